@@ -1,0 +1,42 @@
+// Console output: one line per report, filtered by kind, with an optional source location.
+#pragma once
+
+#include "hosttypes.h"
+
+namespace ostrid
+{
+
+// The output mask: bits 0-2 enable DIAGNOSTIC, WARNING and CRITICAL; while 0x20000000 is set each report asks the
+// host for the current mask.
+extern UInt32 g_enabledOutput;
+inline constexpr UInt32 OUTPUT_ASK_HOST = 0x20000000;
+inline constexpr UInt32 OUTPUT_INITIAL_MASK = 0x20000007;
+
+// Reports one line. `text` is zero-terminated; `file` must be set when HEADER is.
+void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* file);
+
+// Formats into buffer (C99 snprintf rules); returns the characters stored, the text cut to size - 1 when it does not
+// fit; nothing is touched for a size below 1.
+Int sprintf_safe(Char* buffer, Int64 size, const Char* format, ...) __attribute__((format(printf, 3, 4)));
+
+namespace System
+{
+// Sends one finished line: to the host's console once the logger, system and thread-services interfaces are bound,
+// to standard output before.
+void _ConsoleOutputHLD(const Char* line, const SourceLocation& location);
+} // namespace System
+
+// Resets the first-report state (for tests that check the first report).
+void ResetConsoleForTesting();
+
+// A programming error: "Stop" as a critical line with the location, then the debug-break rule.
+void ReportStop(const Char* file, Int64 line);
+// A failed assertion: "Assertion failed: " and the condition as a critical line, then the debug-break rule.
+void ReportAssertion(const Char* condition, const Char* file, Int64 line);
+
+// File texts of the framework's fixed report locations.
+inline constexpr const Char* LOCATION_OBJECT = "frameworks/core.framework/source/ostrid/objectbase.cpp";
+inline constexpr const Char* LOCATION_APIBASEID = "frameworks/core.framework/source/ostrid/apibaseid.cpp";
+inline constexpr const Char* LOCATION_RESULTBASE = "frameworks/core.framework/source/ostrid/utilities/resultbase.cpp";
+
+} // namespace ostrid

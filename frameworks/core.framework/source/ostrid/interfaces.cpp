@@ -1,0 +1,186 @@
+#include "interfaces.h"
+
+#include "console.h"
+#include "refcount.h"
+
+namespace ostrid
+{
+
+alignas(32) const UInt64 g_zeroBlock[8] = {};
+
+namespace hostif
+{
+
+#define OSTRID_HOSTIF_FILL(Iface, slot, Ident, Text, hash, call, Ret, Params)                                        \
+	hostTable[slot] = reinterpret_cast<void*>(&Ident##_Caller::Proxy);
+
+#define OSTRID_HOSTIF_DEFINE_NONVIRTUAL(Name, IdText, Count, Kind)                                                  \
+	namespace Name                                                                                                   \
+	{                                                                                                                \
+	void* table[Count];                                                                                              \
+	NonvirtualInterfaceReference reference;                                                                          \
+	void FillTable(TableFillerCallback callback, void** hostTable)                                                   \
+	{                                                                                                                \
+		OSTRID_METHODS_##Name(OSTRID_HOSTIF_FILL) callback(&reference, hostTable, NULL_RETURN_TYPES, Count);         \
+	}                                                                                                                \
+	}
+OSTRID_NONVIRTUAL_INTERFACES(OSTRID_HOSTIF_DEFINE_NONVIRTUAL)
+
+#define OSTRID_HOSTIF_DEFINE_UNCALLED(Name, IdText, Count, Kind)                                                    \
+	namespace Name                                                                                                   \
+	{                                                                                                                \
+	void* table[Count];                                                                                              \
+	NonvirtualInterfaceReference reference;                                                                          \
+	}
+OSTRID_UNCALLED_INTERFACES(OSTRID_HOSTIF_DEFINE_UNCALLED)
+
+namespace virt
+{
+#define OSTRID_HOSTIF_DEFINE_VIRTUAL(Name, IdText, ClassName, Base, Kind, METHODS_OF)                                \
+	namespace Name                                                                                                   \
+	{                                                                                                                \
+	InterfaceReference reference;                                                                                    \
+	}
+OSTRID_VIRTUAL_INTERFACES(OSTRID_HOSTIF_DEFINE_VIRTUAL)
+} // namespace virt
+
+namespace decl
+{
+#define OSTRID_HOSTIF_DEFINE_DECLARATION(Name, Type, IdText)                                                         \
+	namespace Name                                                                                                   \
+	{                                                                                                                \
+	DeclarationReference reference;                                                                                  \
+	}
+OSTRID_DECLARATIONS(OSTRID_HOSTIF_DEFINE_DECLARATION)
+} // namespace decl
+
+namespace
+{
+
+// The base list of an interface without bases.
+const void* const g_noBases[1] = {nullptr};
+
+// Every reference of the library hangs on the core module's reference list, owned by its "register.cpp" unit.
+void ConstructReferences()
+{
+	TranslationUnit* owner = &g_coreRegisterUnit;
+
+#define OSTRID_HOSTIF_BUILD_NONVIRTUAL(Name, IdText, Count, Kind)                                                   \
+	NonvirtualInterfaceReference::Construct(Name::reference, LiteralId::Of(IdText), owner, Name::REFERENCE_KIND,     \
+											Name::table, Count, Name::METHOD_IDS.data(), &Name::FillTable, nullptr);
+	OSTRID_NONVIRTUAL_INTERFACES(OSTRID_HOSTIF_BUILD_NONVIRTUAL)
+
+#define OSTRID_HOSTIF_BUILD_UNCALLED(Name, IdText, Count, Kind)                                                     \
+	NonvirtualInterfaceReference::Construct(Name::reference, LiteralId::Of(IdText), owner, Name::REFERENCE_KIND,     \
+											Name::table, Count, Name::METHOD_IDS.data(), nullptr, nullptr);
+	OSTRID_UNCALLED_INTERFACES(OSTRID_HOSTIF_BUILD_UNCALLED)
+
+#define OSTRID_HOSTIF_BUILD_VIRTUAL(Name, IdText, ClassName, Base, Kind, METHODS_OF)                                 \
+	{                                                                                                                \
+		UInt32 flags = virt::Name::REFERENCE_KIND;                                                                   \
+		const void* bases = g_noBases;                                                                               \
+		if (const InterfaceReference* base = virt::Name::BaseRecord())                                               \
+		{                                                                                                            \
+			flags |= EntityBase::FLAGS::SINGLE_BASE;                                                                 \
+			bases = base;                                                                                            \
+		}                                                                                                            \
+		InterfaceReference::Construct(virt::Name::reference, LiteralId::Of(IdText), owner, flags, bases,             \
+									  virt::Name::METHOD_IDS.data(), ClassName);                                     \
+	}
+	OSTRID_VIRTUAL_INTERFACES(OSTRID_HOSTIF_BUILD_VIRTUAL)
+
+#define OSTRID_HOSTIF_BUILD_DECLARATION(Name, Type, IdText)                                                          \
+	DeclarationReference::Construct(decl::Name::reference, decl::Name::TYPE, LiteralId::Of(IdText), owner, 0);
+	OSTRID_DECLARATIONS(OSTRID_HOSTIF_BUILD_DECLARATION)
+}
+
+const int g_referencesBuilt = (ConstructReferences(), 0);
+
+} // namespace
+
+} // namespace hostif
+
+Bool IsBoundAndInitialized(const EntityHeader& reference)
+{
+	if (!reference.IsInitialized())
+		return false;
+	const EntityHeader* bound = static_cast<const EntityHeader*>(reference.binding);
+	return bound != nullptr && bound->IsInitialized();
+}
+
+Bool IsResolved(const NonvirtualInterfaceReference& reference, Bool report)
+{
+	if (reference.header.binding != nullptr)
+	{
+		Initializer initializer = g_ostrid.GetInitializer();
+		if (initializer == nullptr)
+		{
+			ReportAssertion("g_ostrid.GetInitializer()", LOCATION_OBJECT, 148);
+		}
+		else
+		{
+			ErrorWord error = nullptr;
+			initializer(&error, reference.header.binding, &reference.header.id);
+			if (error == nullptr)
+				return true;
+		}
+	}
+	if (reference.defaultInstaller != nullptr)
+	{
+		reference.defaultInstaller(reference.methodTable);
+		return true;
+	}
+	if (report)
+	{
+		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC | OUTPUT::NOLINEBREAK, "Method invocation of unresolvable interface ", 356,
+						  LOCATION_OBJECT);
+		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC, reference.header.id.characters, 357, LOCATION_OBJECT);
+		ReportStop(LOCATION_OBJECT, 358);
+	}
+	return false;
+}
+
+const ObjectInstance* DeclarationObject(DeclarationReference& declaration)
+{
+	if (__atomic_load_n(&declaration.holder, __ATOMIC_ACQUIRE) == nullptr)
+	{
+		// Without an initializer nothing can resolve the declaration: it stays unresolved.
+		Initializer initializer = g_ostrid.GetInitializer();
+		if (initializer != nullptr)
+		{
+			ErrorWord ignored = nullptr;
+			initializer(&ignored, declaration.header.binding, &declaration.header.id);
+		}
+	}
+	const void* holder = __atomic_load_n(&declaration.holder, __ATOMIC_ACQUIRE);
+	if (holder == nullptr)
+		holder = g_zeroBlock;
+	return *static_cast<const ObjectInstance* const*>(holder);
+}
+
+namespace
+{
+// The framework's own unresolved error: a persistent object that stands in when the host cannot give one, so that
+// a failure never reads as success. It has no class; nothing calls methods on it.
+struct OwnErrorObject
+{
+	UInt64 counter = PERSISTENT_COUNTER;
+	UInt64 object[4] = {};
+};
+OwnErrorObject g_ownUnresolvedError;
+} // namespace
+
+ErrorWord FrameworkUnresolvedError()
+{
+	return g_ownUnresolvedError.object;
+}
+
+ErrorWord UnresolvedErrorWord()
+{
+	const ObjectInstance* shared = DeclarationObject(hostif::decl::ErrorUnresolved::reference);
+	if (shared != nullptr)
+		return const_cast<ObjectInstance*>(shared);
+	return FrameworkUnresolvedError();
+}
+
+} // namespace ostrid

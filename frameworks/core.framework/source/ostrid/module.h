@@ -1,0 +1,37 @@
+// Building one module's records at load.
+#pragma once
+
+#include "records.h"
+
+namespace ostrid
+{
+
+inline constexpr const Char* REGISTER_UNIT_NAME = "register.cpp";
+
+// Builds the module's "register.cpp" unit, the module record (pushed at the head of g_ostrid's chain) and its
+// dependency table.
+inline void BuildModule(ModuleDefinition& module, TranslationUnit& registerUnit, const Char* moduleId,
+						UInt32 moduleFlags, UInt32 unitFlags, const LiteralId* dependencies, UInt64 dependencyCount)
+{
+	TranslationUnit::Construct(registerUnit, module, REGISTER_UNIT_NAME,
+							   EntityBase::FLAGS::REGISTRATION_UNIT | unitFlags);
+	ModuleDefinition::Construct(module, moduleId, &registerUnit, moduleFlags, g_ostrid);
+	if (dependencies != nullptr)
+		ModuleDefinition::SetDependencies(module, dependencies, dependencyCount);
+}
+
+} // namespace ostrid
+
+// The plug-in's own module: its id and the frameworks it depends on. One use per plug-in library, in the source
+// file that the library lists first.
+#define OSTRID_PLUGIN_MODULE(moduleId, ...)                                                                           \
+	namespace ostrid_plugin_module                                                                                   \
+	{                                                                                                                \
+	::ostrid::TranslationUnit g_registerUnit;                                                                        \
+	::ostrid::ModuleDefinition g_module;                                                                             \
+	const ::ostrid::LiteralId g_dependencies[] = {__VA_ARGS__};                                                      \
+	const int g_built = (::ostrid::BuildModule(g_module, g_registerUnit, moduleId, 0,                                \
+											   ::ostrid::EntityBase::FLAGS::FRAMEWORK_REGISTRATION, g_dependencies,  \
+											   sizeof(g_dependencies) / sizeof(g_dependencies[0])),                  \
+						 0);                                                                                         \
+	}

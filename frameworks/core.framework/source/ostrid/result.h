@@ -1,0 +1,39 @@
+// Results of fallible calls: an error word, null on success, followed by the value.
+#pragma once
+
+#include "apibase.h"
+
+namespace ostrid
+{
+
+// Host entries that produce a result take its address as their first parameter; nothing returns one by value across
+// the host boundary.
+template <typename T>
+struct Result
+{
+	ErrorWord error = nullptr;
+	T value{};
+
+	Bool IsOk() const { return error == nullptr; }
+	Bool IsError() const { return error != nullptr; }
+};
+
+template <>
+struct Result<void>
+{
+	ErrorWord error = nullptr;
+
+	Bool IsOk() const { return error == nullptr; }
+	Bool IsError() const { return error != nullptr; }
+};
+
+static_assert(sizeof(Result<void>) == 8);
+static_assert(sizeof(Result<void*>) == 16);
+static_assert(offsetof(Result<void*>, value) == 8);
+
+template <typename T>
+inline constexpr Bool IsResultPointer = false;
+template <typename T>
+inline constexpr Bool IsResultPointer<Result<T>*> = true;
+
+} // namespace ostrid

@@ -1,0 +1,210 @@
+// The host binding of this program's own records, and what the framework does with bound and unbound interfaces.
+#include "ostrid/console.h"
+#include "ostrid/debugbreak.h"
+#include "ostrid/interfaces.h"
+
+#include "hosttest.h"
+#include "values.h"
+
+#include <string>
+
+namespace
+{
+
+using namespace ostrid;
+using standin::testing::BoundTest;
+
+class BindingTest : public BoundTest
+{
+};
+
+TEST_F(BindingTest, EveryInterfaceIsBoundByMethodIdAndMarkedInitialized)
+{
+	// Only declarations whose objects the host does not make yet may stay unresolved.
+	for (const std::string& line : _binding.Unresolved())
+		EXPECT_EQ(line.rfind("declaration ", 0), 0u) << line;
+	for (EntityHeader* reference = g_ostrid.moduleChain->references; reference != nullptr; reference = reference->next)
+	{
+		const std::string id(reference->id.characters, reference->id.Length());
+		const bool isError = id.rfind("net.ostrid.error.", 0) == 0;
+		const bool declaration = reference->type == EntityBase::TYPE::DECLARATION || reference->type == EntityBase::TYPE::REGISTRY;
+		if (declaration && !isError)
+			continue;
+		EXPECT_TRUE(IsBoundAndInitialized(*reference)) << id;
+		if (reference->type == EntityBase::TYPE::NONVIRTUAL_INTERFACE)
+		{
+			auto* nonvirtual = reinterpret_cast<NonvirtualInterfaceReference*>(reference);
+			for (UInt64 slot = 0; slot < nonvirtual->methodCount; ++slot)
+				EXPECT_NE(nonvirtual->methodTable[slot], nullptr) << id << " slot " << slot;
+		}
+		if (reference->type == EntityBase::TYPE::INTERFACE)
+		{
+			EXPECT_NE(reinterpret_cast<InterfaceReference*>(reference)->displacement, DISPLACEMENT_UNSET) << id;
+		}
+	}
+	// A bound slot reaches the host's implementation.
+	const auto before = standin::memory::Live();
+	void* block = hostif::System::Alloc(24, OSTRID_HERE);
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(standin::memory::Live().blocks, before.blocks + 1);
+	hostif::System::Free(block);
+}
+
+TEST_F(BindingTest, DeclarationsResolveOnFirstUseThroughTheInitializer)
+{
+	DeclarationReference& nullptrError = hostif::decl::ErrorNullptr::reference;
+	EXPECT_EQ(nullptrError.holder, nullptr);
+	const ObjectInstance* object = DeclarationObject(nullptrError);
+	ASSERT_NE(object, nullptr);
+	EXPECT_NE(nullptrError.holder, nullptr);
+	EXPECT_EQ(DeclarationObject(nullptrError), object);
+	EXPECT_EQ(standin::ErrorKindOf(object), "net.ostrid.interface.nullptrerror");
+	EXPECT_TRUE(hostif::virt::Error::SetLocation_Caller::Implements(object));
+}
+
+TEST_F(BindingTest, TableFillerHandsOverProxiesAndNullReturnTypes)
+{
+	static std::vector<NULL_RETURN_TYPE> types;
+	static const NonvirtualInterfaceReference* record = nullptr;
+	void* table[33] = {};
+	hostif::System::reference.tableFiller(
+		[](const NonvirtualInterfaceReference* r, void**, const NULL_RETURN_TYPE* nullTypes, Int count) {
+			record = r;
+			types.assign(nullTypes, nullTypes + count);
+		},
+		table);
+	EXPECT_EQ(record, &hostif::System::reference);
+	ASSERT_EQ(types.size(), 33u);
+	const std::vector<NULL_RETURN_TYPE> first(types.begin(), types.begin() + 6);
+	EXPECT_EQ(first, (std::vector<NULL_RETURN_TYPE>{NULL_RETURN_TYPE::VOID_ZERO, NULL_RETURN_TYPE::OTHER,
+													NULL_RETURN_TYPE::INTEGRAL_ZERO, NULL_RETURN_TYPE::INTEGRAL_ZERO,
+													NULL_RETURN_TYPE::INTEGRAL_ZERO,
+													NULL_RETURN_TYPE::VOID_ZERO_FREE_FUNCTION}));
+	for (Int slot : {1, 25, 27, 30})
+		EXPECT_NE(table[slot], nullptr) << slot;
+	EXPECT_EQ(table[1], reinterpret_cast<void*>(&hostif::System::GetConsoleOutputType_Caller::Proxy));
+}
+
+// The host leaves the logger interface unbound: its reporting proxies print and answer zero, its silent ones answer
+// the shared unresolved error.
+class UnboundLoggerTest : public BoundTest
+{
+protected:
+	UnboundLoggerTest() { _options.leaveUnbound = {"net.ostrid.interface.logger"}; }
+};
+
+TEST_F(UnboundLoggerTest, ReportingProxyPrintsTheInterfaceBetweenTheFixedTexts)
+{
+	EXPECT_FALSE(IsBoundAndInitialized(hostif::Logger::reference.header));
+	// Without the logger the console is not the host's: lines go to standard output.
+	::testing::internal::CaptureStdout();
+	const StringObject* name = hostif::Logger::GetName(nullptr);
+	const std::string printed = ::testing::internal::GetCapturedStdout();
+	EXPECT_EQ(name, nullptr);
+	EXPECT_EQ(printed, "Method invocation of unresolvable interface net.ostrid.interface.logger\n"
+					   "CRITICAL: Stop [objectbase.cpp(358)]\n");
+}
+
+TEST_F(UnboundLoggerTest, SilentProxyAnswersTheSharedUnresolvedError)
+{
+	::testing::internal::CaptureStdout();
+	Result<ObjectInstance*> result;
+	result.value = reinterpret_cast<ObjectInstance*>(0x1);
+	hostif::Logger::Alloc(&result, OSTRID_HERE);
+	EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(result.value, nullptr);
+	ASSERT_NE(result.error, nullptr);
+	EXPECT_EQ(result.error, DeclarationObject(hostif::decl::ErrorUnresolved::reference));
+}
+
+class UnboundUnresolvedErrorTest : public BoundTest
+{
+protected:
+	UnboundUnresolvedErrorTest()
+	{
+		_options.leaveUnbound = {"net.ostrid.interface.logger", "net.ostrid.error.unresolved"};
+	}
+};
+
+TEST_F(UnboundUnresolvedErrorTest, FailureNeverReadsAsSuccessWithoutTheHostsError)
+{
+	EXPECT_EQ(DeclarationObject(hostif::decl::ErrorUnresolved::reference), nullptr);
+	Result<ObjectInstance*> result;
+	hostif::Logger::Alloc(&result, OSTRID_HERE);
+	EXPECT_NE(result.error, nullptr);
+	EXPECT_EQ(result.error, FrameworkUnresolvedError());
+}
+
+TEST_F(BindingTest, WithoutAnInitializerDeclarationsStayUnresolved)
+{
+	_binding.Release();
+	ASSERT_EQ(g_ostrid.initializer, nullptr);
+	DeclarationReference& declaration = hostif::decl::ErrorNullptr::reference;
+	EXPECT_EQ(DeclarationObject(declaration), nullptr);
+	EXPECT_EQ(DeclarationObject(declaration), nullptr);
+	EXPECT_EQ(declaration.holder, nullptr);
+}
+
+int g_breaks = 0;
+void CountBreak()
+{
+	++g_breaks;
+}
+
+TEST_F(BindingTest, MissingInitializerIsAssertedAndTheInterfaceReadsUnresolved)
+{
+	const Initializer initializer = g_ostrid.initializer;
+	g_ostrid.initializer = nullptr;
+	const Bool resolved = IsResolved(hostif::Logger::reference, false);
+	g_ostrid.initializer = initializer;
+	EXPECT_FALSE(resolved);
+	const std::vector<std::string> lines = standin::console::Lines();
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0], "CRITICAL: Assertion failed: g_ostrid.GetInitializer() [objectbase.cpp(148)]\n");
+}
+
+// A default installer answers for a binding the initializer refuses.
+TEST_F(BindingTest, DefaultInstallerAnswersForARefusedBinding)
+{
+	static int installs = 0;
+	installs = 0;
+	NonvirtualInterfaceReference reference{};
+	void* table[1] = {};
+	EntityHeader notReady{};
+	reference.header.binding = &notReady;
+	reference.methodTable = table;
+	reference.defaultInstaller = [](void** t) {
+		++installs;
+		t[0] = reinterpret_cast<void*>(&CountBreak);
+	};
+	EXPECT_TRUE(IsResolved(reference, true));
+	EXPECT_EQ(installs, 1);
+	EXPECT_NE(table[0], nullptr);
+	EXPECT_TRUE(standin::console::Lines().empty());
+}
+
+TEST_F(BindingTest, StopBreaksOnlyWithADebuggerAndBreaksEnabled)
+{
+	const DebugBreakHook previous = SetDebugBreakHook(&CountBreak);
+	const Bool debugger = g_isDebuggerPresent;
+	const Bool enabled = g_enableDebugBreak;
+	struct Case
+	{
+		Bool debugger;
+		Bool enabled;
+		int breaks;
+	} cases[] = {{false, false, 0}, {false, true, 0}, {true, false, 0}, {true, true, 1}};
+	for (const Case& c : cases)
+	{
+		g_breaks = 0;
+		g_isDebuggerPresent = c.debugger;
+		g_enableDebugBreak = c.enabled;
+		ReportStop(LOCATION_OBJECT, 1);
+		EXPECT_EQ(g_breaks, c.breaks) << c.debugger << c.enabled;
+	}
+	g_isDebuggerPresent = debugger;
+	g_enableDebugBreak = enabled;
+	SetDebugBreakHook(previous);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+// The library's one entry point for the classic host interface, and what each plug-in supplies to it.
+#pragma once
+
+#include "hldos.h"
+
+class Filename;
+
+// hld_main messages.
+enum HLDMAIN : ostrid::Int32
+{
+	HLDMAIN_INITSYS = 1,
+	HLDMAIN_START = 2,
+	HLDMAIN_END = 3,
+	HLDMAIN_QUERYVERSION = 4,
+	HLDMAIN_MESSAGE = 6,
+};
+
+OSTRID_EXPORT ostrid::Int32 hld_main(ostrid::Int32 message, void* p1, void* p2, void* p3);
+
+// Supplied by each plug-in.
+ostrid::Bool PluginStart();
+void PluginEnd();
+ostrid::Bool PluginMessage(ostrid::Int32 id, void* data);
+
+namespace hld
+{
+
+// The host API version below which message 1 refuses the library.
+inline constexpr Int32 API_FLOOR = HLD_API_VERSION;
+
+// Stores the table and answers the host's API version.
+Int32 InitOS(void* table);
+
+// Initialisations not yet matched by an end message.
+extern Int32 init_count;
+
+// The plug-in library's path as the host passed it; null when not set.
+extern Filename* path_storage;
+
+} // namespace hld

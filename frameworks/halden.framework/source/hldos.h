@@ -1,0 +1,106 @@
+// The host table HLDOS and the one pattern every wrapper over it follows: read t_HLDOS, read the sub-table pointer at
+// its offset, read the function pointer at 8 x entry, call it with the arguments passed on unchanged.
+#pragma once
+
+#include "ostrid/apibase.h"
+#include "ostrid/string.h"
+
+#include <utility>
+
+// Host-bridge classes keep the host's names in the global namespace.
+class Filename;
+
+namespace hld
+{
+
+using namespace ostrid;
+
+// Entry n of a sub-table is the function pointer at byte 8 x n.
+using SubTable = void* const*;
+
+struct HLDOS
+{
+	Int32 version;                         // 0x00: the host's API version
+	UInt32 versionPadding;                 // 0x04
+	SubTable GeneralFunctions;             // 0x08
+	SubTable RenderFunctions;              // 0x10
+	SubTable HyperFileFunctions;           // 0x18
+	SubTable BaseContainerFunctions;       // 0x20
+	SubTable StringFunctions;              // 0x28
+	SubTable BaseBitmapFunctions;          // 0x30
+	SubTable BitmapCompanionFunctions;     // 0x38
+	SubTable ChannelFunctions;             // 0x40
+	SubTable FilenameFunctions;            // 0x48
+	SubTable BaseFileFunctions;            // 0x50
+	SubTable BrowseFilesFunctions;         // 0x58
+	SubTable DialogFunctions;              // 0x60
+	SubTable UserAreaFunctions;            // 0x68
+	SubTable UncalledClassFunctions;       // 0x70
+	SubTable GeResourceFunctions;          // 0x78
+	SubTable BaseList2DFunctions;          // 0x80
+	SubTable BaseTagFunctions;             // 0x88
+	SubTable BaseObjectFunctions;          // 0x90
+	SubTable BaseDocumentFunctions;        // 0x98
+	SubTable ThreadFunctions;              // 0xa0
+	SubTable unusedA8;                     // 0xa8
+	SubTable TagFamilyFunctions;           // 0xb0
+	SubTable BaseSelectFunctions;          // 0xb8
+	SubTable unusedC0;                     // 0xc0
+	SubTable BaseDrawFunctions;            // 0xc8
+	SubTable BaseViewFunctions;            // 0xd0
+	SubTable NeighborFunctions;            // 0xd8
+	SubTable unusedE0;                     // 0xe0
+	SubTable unusedE8;                     // 0xe8
+	SubTable BitmapExtraFunctions;         // 0xf0
+	SubTable BaseLinkFunctions;            // 0xf8
+	SubTable unused100;                    // 0x100
+	SubTable GeDataFunctions;              // 0x108
+	SubTable GeListNodeFunctions;          // 0x110
+};
+static_assert(sizeof(HLDOS) == 0x118);
+static_assert(offsetof(HLDOS, version) == 0);
+
+} // namespace hld
+
+#include "hldos.def"
+
+namespace hld
+{
+
+#define HLD_CHECK_OFFSET(Name, Offset, Highest) static_assert(offsetof(HLDOS, Name) == Offset, #Name);
+HLD_SUBTABLES(HLD_CHECK_OFFSET)
+#undef HLD_CHECK_OFFSET
+
+// The host table; null until the first initialisation message. Written by InitOS only.
+extern HLDOS* t_HLDOS;
+
+template <SubTable HLDOS::*Table, Int Entry, typename Sig>
+struct HostEntry;
+
+template <SubTable HLDOS::*Table, Int Entry, typename R, typename... P>
+struct HostEntry<Table, Entry, R(P...)>
+{
+	using Function = R (*)(P...);
+
+	static R Call(P... p) { return reinterpret_cast<Function>((t_HLDOS->*Table)[Entry])(p...); }
+};
+
+#define HLD_ENTRY_WRAPPER(Table, EntryIndex, Ident, Ret, Params)                                                     \
+	using Ident##_Entry = HostEntry<&HLDOS::Table, EntryIndex, Ret Params>;                                          \
+	inline constexpr Int ENTRY_##Ident = EntryIndex;                                                                 \
+	template <typename... A>                                                                                         \
+	inline Ret Ident(A&&... a)                                                                                       \
+	{                                                                                                                \
+		return Ident##_Entry::Call(std::forward<A>(a)...);                                                           \
+	}
+
+#define HLD_DECLARE_SUBTABLE(Name, Offset, Highest)                                                                  \
+	namespace Name                                                                                                   \
+	{                                                                                                                \
+	inline constexpr Int OFFSET = Offset;                                                                            \
+	inline constexpr Int HIGHEST_ENTRY = Highest;                                                                    \
+	HLD_ENTRIES_##Name(HLD_ENTRY_WRAPPER)                                                                            \
+	}
+HLD_SUBTABLES(HLD_DECLARE_SUBTABLE)
+
+} // namespace hld

@@ -1,0 +1,570 @@
+#include "binding.h"
+
+#include "hostconsole.h"
+#include "memory.h"
+#include "ostrid/refcount.h"
+#include "values.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace standin
+{
+
+using namespace ostrid;
+using namespace ostrid::EntityBase;
+
+// ---- traps ----
+
+namespace
+{
+std::mutex g_trapMutex;
+std::vector<TrapRecord> g_traps;
+} // namespace
+
+void ReportTrap(const std::string& table, long long entry, const std::string& function)
+{
+	std::fprintf(stderr, "stand-in: trap: %s entry %lld (%s) has no implementation in the stand-in host\n",
+				 table.c_str(), entry, function.c_str());
+	std::lock_guard lock(g_trapMutex);
+	g_traps.push_back(TrapRecord{table, entry, function});
+}
+
+std::vector<TrapRecord> Traps()
+{
+	std::lock_guard lock(g_trapMutex);
+	return g_traps;
+}
+
+void ClearTraps()
+{
+	std::lock_guard lock(g_trapMutex);
+	g_traps.clear();
+}
+
+namespace
+{
+
+enum InterfaceIndex : int
+{
+#define STANDIN_INDEX(Name, IdText, Count, Kind) INDEX_##Name,
+	OSTRID_NONVIRTUAL_INTERFACES(STANDIN_INDEX) OSTRID_UNCALLED_INTERFACES(STANDIN_INDEX)
+#undef STANDIN_INDEX
+};
+
+const char* const INTERFACE_IDS[] = {
+#define STANDIN_ID(Name, IdText, Count, Kind) IdText,
+	OSTRID_NONVIRTUAL_INTERFACES(STANDIN_ID) OSTRID_UNCALLED_INTERFACES(STANDIN_ID)
+#undef STANDIN_ID
+};
+
+std::map<std::string, InterfaceImplementation>& MutableInterfaces()
+{
+	static std::map<std::string, InterfaceImplementation> interfaces;
+	return interfaces;
+}
+
+void TrapMethod(int index, Int slot)
+{
+	const std::string id = INTERFACE_IDS[index];
+	ReportTrap(id, slot, detail::MethodName(INTERFACE_IDS[index], slot));
+}
+
+// The zero answer of a trap; the stand-in keeps its own zero block rather than reach into a library.
+template <typename R>
+R TrapValue()
+{
+	static const UInt64 zeros[8] = {};
+	if constexpr (std::is_void_v<R>)
+		return;
+	else if constexpr (std::is_reference_v<R>)
+		return *reinterpret_cast<std::remove_reference_t<R>*>(const_cast<UInt64*>(zeros));
+	else
+		return R{};
+}
+
+template <int Index, Int Slot, typename Function>
+struct MethodTrap;
+
+// A trap answers zero; one that produces a result answers the host's unresolved error, so it never reads as success.
+template <int Index, Int Slot, typename R, typename... P>
+struct MethodTrap<Index, Slot, R (*)(P...)>
+{
+	static R Call(P... p)
+	{
+		TrapMethod(Index, Slot);
+		if constexpr (sizeof...(P) > 0)
+		{
+			using First = std::tuple_element_t<0, std::tuple<P...>>;
+			if constexpr (IsResultPointer<First>)
+			{
+				First out = hostif::FirstOf(p...);
+				*out = {};
+				out->error = HostUnresolvedError();
+			}
+		}
+		return TrapValue<R>();
+	}
+};
+
+template <int Index, Int Slot>
+void UncalledTrap()
+{
+	TrapMethod(Index, Slot);
+}
+
+template <int Index, size_t... Slots>
+std::vector<void*> UncalledTraps(std::index_sequence<Slots...>)
+{
+	return {reinterpret_cast<void*>(&UncalledTrap<Index, static_cast<Int>(Slots)>)...};
+}
+
+void AddInterface(const char* id, const Char* methodIds, UInt64 count, std::vector<void*> traps)
+{
+	InterfaceImplementation& i = MutableInterfaces()[id];
+	i.id = id;
+	methodid::ForEachId(methodIds, count, [&](UInt64 slot, const Char* methodId) {
+		i.methodIds.emplace_back(methodId);
+		i.slotOfId[methodId] = slot;
+	});
+	i.functions = std::move(traps);
+}
+
+void BuildInterfaces()
+{
+#define STANDIN_TRAP(Iface, slot, Ident, Text, hash, call, Ret, Params)                                              \
+	reinterpret_cast<void*>(&MethodTrap<INDEX_##Iface, slot, hostif::Iface::Ident##_Caller::Function>::Call),
+#define STANDIN_ADD(Name, IdText, Count, Kind)                                                                      \
+	AddInterface(IdText, hostif::Name::METHOD_IDS.data(), Count,                                                     \
+				 std::vector<void*>{OSTRID_METHODS_##Name(STANDIN_TRAP)});
+	OSTRID_NONVIRTUAL_INTERFACES(STANDIN_ADD)
+#undef STANDIN_ADD
+#define STANDIN_ADD_UNCALLED(Name, IdText, Count, Kind)                                                             \
+	AddInterface(IdText, hostif::Name::METHOD_IDS.data(), Count,                                                     \
+				 UncalledTraps<INDEX_##Name>(std::make_index_sequence<Count>()));
+	OSTRID_UNCALLED_INTERFACES(STANDIN_ADD_UNCALLED)
+#undef STANDIN_ADD_UNCALLED
+#undef STANDIN_TRAP
+
+	RegisterMemoryMethods();
+	RegisterValueMethods();
+	RegisterConsoleMethods();
+	RegisterBindingMethods();
+}
+
+} // namespace
+
+namespace detail
+{
+
+void SetImplementation(const char* interfaceId, Int slot, void* function)
+{
+	MutableInterfaces().at(interfaceId).functions.at(static_cast<size_t>(slot)) = function;
+}
+
+const char* MethodName(const char* interfaceId, Int slot)
+{
+	const auto& interfaces = MutableInterfaces();
+	auto found = interfaces.find(interfaceId);
+	if (found == interfaces.end() || slot < 0 || static_cast<size_t>(slot) >= found->second.methodIds.size())
+		return "?";
+	return found->second.methodIds[static_cast<size_t>(slot)].c_str();
+}
+
+} // namespace detail
+
+const std::map<std::string, InterfaceImplementation>& HostInterfaces()
+{
+	static const bool built = (BuildInterfaces(), true);
+	(void)built;
+	return MutableInterfaces();
+}
+
+// ---- the host's answers: initializer, current errors, interned identifiers ----
+
+namespace
+{
+
+// A shared error object per kind, kept for the life of the process; its counter word stays persistent.
+const ObjectInstance* SharedError(const std::string& declarationId)
+{
+	static std::mutex mutex;
+	static auto* objects = new std::map<std::string, ObjectInstance*>; // never destroyed, as the objects
+	std::lock_guard lock(mutex);
+	ObjectInstance*& object = (*objects)[declarationId];
+	if (object == nullptr)
+	{
+		const char* interfaceId = ErrorInterfaceOfDeclaration(declarationId);
+		if (interfaceId == nullptr)
+			return nullptr;
+		object = MakeSharedError(interfaceId);
+	}
+	return object;
+}
+
+} // namespace
+
+ErrorWord HostUnresolvedError()
+{
+	return const_cast<ObjectInstance*>(SharedError("net.ostrid.error.unresolved"));
+}
+
+void HostInitializer(ErrorWord* out, const void* binding, const IdWords* id)
+{
+	*out = nullptr;
+	const auto* record = static_cast<const HostRecord*>(binding);
+	if (record == nullptr || !record->header.IsInitialized())
+	{
+		*out = HostUnresolvedError();
+		return;
+	}
+	if (record->header.type == TYPE::DECLARATION || record->header.type == TYPE::REGISTRY
+		|| record->header.type == TYPE::CLASS || record->header.type == TYPE::COMPONENT)
+	{
+		// The id handed over is the one inside the module's declaration record.
+		auto* declaration = reinterpret_cast<DeclarationReference*>(
+			reinterpret_cast<UChar*>(const_cast<IdWords*>(id)) - offsetof(EntityHeader, id));
+		if (record->object == nullptr)
+		{
+			*out = HostUnresolvedError();
+			return;
+		}
+		__atomic_store_n(&declaration->holder, static_cast<const void*>(&record->object), __ATOMIC_RELEASE);
+	}
+}
+
+namespace
+{
+
+// The calling thread's current error; the host keeps one reference to it.
+struct CurrentErrors
+{
+	std::mutex mutex;
+	std::unordered_map<std::thread::id, const ObjectInstance*> byThread;
+};
+CurrentErrors& currentErrors()
+{
+	static CurrentErrors* c = new CurrentErrors;
+	return *c;
+}
+
+ErrorWord MakeCurrent(const ObjectInstance* error)
+{
+	if (error == nullptr)
+		error = static_cast<const ObjectInstance*>(HostUnresolvedError());
+	AddReference(error);
+	CurrentErrors& c = currentErrors();
+	const ObjectInstance* previous = nullptr;
+	{
+		std::lock_guard lock(c.mutex);
+		const ObjectInstance*& slot = c.byThread[std::this_thread::get_id()];
+		previous = slot;
+		slot = error;
+	}
+	ReleaseObject(previous);
+	return const_cast<ObjectInstance*>(error);
+}
+
+ErrorWord SetCurrentErrorShared(const ObjectInstance* error)
+{
+	return MakeCurrent(error);
+}
+
+ErrorWord SetCurrentErrorOwned(ObjectInstance** error)
+{
+	ObjectInstance* taken = error != nullptr ? *error : nullptr;
+	ErrorWord word = MakeCurrent(taken);
+	if (taken != nullptr)
+	{
+		*error = nullptr;
+		ReleaseObject(taken);
+	}
+	return word;
+}
+
+struct InternedIds
+{
+	std::mutex mutex;
+	std::map<std::string, InternedIdBlock*> byText;
+};
+InternedIds& internedIds()
+{
+	static InternedIds* i = new InternedIds;
+	return *i;
+}
+
+void PrivateGetInternedId(Result<InternedIdBlock*>* out, const IdWords& id)
+{
+	*out = {};
+	InternedIds& interned = internedIds();
+	const std::string text(id.characters != nullptr ? id.characters : "", id.Length());
+	std::lock_guard lock(interned.mutex);
+	InternedIdBlock*& block = interned.byText[text];
+	if (block == nullptr)
+	{
+		SourceLocation location{"stand-in interned id", 0, nullptr};
+		void* memory = memory::Allocate(static_cast<Int>(sizeof(InternedIdBlock) + text.size() + 1), false, &location);
+		if (memory == nullptr)
+		{
+			interned.byText.erase(text);
+			out->error = MakeCurrent(SharedError("net.ostrid.error.outofmemory"));
+			return;
+		}
+		block = static_cast<InternedIdBlock*>(memory);
+		Char* characters = reinterpret_cast<Char*>(block + 1);
+		std::memcpy(characters, text.c_str(), text.size() + 1);
+		block->id = IdWords{characters, IdWordOf(characters, text.size(), false)};
+	}
+	AddReference(block);
+	out->value = block;
+}
+
+void PrivateFreeInternedId(InternedIdBlock* block)
+{
+	if (block == nullptr)
+		return;
+	InternedIds& interned = internedIds();
+	std::lock_guard lock(interned.mutex);
+	for (auto it = interned.byText.begin(); it != interned.byText.end(); ++it)
+	{
+		if (it->second == block)
+		{
+			interned.byText.erase(it);
+			break;
+		}
+	}
+	memory::Release(block);
+}
+
+} // namespace
+
+void ClearCurrentErrors()
+{
+	CurrentErrors& c = currentErrors();
+	std::unordered_map<std::thread::id, const ObjectInstance*> taken;
+	{
+		std::lock_guard lock(c.mutex);
+		taken.swap(c.byThread);
+	}
+	for (auto& [thread, error] : taken)
+		ReleaseObject(error);
+}
+
+const ObjectInstance* CurrentError()
+{
+	CurrentErrors& c = currentErrors();
+	std::lock_guard lock(c.mutex);
+	auto found = c.byThread.find(std::this_thread::get_id());
+	return found != c.byThread.end() ? found->second : nullptr;
+}
+
+void RegisterBindingMethods()
+{
+	STANDIN_IMPLEMENT(System, SetCurrentErrorShared, SetCurrentErrorShared);
+	STANDIN_IMPLEMENT(System, SetCurrentErrorOwned, SetCurrentErrorOwned);
+	STANDIN_IMPLEMENT(System, PrivateGetInternedId, PrivateGetInternedId);
+	STANDIN_IMPLEMENT(System, PrivateFreeInternedId, PrivateFreeInternedId);
+}
+
+// ---- binding ----
+
+Binding::~Binding()
+{
+	Release();
+}
+
+HostRecord& Binding::NewRecord(const EntityHeader& reference)
+{
+	HostRecord& record = _records.emplace_back();
+	record.header.type = reference.type;
+	record.header.id = reference.id;
+	record.header.flags = FLAGS::CONSTRUCTED | FLAGS::INITIALIZED;
+	record.id.assign(reference.id.characters != nullptr ? reference.id.characters : "", reference.id.Length());
+	return record;
+}
+
+static void MarkBound(EntityHeader& reference, const HostRecord& record, std::vector<EntityHeader*>& bound)
+{
+	reference.binding = &record;
+	__atomic_fetch_or(&reference.flags, FLAGS::INITIALIZED, __ATOMIC_RELEASE);
+	bound.push_back(&reference);
+}
+
+// Puts a reference back as it was at load.
+static void Unbind(EntityHeader& reference)
+{
+	__atomic_fetch_and(&reference.flags, ~FLAGS::INITIALIZED, __ATOMIC_RELEASE);
+	reference.binding = nullptr;
+	switch (reference.type)
+	{
+		case TYPE::NONVIRTUAL_INTERFACE:
+		{
+			auto& nonvirtual = reinterpret_cast<NonvirtualInterfaceReference&>(reference);
+			for (UInt64 slot = 0; slot < nonvirtual.methodCount; ++slot)
+				nonvirtual.methodTable[slot] = nullptr;
+			break;
+		}
+		case TYPE::INTERFACE:
+			reinterpret_cast<InterfaceReference&>(reference).displacement = DISPLACEMENT_UNSET;
+			break;
+		default:
+			reinterpret_cast<DeclarationReference&>(reference).holder = nullptr;
+			break;
+	}
+}
+
+void Binding::BindNonvirtual(NonvirtualInterfaceReference& reference)
+{
+	const std::string id(reference.header.id.characters, reference.header.id.Length());
+	const auto& interfaces = HostInterfaces();
+	auto found = interfaces.find(id);
+	if (found == interfaces.end())
+	{
+		_unresolved.push_back("interface " + id + ": unknown to the host");
+		return;
+	}
+	const InterfaceImplementation& host = found->second;
+	methodid::ForEachId(reference.methodIds, reference.methodCount, [&](UInt64 slot, const Char* methodId) {
+		auto method = host.slotOfId.find(methodId);
+		if (method == host.slotOfId.end())
+		{
+			_unresolved.push_back("interface " + id + ": method " + methodId + " unknown to the host");
+			return;
+		}
+		reference.methodTable[slot] = host.functions[method->second];
+	});
+	MarkBound(reference.header, NewRecord(reference.header), _bound);
+	++_boundInterfaces;
+}
+
+void Binding::BindVirtual(InterfaceReference& reference)
+{
+	const std::string id(reference.header.id.characters, reference.header.id.Length());
+	const UInt64 displacement = Layout().DisplacementOf(id);
+	if (displacement == UINT64_MAX)
+	{
+		_unresolved.push_back("virtual interface " + id + ": unknown to the host");
+		return;
+	}
+	reference.displacement = displacement;
+	MarkBound(reference.header, NewRecord(reference.header), _bound);
+	++_boundVirtual;
+}
+
+void Binding::BindDeclaration(DeclarationReference& reference)
+{
+	const std::string id(reference.header.id.characters, reference.header.id.Length());
+	const ObjectInstance* object = SharedError(id);
+	if (object == nullptr)
+	{
+		_unresolved.push_back("declaration " + id + ": unknown to the host");
+		return;
+	}
+	HostRecord& record = NewRecord(reference.header);
+	record.object = object;
+	MarkBound(reference.header, record, _bound);
+	++_boundDeclarations;
+}
+
+bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string* error)
+{
+	_binary = binary;
+	_options = options;
+	if (binary == nullptr)
+	{
+		*error = "the library exports no g_ostrid";
+		return false;
+	}
+	if (binary->abi != FRAMEWORK_ABI)
+	{
+		*error = "framework ABI " + std::to_string(binary->abi) + ", the host speaks " + std::to_string(FRAMEWORK_ABI);
+		return false;
+	}
+	binary->initializer = &HostInitializer;
+
+	for (ModuleDefinition* module = binary->moduleChain; module != nullptr; module = module->nextModule)
+	{
+		if (module->header.type != TYPE::MODULE || module->binary != binary)
+		{
+			*error = "the module chain holds a record that is not a module of this library";
+			return false;
+		}
+		ModuleSummary summary;
+		summary.id.assign(module->header.id.characters, module->header.id.Length());
+		summary.flags = module->header.flags;
+		for (UInt64 i = 0; i < module->dependencyCount; ++i)
+			summary.dependencies.emplace_back(module->dependencies[i].characters, module->dependencies[i].Length());
+		for (TranslationUnit* unit = module->units; unit != nullptr;
+			 unit = reinterpret_cast<TranslationUnit*>(unit->header.next))
+			summary.units.emplace_back(unit->header.id.characters, unit->header.id.Length());
+		_modules.push_back(std::move(summary));
+
+		for (EntityHeader* reference = module->references; reference != nullptr; reference = reference->next)
+		{
+			const std::string id(reference->id.characters != nullptr ? reference->id.characters : "",
+								 reference->id.Length());
+			if (_options.leaveUnbound.count(id) != 0)
+				continue;
+			switch (reference->type)
+			{
+				case TYPE::NONVIRTUAL_INTERFACE:
+					BindNonvirtual(*reinterpret_cast<NonvirtualInterfaceReference*>(reference));
+					break;
+				case TYPE::INTERFACE:
+					BindVirtual(*reinterpret_cast<InterfaceReference*>(reference));
+					break;
+				case TYPE::DECLARATION:
+				case TYPE::REGISTRY:
+				case TYPE::CLASS:
+				case TYPE::COMPONENT:
+					BindDeclaration(*reinterpret_cast<DeclarationReference*>(reference));
+					break;
+				default:
+					break;
+			}
+		}
+
+		for (InternedIdInitializer* node = module->internedIds; node != nullptr; node = node->next)
+		{
+			Result<InternedIdBlock*> interned;
+			PrivateGetInternedId(&interned, LiteralId::Of(node->text));
+			if (interned.IsOk())
+				*node->target = interned.value;
+		}
+	}
+
+	// Initialisation callbacks, module by module from the chain's head.
+	for (ModuleDefinition* module = binary->moduleChain; module != nullptr; module = module->nextModule)
+		for (TranslationUnit* unit = module->units; unit != nullptr;
+			 unit = reinterpret_cast<TranslationUnit*>(unit->header.next))
+			for (EntityHeader* entity = unit->Entities(); entity != nullptr; entity = entity->next)
+				if (entity->type == TYPE::INITIALIZATION)
+				{
+					auto* initialization = reinterpret_cast<InitializationEntity*>(entity);
+					if (initialization->init != nullptr)
+						initialization->init();
+					_initialized.push_back(initialization);
+				}
+	return true;
+}
+
+void Binding::Release()
+{
+	for (auto it = _initialized.rbegin(); it != _initialized.rend(); ++it)
+		if ((*it)->free != nullptr)
+			(*it)->free();
+	_initialized.clear();
+	for (EntityHeader* reference : _bound)
+		Unbind(*reference);
+	_bound.clear();
+	if (_binary != nullptr)
+		_binary->initializer = nullptr;
+	ClearCurrentErrors();
+	_records.clear();
+	_binary = nullptr;
+}
+
+} // namespace standin

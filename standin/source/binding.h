@@ -1,0 +1,91 @@
+// Binding a library's module records: walk the chain from g_ostrid, fill each non-virtual interface's method table
+// by method-id text, give each virtual interface its displacement, bind declarations for lazy resolution through
+// the host's initializer, mark what is bound INITIALIZED, and run the initialisation callbacks.
+#pragma once
+
+#include "dispatch.h"
+#include "ostrid/records.h"
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace standin
+{
+
+struct BindOptions
+{
+	// Interface or declaration ids the host leaves unbound (tests of the unresolved paths).
+	std::set<std::string> leaveUnbound;
+};
+
+// The host's own record of an entity it bound a reference to; it starts with an entity header like the module's.
+struct HostRecord
+{
+	ostrid::EntityHeader header{};
+	// For a declaration: where the host keeps the declared object (the holder the initializer hands out).
+	const ostrid::ObjectInstance* object = nullptr;
+	bool ownsObject = false;
+	std::string id;
+};
+
+struct ModuleSummary
+{
+	std::string id;
+	ostrid::UInt32 flags = 0;
+	std::vector<std::string> dependencies;
+	std::vector<std::string> units;
+};
+
+class Binding
+{
+public:
+	Binding() = default;
+	~Binding();
+	Binding(const Binding&) = delete;
+	Binding& operator=(const Binding&) = delete;
+
+	// Binds every record reachable from `binary`. False, with the reason, when the records cannot be read.
+	bool Bind(ostrid::OstridBinary* binary, const BindOptions& options, std::string* error);
+	// Runs the free callbacks, takes back every binding it wrote (the records read as they did at load) and releases
+	// what the host made for the library.
+	void Release();
+
+	const std::vector<ModuleSummary>& Modules() const { return _modules; }
+	// What could not be bound, one line each (unknown interfaces, unknown method ids, unknown declarations).
+	const std::vector<std::string>& Unresolved() const { return _unresolved; }
+	int BoundInterfaces() const { return _boundInterfaces; }
+	int BoundVirtualInterfaces() const { return _boundVirtual; }
+	int BoundDeclarations() const { return _boundDeclarations; }
+
+private:
+	HostRecord& NewRecord(const ostrid::EntityHeader& reference);
+	void BindNonvirtual(ostrid::NonvirtualInterfaceReference& reference);
+	void BindVirtual(ostrid::InterfaceReference& reference);
+	void BindDeclaration(ostrid::DeclarationReference& reference);
+
+	ostrid::OstridBinary* _binary = nullptr;
+	BindOptions _options;
+	std::deque<HostRecord> _records;
+	std::vector<ostrid::InitializationEntity*> _initialized;
+	std::vector<ostrid::EntityHeader*> _bound;
+	std::vector<ModuleSummary> _modules;
+	std::vector<std::string> _unresolved;
+	int _boundInterfaces = 0;
+	int _boundVirtual = 0;
+	int _boundDeclarations = 0;
+};
+
+// The initializer the host writes into g_ostrid.
+void HostInitializer(ostrid::ErrorWord* out, const void* binding, const ostrid::IdWords* id);
+
+// The host's answer to a failure that has no error object of its own: the shared unresolved error.
+ostrid::ErrorWord HostUnresolvedError();
+
+// The calling thread's current error, and dropping every thread's (when a library is unloaded).
+const ostrid::ObjectInstance* CurrentError();
+void ClearCurrentErrors();
+
+
+} // namespace standin

@@ -1,0 +1,18 @@
+// The host's console: lines the plug-ins send once the host has bound the system interface.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace standin::console
+{
+
+// Lines received so far; the host console keeps them for tests to read.
+std::vector<std::string> Lines();
+void Clear();
+// Also echo each line on standard error (hldhost does).
+void EchoToStandardError(bool on);
+// The mask answered to GetConsoleOutputType; by default every kind, without asking again.
+void SetOutputMask(unsigned mask);
+
+} // namespace standin::console

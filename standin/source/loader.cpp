@@ -1,0 +1,136 @@
+#include "loader.h"
+
+#include "registry.h"
+#include "trace.h"
+#include "values.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+namespace standin
+{
+
+namespace
+{
+std::atomic<int> g_nextLibrary{1};
+}
+
+Library::Library(const std::string& path, int apiVersion) : _path(path), _id(g_nextLibrary++), _table(apiVersion)
+{
+}
+
+std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOptions& options, std::string* error)
+{
+	// The host's shared tables and objects are made before the baseline, so that only the library's blocks count.
+	HostInterfaces();
+	HostUnresolvedError();
+	std::unique_ptr<Library> library(new Library(path, options.apiVersion));
+	library->_withoutPath = options.withoutPath;
+	library->_baseline = memory::Live();
+	if (!options.withoutPath)
+		library->_pathValue = MakeFilenameObject(path);
+
+	trace::Log("host: dlopen %s", path.c_str());
+	library->_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (library->_handle == nullptr)
+	{
+		const char* reason = dlerror();
+		*error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+		return nullptr;
+	}
+	library->_main = reinterpret_cast<HldMain>(dlsym(library->_handle, "hld_main"));
+	library->_binary = static_cast<ostrid::OstridBinary*>(dlsym(library->_handle, "g_ostrid"));
+	if (library->_main == nullptr)
+	{
+		*error = path + " exports no hld_main";
+		return nullptr;
+	}
+	std::string reason;
+	if (!library->_binding.Bind(library->_binary, options.bind, &reason))
+	{
+		*error = "cannot bind " + path + ": " + reason;
+		return nullptr;
+	}
+	return library;
+}
+
+Library::~Library()
+{
+	if (_handle != nullptr)
+		Unload();
+}
+
+int Library::Send(int message, void* p1, void* p2, void* p3)
+{
+	registry::SetCurrentLibrary(_id);
+	const int answer = _main(message, p1, p2, p3);
+	registry::SetCurrentLibrary(0);
+	trace::Log("host -> plug-in hld_main(%d, %p) = %d", message, p1, answer);
+	_answers.push_back(MessageAnswer{message, reinterpret_cast<long long>(p1), answer});
+	// The host ends a library as many times as it initialised it, and sends nothing further after a refusal.
+	if (message == 1 && answer == -3)
+		_refused = true;
+	else if (message == 1)
+		++_pendingEnds;
+	else if (message == 3 && _pendingEnds > 0)
+		--_pendingEnds;
+	return answer;
+}
+
+int Library::Initialise()
+{
+	void* pathArgument = _withoutPath ? nullptr : static_cast<void*>(&_pathValue);
+	return Send(1, _table.Get(), nullptr, pathArgument);
+}
+
+bool Library::Start(std::string* error)
+{
+	const int initialised = Initialise();
+	if (initialised != 1)
+	{
+		*error = "message 1 answered " + std::to_string(initialised) + ": the library refuses host API "
+				 + std::to_string(_table.ApiVersion()) + (_withoutPath ? " without a plug-in path" : "");
+		return false;
+	}
+	Send(6, reinterpret_cast<void*>(1));
+	const int started = Send(2);
+	if (started != 1)
+	{
+		*error = "message 2 answered " + std::to_string(started) + ": the plug-in did not start";
+		return false;
+	}
+	return true;
+}
+
+void Library::End()
+{
+	if (_refused)
+		return;
+	while (_pendingEnds > 0)
+		Send(3);
+}
+
+LeakReport Library::Unload()
+{
+	End();
+	_binding.Release();
+	registry::DropLibrary(_id);
+	if (_handle != nullptr)
+	{
+		trace::Log("host: dlclose %s", _path.c_str());
+		dlclose(_handle);
+		_handle = nullptr;
+	}
+	FreeFilenameObject(_pathValue);
+	_pathValue = nullptr;
+
+	LeakReport report;
+	report.before = _baseline;
+	report.after = memory::Live();
+	if (!report.Clean())
+		report.blocks = memory::DescribeLiveBlocks(20);
+	return report;
+}
+
+} // namespace standin

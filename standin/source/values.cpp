@@ -1,0 +1,351 @@
+#include "values.h"
+
+#include "dispatch.h"
+#include "memory.h"
+#include "ostrid/refcount.h"
+
+#include <cstring>
+#include <map>
+#include <new>
+
+struct FilenameObject
+{
+	std::string path;
+};
+
+namespace standin
+{
+
+using namespace ostrid;
+
+namespace
+{
+
+template <typename T, typename... A>
+T* NewCounted(const char* file, Int line, A&&... arguments)
+{
+	SourceLocation location{file, line, nullptr};
+	void* block = memory::Allocate(sizeof(T), false, &location);
+	if (block == nullptr)
+		return nullptr;
+	SetCounter(block, REFERENCE_UNIT);
+	return new (block) T{std::forward<A>(arguments)...};
+}
+
+// Objects the host keeps for the life of the process: not from the tracked allocator, and persistent.
+template <typename T, typename... A>
+T* NewPersistent(A&&... arguments)
+{
+	struct Block
+	{
+		UInt64 counter;
+		alignas(16) unsigned char object[sizeof(T)];
+	};
+	static_assert(offsetof(Block, object) == 16);
+	auto* block = new Block;
+	T* object = new (block->object) T{std::forward<A>(arguments)...};
+	SetCounter(object, PERSISTENT_COUNTER);
+	return object;
+}
+
+template <typename T>
+void DeleteCounted(const T* object)
+{
+	object->~T();
+	memory::Release(const_cast<T*>(object));
+}
+
+struct HostString
+{
+	std::string utf8;
+};
+
+} // namespace
+
+StringObject* MakeString(const std::string& utf8)
+{
+	return reinterpret_cast<StringObject*>(NewCounted<HostString>("stand-in string", 0, utf8));
+}
+
+std::string TextOf(const StringObject* string)
+{
+	return string != nullptr ? reinterpret_cast<const HostString*>(string)->utf8 : std::string();
+}
+
+FilenameObject* MakeFilenameObject(const std::string& path)
+{
+	return NewCounted<FilenameObject>("stand-in file name", 0, path);
+}
+
+std::string PathOf(const FilenameObject* filename)
+{
+	return filename != nullptr ? filename->path : std::string();
+}
+
+// ---- method tables of host classes ----
+
+UInt64 VirtualLayout::DisplacementOf(const std::string& id) const
+{
+	for (size_t i = 0; i < ids.size(); ++i)
+		if (ids[i] == id)
+			return displacements[i];
+	return UINT64_MAX;
+}
+
+const VirtualLayout& Layout()
+{
+	static const VirtualLayout layout = [] {
+		VirtualLayout l;
+		UInt64 at = 16; // word 0 leads to the class, word 1 holds the table size
+#define STANDIN_LAYOUT(Name, IdText, ClassName, Base, Kind, METHODS_OF)                                              \
+	l.ids.emplace_back(IdText);                                                                                      \
+	l.displacements.push_back(at);                                                                                   \
+	l.methodCounts.push_back(hostif::virt::Name::COUNT);                                                             \
+	at += 1 + 16 * hostif::virt::Name::COUNT;
+		OSTRID_VIRTUAL_INTERFACES(STANDIN_LAYOUT)
+#undef STANDIN_LAYOUT
+		l.size = at;
+		return l;
+	}();
+	return layout;
+}
+
+namespace
+{
+
+// A host class: its method table in the shared layout.
+struct HostClass
+{
+	std::string name;
+	std::vector<UChar> table;
+
+	void MarkImplemented(const std::string& interfaceId)
+	{
+		const UInt64 displacement = Layout().DisplacementOf(interfaceId);
+		if (displacement != UINT64_MAX)
+			table[displacement] = 1;
+	}
+
+	void SetMethod(const std::string& interfaceId, Int slot, void* function)
+	{
+		const UInt64 displacement = Layout().DisplacementOf(interfaceId);
+		UChar* entry = table.data() + displacement + 1 + 16 * slot;
+		const Int adjustment = 0;
+		std::memcpy(entry, &function, sizeof(function));
+		std::memcpy(entry + 8, &adjustment, sizeof(adjustment));
+	}
+};
+
+HostClass* NewClass(const std::string& name)
+{
+	auto* c = new HostClass{name, std::vector<UChar>(Layout().size, 0)};
+	const HostClass* self = c;
+	const UInt64 size = Layout().size;
+	std::memcpy(c->table.data(), &self, sizeof(self));
+	std::memcpy(c->table.data() + 8, &size, sizeof(size));
+	return c;
+}
+
+// An error object: the method table, then the error's state.
+struct HostError
+{
+	const UChar* table;
+	SourceLocation location;
+	std::string kind;
+};
+
+const SourceLocation* ErrorGetLocation(const void* self)
+{
+	return &static_cast<const HostError*>(self)->location;
+}
+
+void ErrorSetLocation(const void* self, const SourceLocation& location)
+{
+	const_cast<HostError*>(static_cast<const HostError*>(self))->location = location;
+}
+
+// Error interface ids by the declaration that serves them.
+const std::map<std::string, const char*>& ErrorDeclarations()
+{
+	static const std::map<std::string, const char*> table = {
+		{"net.ostrid.error.outofmemory", "net.ostrid.interface.outofmemoryerror"},
+		{"net.ostrid.error.nullptr", "net.ostrid.interface.nullptrerror"},
+		{"net.ostrid.error.illegalargument", "net.ostrid.interface.illegalargumenterror"},
+		{"net.ostrid.error.illegalstate", "net.ostrid.interface.illegalstateerror"},
+		{"net.ostrid.error.functionnotimplemented", "net.ostrid.interface.functionnotimplementederror"},
+		{"net.ostrid.error.unresolved", "net.ostrid.interface.unresolvederror"},
+		{"net.ostrid.error.unknown", "net.ostrid.interface.unknownerror"},
+		{"net.ostrid.error.unexpected", "net.ostrid.interface.unexpectederror"},
+		{"net.ostrid.error.unregistereddatatype", "net.ostrid.interface.unregistereddatatypeerror"},
+		{"net.ostrid.error.unsupportedargument", "net.ostrid.interface.unsupportedargumenterror"},
+	};
+	return table;
+}
+
+// One class per error kind, kept for the life of the process.
+const HostClass& ErrorClass(const std::string& specificInterfaceId)
+{
+	// Never destroyed: the classes outlive every object, and the objects outlive the libraries that hold them.
+	static auto* classes = new std::map<std::string, HostClass*>;
+	HostClass*& c = (*classes)[specificInterfaceId];
+	if (c == nullptr)
+	{
+		c = NewClass(specificInterfaceId);
+		c->MarkImplemented("net.ostrid.interface.object");
+		c->MarkImplemented("net.ostrid.interface.error");
+		c->MarkImplemented(specificInterfaceId);
+		if (specificInterfaceId == "net.ostrid.interface.nullptrerror")
+			c->MarkImplemented("net.ostrid.interface.illegalargumenterror");
+		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_GetLocation,
+					 reinterpret_cast<void*>(&ErrorGetLocation));
+		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_SetLocation,
+					 reinterpret_cast<void*>(&ErrorSetLocation));
+	}
+	return *c;
+}
+
+} // namespace
+
+const char* ErrorInterfaceOfDeclaration(const std::string& declarationId)
+{
+	auto found = ErrorDeclarations().find(declarationId);
+	return found != ErrorDeclarations().end() ? found->second : nullptr;
+}
+
+ObjectInstance* MakeSharedError(const std::string& specificInterfaceId)
+{
+	HostError* error = NewPersistent<HostError>(ErrorClass(specificInterfaceId).table.data(),
+												SourceLocation{nullptr, 0, nullptr}, specificInterfaceId);
+	return reinterpret_cast<ObjectInstance*>(error);
+}
+
+ObjectInstance* MakeError(const std::string& specificInterfaceId)
+{
+	HostError* error = NewCounted<HostError>("stand-in error", 0, ErrorClass(specificInterfaceId).table.data(),
+											 SourceLocation{nullptr, 0, nullptr}, specificInterfaceId);
+	return reinterpret_cast<ObjectInstance*>(error);
+}
+
+void ReleaseObject(const ObjectInstance* object)
+{
+	if (object != nullptr && DropReference(object))
+		DeleteCounted(reinterpret_cast<const HostError*>(object));
+}
+
+SourceLocation LocationOf(const ObjectInstance* error)
+{
+	return reinterpret_cast<const HostError*>(error)->location;
+}
+
+std::string ErrorKindOf(const ObjectInstance* error)
+{
+	return reinterpret_cast<const HostError*>(error)->kind;
+}
+
+// ---- implementations registered with the shared tables ----
+
+namespace
+{
+
+void StringFree(const StringObject* string)
+{
+	if (string != nullptr)
+		DeleteCounted(reinterpret_cast<const HostString*>(string));
+}
+
+} // namespace
+
+void RegisterValueMethods()
+{
+	STANDIN_IMPLEMENT(String, Free, StringFree);
+}
+
+} // namespace standin
+
+// ---- file names ----
+
+#include "tables.h"
+
+namespace standin
+{
+
+namespace
+{
+
+FilenameObject*& SlotOf(Filename* value)
+{
+	return *reinterpret_cast<FilenameObject**>(value);
+}
+
+FilenameObject* const& SlotOf(const Filename* value)
+{
+	return *reinterpret_cast<FilenameObject* const*>(value);
+}
+
+void ReleaseFilenameObject(FilenameObject* object)
+{
+	if (object != nullptr && DropReference(object))
+		DeleteCounted(object);
+}
+
+// Writes a path into a value: in place when the value's object is its own, else into a fresh object.
+void SetPath(Filename* value, const std::string& path)
+{
+	FilenameObject*& slot = SlotOf(value);
+	if (slot != nullptr && IsWritableInPlace(slot))
+	{
+		slot->path = path;
+		return;
+	}
+	FilenameObject* fresh = MakeFilenameObject(path);
+	if (fresh == nullptr)
+		return;
+	ReleaseFilenameObject(slot);
+	slot = fresh;
+}
+
+void FilenameConstruct(Filename* value)
+{
+	SlotOf(value) = MakeFilenameObject(std::string());
+}
+
+// The value's own reference is dropped by the plug-in right after this call; the host lets go of the text when that
+// reference is the last one, so the block can be released as it is.
+void FilenameDestruct(Filename* value)
+{
+	FilenameObject* object = SlotOf(value);
+	if (object != nullptr && ReadCounter(object) < LAST_REFERENCE_LIMIT)
+		std::string().swap(object->path);
+}
+
+void FilenameCopyTo(const Filename* source, Filename* destination)
+{
+	if (source == destination)
+		return;
+	SetPath(destination, PathOf(SlotOf(source)));
+}
+
+Filename* FilenameGetDirectory(Filename* result, const Filename* self)
+{
+	const std::string path = PathOf(SlotOf(self));
+	const size_t slash = path.find_last_of('/');
+	SetPath(result, slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash));
+	return result;
+}
+
+} // namespace
+
+void RegisterFilenameEntries()
+{
+	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, Construct, FilenameConstruct);
+	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, Destruct, FilenameDestruct);
+	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, CopyTo, FilenameCopyTo);
+	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, GetDirectory, FilenameGetDirectory);
+}
+
+void FreeFilenameObject(FilenameObject* object)
+{
+	ReleaseFilenameObject(object);
+}
+
+} // namespace standin

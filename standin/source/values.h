@@ -1,0 +1,57 @@
+// Host values the plug-ins hold by pointer: strings, file names, and instances of host classes (error objects).
+#pragma once
+
+#include "ostrid/interfaces.h"
+
+class Filename;
+
+#include <string>
+#include <vector>
+
+struct FilenameObject;
+
+namespace standin
+{
+
+// Host string objects. Made with one reference.
+ostrid::StringObject* MakeString(const std::string& utf8);
+std::string TextOf(const ostrid::StringObject* string);
+
+// Host file-name objects. Made with one reference.
+FilenameObject* MakeFilenameObject(const std::string& path);
+std::string PathOf(const FilenameObject* filename);
+// Drops the host's reference to a file-name object.
+void FreeFilenameObject(FilenameObject* object);
+
+// The method-table layout every host class follows: word 0 leads to the class, word 1 is the table's size, and each
+// virtual interface has its place at one displacement, the same in every class.
+struct VirtualLayout
+{
+	std::vector<std::string> ids;
+	std::vector<ostrid::UInt64> displacements;
+	std::vector<ostrid::UInt64> methodCounts;
+	ostrid::UInt64 size = 0;
+
+	// UINT64_MAX for an id the host does not know.
+	ostrid::UInt64 DisplacementOf(const std::string& id) const;
+};
+const VirtualLayout& Layout();
+
+// The error kinds the host makes objects for, by declaration id; null for an unknown id.
+const char* ErrorInterfaceOfDeclaration(const std::string& declarationId);
+
+// A host error object implementing the error interface and the named specific one. Made with one reference.
+ostrid::ObjectInstance* MakeError(const std::string& specificInterfaceId);
+// The same, kept for the life of the process: persistent, and not counted among the live blocks.
+ostrid::ObjectInstance* MakeSharedError(const std::string& specificInterfaceId);
+// Releases an object made by MakeError (one reference; frees at the last).
+void ReleaseObject(const ostrid::ObjectInstance* object);
+// The location an error carries (file null when none was set).
+ostrid::SourceLocation LocationOf(const ostrid::ObjectInstance* error);
+// The specific error interface of a host error object.
+std::string ErrorKindOf(const ostrid::ObjectInstance* error);
+
+// Registers the stand-in's implementations of the string interfaces.
+void RegisterValueMethods();
+
+} // namespace standin
