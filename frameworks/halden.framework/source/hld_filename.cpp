@@ -3,6 +3,8 @@
 #include "ostrid/interfaces.h"
 #include "ostrid/refcount.h"
 
+OSTRID_TRANSLATION_UNIT(::hld::g_module)
+
 Filename::Filename()
 {
 	hld::FilenameFunctions::Construct(this);

@@ -2,6 +2,8 @@
 
 #include "hld_pmain.h"
 
+OSTRID_TRANSLATION_UNIT(::hld::g_module)
+
 ostrid::Bool GeRegisterPlugin(PLUGINTYPE type, ostrid::Int32 id, const ostrid::String& name, void* record,
 							  ostrid::Int32 recordSize)
 {

@@ -7,6 +7,8 @@
 
 #include <new>
 
+OSTRID_TRANSLATION_UNIT(::hld::g_module)
+
 namespace hld
 {
 

@@ -3,6 +3,8 @@
 #include "hld_filename.h"
 #include "ostrid/interfaces.h"
 
+OSTRID_TRANSLATION_UNIT(::hld::g_module)
+
 GeResource resource;
 
 namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ostrid/apibase.h"
+#include "ostrid/records.h"
 #include "ostrid/string.h"
 
 #include <utility>
@@ -70,6 +71,9 @@ namespace hld
 #define HLD_CHECK_OFFSET(Name, Offset, Highest) static_assert(offsetof(HLDOS, Name) == Offset, #Name);
 HLD_SUBTABLES(HLD_CHECK_OFFSET)
 #undef HLD_CHECK_OFFSET
+
+// The host-bridge framework's module record.
+extern ostrid::ModuleDefinition g_module;
 
 // The host table; null until the first initialisation message. Written by InitOS only.
 extern HLDOS* t_HLDOS;

@@ -4,11 +4,12 @@
 namespace hld
 {
 
+ostrid::ModuleDefinition g_module;
+
 namespace
 {
 
 ostrid::TranslationUnit g_registerUnit;
-ostrid::ModuleDefinition g_module;
 
 const ostrid::LiteralId g_dependencies[] = {
 	ostrid::LiteralId::Of("net.ostrid.core.framework"),

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+
 namespace ostrid
 {
 

@@ -1,9 +1,12 @@
 #include "debugbreak.h"
+#include "records.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
 
 namespace ostrid
 {

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+
 namespace ostrid
 {
 

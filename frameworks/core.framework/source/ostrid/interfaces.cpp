@@ -3,6 +3,8 @@
 #include "console.h"
 #include "refcount.h"
 
+OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+
 namespace ostrid
 {
 

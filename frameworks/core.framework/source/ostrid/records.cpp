@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+
 namespace ostrid
 {
 

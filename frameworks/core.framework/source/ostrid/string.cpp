@@ -2,6 +2,8 @@
 
 #include "interfaces.h"
 
+OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+
 namespace ostrid
 {
 
