@@ -268,6 +268,16 @@ ErrorWord MakeCurrent(const ObjectInstance* error)
 	return const_cast<ObjectInstance*>(error);
 }
 
+} // namespace
+
+ErrorWord HostOutOfMemoryError()
+{
+	return MakeCurrent(SharedError("net.ostrid.error.outofmemory"));
+}
+
+namespace
+{
+
 ErrorWord SetCurrentErrorShared(const ObjectInstance* error)
 {
 	return MakeCurrent(error);
@@ -310,7 +320,7 @@ void PrivateGetInternedId(Result<InternedIdBlock*>* out, const IdWords& id)
 		if (memory == nullptr)
 		{
 			interned.byText.erase(text);
-			out->error = MakeCurrent(SharedError("net.ostrid.error.outofmemory"));
+			out->error = HostOutOfMemoryError();
 			return;
 		}
 		block = static_cast<InternedIdBlock*>(memory);

@@ -83,6 +83,9 @@ void HostInitializer(ostrid::ErrorWord* out, const void* binding, const ostrid::
 // The host's answer to a failure that has no error object of its own: the shared unresolved error.
 ostrid::ErrorWord HostUnresolvedError();
 
+// The host's out-of-memory error, made the calling thread's current error.
+ostrid::ErrorWord HostOutOfMemoryError();
+
 // The calling thread's current error, and dropping every thread's (when a library is unloaded).
 const ostrid::ObjectInstance* CurrentError();
 void ClearCurrentErrors();

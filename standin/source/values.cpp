@@ -1,7 +1,9 @@
 #include "values.h"
 
+#include "binding.h"
 #include "dispatch.h"
 #include "memory.h"
+#include "ostrid/objectref.h"
 #include "ostrid/refcount.h"
 
 #include <cstring>
@@ -113,11 +115,15 @@ const VirtualLayout& Layout()
 namespace
 {
 
-// A host class: its method table in the shared layout.
+// A host class: its method table in the shared layout, and how its instances are made, copied and destroyed.
 struct HostClass
 {
 	std::string name;
 	std::vector<UChar> table;
+	size_t instanceSize = 0;
+	void (*construct)(void* memory, const HostClass& instanceClass) = nullptr;
+	void (*copy)(void* destination, const void* source) = nullptr;
+	void (*destruct)(void* instance) = nullptr;
 
 	void MarkImplemented(const std::string& interfaceId)
 	{
@@ -196,6 +202,14 @@ const HostClass& ErrorClass(const std::string& specificInterfaceId)
 		c->MarkImplemented(specificInterfaceId);
 		if (specificInterfaceId == "net.ostrid.interface.nullptrerror")
 			c->MarkImplemented("net.ostrid.interface.illegalargumenterror");
+		c->instanceSize = sizeof(HostError);
+		c->construct = [](void* memory, const HostClass& instanceClass) {
+			new (memory) HostError{instanceClass.table.data(), SourceLocation{nullptr, 0, nullptr}, instanceClass.name};
+		};
+		c->copy = [](void* destination, const void* source) {
+			*static_cast<HostError*>(destination) = *static_cast<const HostError*>(source);
+		};
+		c->destruct = [](void* instance) { static_cast<HostError*>(instance)->~HostError(); };
 		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_GetLocation,
 					 reinterpret_cast<void*>(&ErrorGetLocation));
 		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_SetLocation,
@@ -255,9 +269,52 @@ void StringFree(const StringObject* string)
 
 } // namespace
 
+// ---- the class interface: instances made, copied and destroyed by their class ----
+
+namespace
+{
+
+void ClassCreatePointer(Result<ObjectInstance*>* out, const ClassObject* classObject)
+{
+	*out = {};
+	const auto* instanceClass = reinterpret_cast<const HostClass*>(classObject);
+	SourceLocation location{"stand-in instance", 0, nullptr};
+	void* memory = memory::Allocate(static_cast<Int>(instanceClass->instanceSize), true, &location);
+	if (memory == nullptr)
+	{
+		out->error = HostOutOfMemoryError();
+		return;
+	}
+	instanceClass->construct(memory, *instanceClass);
+	out->value = static_cast<ObjectInstance*>(memory);
+}
+
+ErrorWord ClassCopyInstance(const ClassObject* classObject, ObjectInstance* destination, const ObjectInstance* source)
+{
+	reinterpret_cast<const HostClass*>(classObject)->copy(destination, source);
+	return nullptr;
+}
+
+void ClassDestructInstance(const ClassObject* classObject, ObjectInstance* instance)
+{
+	reinterpret_cast<const HostClass*>(classObject)->destruct(instance);
+}
+
+void ClassDeleteInstance(const ClassObject* classObject, ObjectInstance* instance)
+{
+	reinterpret_cast<const HostClass*>(classObject)->destruct(instance);
+	memory::Release(instance);
+}
+
+} // namespace
+
 void RegisterValueMethods()
 {
 	STANDIN_IMPLEMENT(String, Free, StringFree);
+	STANDIN_IMPLEMENT(Class, CreatePointer, ClassCreatePointer);
+	STANDIN_IMPLEMENT(Class, CopyInstance, ClassCopyInstance);
+	STANDIN_IMPLEMENT(Class, DestructInstance, ClassDestructInstance);
+	STANDIN_IMPLEMENT(Class, DeleteInstance, ClassDeleteInstance);
 }
 
 } // namespace standin

@@ -166,9 +166,25 @@ public:
 
 	// The appends and inserts answer the address of the first new element, or null when memory is short or the
 	// index lies beyond the count. A value may be an element of this array itself.
-	T* Append() { return InsertConstructed(_count, 1, GROWTH::APPEND); }
-	T* Append(const T& value) { return InsertFrom<false>(_count, &value, 1, GROWTH::APPEND); }
-	T* Append(T&& value) { return InsertFrom<true>(_count, &value, 1, GROWTH::APPEND); }
+	T* Append()
+	{
+		if (_count < _capacity)
+			return ::new (static_cast<void*>(_data + _count++)) T();
+		return InsertConstructed(_count, 1, GROWTH::APPEND);
+	}
+	// With room left nothing moves, so the value is read where it is even when it is an element of this array.
+	T* Append(const T& value)
+	{
+		if (_count < _capacity)
+			return ::new (static_cast<void*>(_data + _count++)) T(value);
+		return InsertFrom<false>(_count, &value, 1, GROWTH::APPEND);
+	}
+	T* Append(T&& value)
+	{
+		if (_count < _capacity)
+			return ::new (static_cast<void*>(_data + _count++)) T(std::move(value));
+		return InsertFrom<true>(_count, &value, 1, GROWTH::APPEND);
+	}
 	Bool AppendBlock(const T* values, Int n)
 	{
 		return n == 0 || InsertFrom<false>(_count, values, n, GROWTH::APPEND) != nullptr;
@@ -190,6 +206,8 @@ public:
 	{
 		if (!HoldsRange(index, n))
 			return false;
+		if (n == 0)
+			return true;
 		DestroyRange(index, index + n);
 		if constexpr (BYTES)
 			std::memmove(_data + index, _data + index + n, static_cast<size_t>(_count - index - n) * sizeof(T));
@@ -206,6 +224,8 @@ public:
 	{
 		if (!HoldsRange(index, n))
 			return false;
+		if (n == 0)
+			return true;
 		const Int tail = _count - n;
 		if (tail < index + n)
 			return Erase(index, n);
@@ -367,11 +387,12 @@ protected:
 		T* at = OpenGap(index, n, growth);
 		if (at == nullptr)
 			return nullptr;
-		if (BYTES && inside < 0)
-		{
-			std::memcpy(static_cast<void*>(at), values, static_cast<size_t>(n) * sizeof(T));
-			return at;
-		}
+		if constexpr (BYTES)
+			if (inside < 0)
+			{
+				std::memcpy(at, values, static_cast<size_t>(n) * sizeof(T));
+				return at;
+			}
 		for (Int k = 0; k < n; ++k)
 		{
 			T& source = inside < 0 ? const_cast<T&>(values[k])
@@ -402,7 +423,7 @@ class BaseArray
 	static constexpr Bool BYTES = std::is_trivially_copyable_v<T> && FLAGS == BASEARRAYFLAGS::NONE;
 	using Base = collections::ArrayOperations<BaseArray, T, BYTES>;
 	friend Base;
-	using collections::GROWTH;
+	using GROWTH = collections::GROWTH;
 
 public:
 	static_assert(MINCHUNKSIZE > 0);
@@ -479,8 +500,11 @@ private:
 			block = static_cast<T*>(ALLOCATOR::Alloc(bytes, LOCATION));
 			if (block == nullptr)
 				return false;
-			Base::Relocate(block, old, this->_count);
-			ALLOCATOR::Free(old);
+			if (old != nullptr)
+			{
+				Base::Relocate(block, old, this->_count);
+				ALLOCATOR::Free(old);
+			}
 		}
 		this->_data = block;
 		this->_capacity = capacity;
@@ -935,7 +959,8 @@ private:
 				bucket.head = entry;
 				entry = next;
 			}
-		ALLOCATOR::Free(_buckets);
+		if (_buckets != nullptr)
+			ALLOCATOR::Free(_buckets);
 		_buckets = buckets;
 		_nonEmpty = table;
 		_nonEmptyCount = used;
@@ -947,7 +972,8 @@ private:
 	void Destroy()
 	{
 		Clear();
-		ALLOCATOR::Free(_buckets);
+		if (_buckets != nullptr)
+			ALLOCATOR::Free(_buckets);
 		_buckets = nullptr;
 		_nonEmpty = nullptr;
 		_mask = -1;

@@ -1,5 +1,7 @@
 #include "errors.h"
 
+#include "console.h"
+#include "debugbreak.h"
 #include "interfaces.h"
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
@@ -12,24 +14,126 @@ namespace
 
 DeclarationReference& DeclarationOf(ERROR_TYPE kind)
 {
+	using namespace hostif::decl;
 	switch (kind)
 	{
-		case ERROR_TYPE::OUT_OF_MEMORY: return hostif::decl::ErrorOutOfMemory::reference;
-		case ERROR_TYPE::NULLPTR: return hostif::decl::ErrorNullptr::reference;
-		case ERROR_TYPE::UNRESOLVED: return hostif::decl::ErrorUnresolved::reference;
-		default: return hostif::decl::ErrorUnresolved::reference;
+		case ERROR_TYPE::OUT_OF_MEMORY: return ErrorOutOfMemory::reference;
+		case ERROR_TYPE::NULLPTR: return ErrorNullptr::reference;
+		case ERROR_TYPE::ILLEGAL_ARGUMENT: return ErrorIllegalArgument::reference;
+		case ERROR_TYPE::ILLEGAL_STATE: return ErrorIllegalState::reference;
+		case ERROR_TYPE::NOT_IMPLEMENTED: return ErrorFunctionNotImplemented::reference;
+		case ERROR_TYPE::UNRESOLVED: return ErrorUnresolved::reference;
+		default: return ErrorUnknown::reference;
 	}
+}
+
+void DestructThroughClass(void* object)
+{
+	auto* instance = static_cast<ObjectInstance*>(object);
+	hostif::Class::DestructInstance(ClassOf(instance), instance);
+}
+
+struct ObjectKind
+{
+	static void* Copy(const void* shared)
+	{
+		const auto* source = static_cast<const ObjectInstance*>(shared);
+		const ClassObject* objectClass = ClassOf(source);
+		Result<ObjectInstance*> created;
+		hostif::Class::CreatePointer(&created, objectClass);
+		if (created.IsError() || created.value == nullptr)
+			return nullptr;
+		if (hostif::Class::CopyInstance(objectClass, created.value, source) != nullptr)
+		{
+			hostif::Class::DeleteInstance(objectClass, created.value);
+			return nullptr;
+		}
+		return created.value;
+	}
+	static void* NewEmpty() { return nullptr; }
+	static void Release(void* object) { ReleaseObject(static_cast<ObjectInstance*>(object)); }
+};
+
+// A writable copy of the declaration's shared object with the location set.
+Error StampedCopy(DeclarationReference& declaration, const SourceLocation& location)
+{
+	Error error(DeclarationObject(declaration));
+	if (error.MakeWritable(false) != nullptr)
+		hostif::virt::Error::SetLocation(error.Get(), location);
+	return error;
 }
 
 } // namespace
 
-// First form: the shared error of the kind is made current unstamped; stamping a private copy comes with the class
-// interface.
-ErrorWord SetCurrentErrorOfType(const SourceLocation&, ERROR_TYPE kind)
+void ReleaseObject(const ObjectInstance* object)
 {
-	const ObjectInstance* shared = DeclarationObject(DeclarationOf(kind));
-	ErrorWord word = hostif::System::SetCurrentErrorShared(shared);
+	if (DropReference(object))
+		hostif::System::FreeWithDestructorI(const_cast<ObjectInstance*>(object), &DestructThroughClass);
+}
+
+ObjectInstance* ObjectRef::MakeWritable(Bool clearOnFailure)
+{
+	if (_object == nullptr)
+		return nullptr;
+	void* target = _object;
+	void* writable = ostrid::MakeWritable<ObjectKind>(target, clearOnFailure);
+	_object = static_cast<ObjectInstance*>(target);
+	return static_cast<ObjectInstance*>(writable);
+}
+
+ErrorWord SetCurrentError(Error&& error)
+{
+	ErrorWord word = hostif::System::SetCurrentErrorOwned(&error.Slot());
+	error.Reset();
 	return word != nullptr ? word : FrameworkUnresolvedError();
+}
+
+ErrorWord SetCurrentErrorOfType(const SourceLocation& location, ERROR_TYPE kind)
+{
+	if (kind == ERROR_TYPE::ILLEGAL_ARGUMENT)
+		return SetCurrentError(CreateIllegalArgumentError(location));
+	return SetCurrentError(StampedCopy(DeclarationOf(kind), location));
+}
+
+const ObjectInstance* PrivateGetNullReturnError(NULL_RETURN_REASON reason)
+{
+	using namespace hostif::decl;
+	switch (reason)
+	{
+		case NULL_RETURN_REASON::NULLPTR:
+		case NULL_RETURN_REASON::MAKE_WRITABLE_FAILED:
+			return DeclarationObject(ErrorNullptr::reference);
+		case NULL_RETURN_REASON::UNRESOLVED:
+			return DeclarationObject(ErrorUnresolved::reference);
+		case NULL_RETURN_REASON::NULLIMPL:
+			return DeclarationObject(ErrorFunctionNotImplemented::reference);
+	}
+	_ConsoleOutputHLD(OUTPUT::HEADER | OUTPUT::CRITICAL, "Stop: reason not supported by PrivateGetNullReturnError.",
+					  662, LOCATION_OBJECT);
+	DebugStop();
+	return DeclarationObject(ErrorNullptr::reference);
+}
+
+Error CreateNullptrError(const SourceLocation& location)
+{
+	return StampedCopy(hostif::decl::ErrorNullptr::reference, location);
+}
+
+Error CreateIllegalArgumentError(const SourceLocation& location)
+{
+	return StampedCopy(hostif::decl::ErrorIllegalArgument::reference, location);
+}
+
+Error CreateUnexpectedError(const SourceLocation& location)
+{
+	return StampedCopy(hostif::decl::ErrorUnexpected::reference, location);
+}
+
+const SourceLocation* ErrorLocation(const ObjectInstance* error)
+{
+	if (error == nullptr || !hostif::virt::Error::GetLocation_Caller::Implements(error))
+		return nullptr;
+	return hostif::virt::Error::GetLocation(error);
 }
 
 } // namespace ostrid

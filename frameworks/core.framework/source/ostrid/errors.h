@@ -3,7 +3,7 @@
 // gives back.
 #pragma once
 
-#include "hosttypes.h"
+#include "objectref.h"
 
 namespace ostrid
 {
@@ -27,7 +27,26 @@ enum class NULL_RETURN_REASON : Int32
 	NULLIMPL = 3,
 };
 
-// Makes an error of a kind at a location current and returns its word; never null.
+// A counted reference to an error object.
+using Error = ObjectRef;
+
+// Makes an error of a kind at a location current and returns its word. Kinds above UNRESOLVED make the unknown
+// error. Never null: where the host gives no word, the framework's own unresolved error stands in.
 ErrorWord SetCurrentErrorOfType(const SourceLocation& location, ERROR_TYPE kind);
+
+// Makes an error the caller already holds current (its reference goes to the host); the same never-null rule.
+ErrorWord SetCurrentError(Error&& error);
+
+// The shared error objects for results that carry no location. No reference is added.
+const ObjectInstance* PrivateGetNullReturnError(NULL_RETURN_REASON reason);
+
+// A private copy of a shared error, stamped with the location; null when its declaration is unresolved. When the
+// copy cannot be made the shared object comes back unstamped.
+Error CreateNullptrError(const SourceLocation& location);
+Error CreateIllegalArgumentError(const SourceLocation& location);
+Error CreateUnexpectedError(const SourceLocation& location);
+
+// The location an error carries, or null.
+const SourceLocation* ErrorLocation(const ObjectInstance* error);
 
 } // namespace ostrid

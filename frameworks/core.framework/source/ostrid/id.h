@@ -2,9 +2,13 @@
 #pragma once
 
 #include "apibase.h"
+#include "result.h"
 
 namespace ostrid
 {
+
+class String;
+class CString;
 
 inline constexpr UInt64 ID_HASH_MASK = 0x7ffffffffffULL;
 inline constexpr UInt64 ID_OWNED_BIT = 1ULL << 43;
@@ -104,6 +108,13 @@ public:
 	Bool Init(const Char* text, Bool copy);
 	// Length = bytes before the first zero within maxLength; always copies.
 	Bool InitFromBlock(const Char* text, Int maxLength);
+	// A copy of the C string's characters in a block the host fills. A null CString is the empty one.
+	Bool InitFromCString(const CString& text);
+	// A copy of the String's UTF-8 text. False, and empty, when the host cannot convert it or memory is short.
+	Bool InitFromString(const String& text);
+	// The text as a String (UTF-8 decoding) or a CString; the empty one when anything fails.
+	String ToString() const;
+	CString ToCString() const;
 	// A null source is the empty Id; self-assignment does nothing; an owned source gains one reference.
 	void Assign(const IdWords* source);
 	// Points at a counted character block (one more reference) with the owned bit; the previous block is released.
@@ -121,5 +132,37 @@ struct InternedIdBlock
 {
 	IdWords id;
 };
+
+// One reference to a host-interned identifier; null reads as the empty identifier.
+class InternedId
+{
+public:
+	InternedId() = default;
+	~InternedId() { Reset(); }
+	InternedId(const InternedId& other);
+	InternedId(InternedId&& other) noexcept : _block(other._block) { other._block = nullptr; }
+	InternedId& operator=(const InternedId& other);
+	InternedId& operator=(InternedId&& other) noexcept;
+
+	// Each Init lets go of the previous identifier first and leaves this one null when it fails. The host's error is
+	// returned; building the temporary copy of a text can fail with OUT_OF_MEMORY, and a text too long for an
+	// identifier with ILLEGAL_ARGUMENT.
+	Result<void> Init(const IdWords& id);
+	Result<void> Init(const Char* text);
+	// The characters before the first zero within maxLength.
+	Result<void> Init(const Char* text, Int maxLength);
+	Result<void> Init(const CString& text);
+	Result<void> Init(const String& text);
+
+	// The interned identifier's words; the empty identifier for a null one.
+	const IdWords& Get() const;
+	const InternedIdBlock* Block() const { return _block; }
+	String ToString() const;
+	void Reset();
+
+private:
+	InternedIdBlock* _block = nullptr;
+};
+static_assert(sizeof(InternedId) == sizeof(void*));
 
 } // namespace ostrid

@@ -1,0 +1,164 @@
+// BaseArray appends against std::vector, and HashMap inserts and finds against std::unordered_map. The program
+// prints the ratio of each container to its baseline after the runs.
+#include "ostrid/collections.h"
+#include "ostrid/records.h"
+
+#include "binding.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+using namespace ostrid;
+
+constexpr Int COUNT = 1'000'000;
+
+const std::vector<Int64>& Keys()
+{
+	static const std::vector<Int64> keys = [] {
+		std::mt19937_64 random(20240611);
+		std::vector<Int64> k(COUNT);
+		for (Int64& key : k)
+			key = static_cast<Int64>(random());
+		return k;
+	}();
+	return keys;
+}
+
+void BaseArrayAppend(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		BaseArray<Int64> array;
+		for (Int64 k = 0; k < COUNT; ++k)
+			array.Append(k);
+		benchmark::DoNotOptimize(array.GetFirst());
+		benchmark::ClobberMemory();
+	}
+}
+
+void VectorPushBack(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		std::vector<Int64> vector;
+		for (Int64 k = 0; k < COUNT; ++k)
+			vector.push_back(k);
+		benchmark::DoNotOptimize(vector.data());
+		benchmark::ClobberMemory();
+	}
+}
+
+template <typename MAP>
+void HashMapInsertFind(benchmark::State& state)
+{
+	const std::vector<Int64>& keys = Keys();
+	for (auto _ : state)
+	{
+		MAP map;
+		for (Int64 k = 0; k < COUNT; ++k)
+			map.Set(keys[static_cast<size_t>(k)], k);
+		Int64 sum = 0;
+		for (Int64 key : keys)
+			sum += *map.Find(key);
+		benchmark::DoNotOptimize(sum);
+	}
+}
+
+void UnorderedMapInsertFind(benchmark::State& state)
+{
+	const std::vector<Int64>& keys = Keys();
+	for (auto _ : state)
+	{
+		std::unordered_map<Int64, Int64> map;
+		for (Int64 k = 0; k < COUNT; ++k)
+			map.insert_or_assign(keys[static_cast<size_t>(k)], k);
+		Int64 sum = 0;
+		for (Int64 key : keys)
+			sum += map.find(key)->second;
+		benchmark::DoNotOptimize(sum);
+	}
+}
+
+// The C runtime's allocator in place of the host's: tells how much of the map's time the host's allocator takes.
+struct RuntimeAllocator
+{
+	static void* Alloc(Int size, const SourceLocation&) { return std::malloc(static_cast<size_t>(size)); }
+	static void* Realloc(void* block, Int size, const SourceLocation&)
+	{
+		return std::realloc(block, static_cast<size_t>(size));
+	}
+	static void Free(void* block) { std::free(block); }
+};
+
+BENCHMARK(BaseArrayAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorPushBack)->Unit(benchmark::kMillisecond);
+// A map run takes about a second; a few of them steady the ratio.
+BENCHMARK(HashMapInsertFind<HashMap<Int64, Int64>>)
+	->Name("HashMapInsertFind")
+	->Unit(benchmark::kMillisecond)
+	->MinTime(3.0);
+BENCHMARK(UnorderedMapInsertFind)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(HashMapInsertFind<HashMap<Int64, Int64, DefaultCompare, RuntimeAllocator>>)
+	->Name("HashMapInsertFind/runtime-allocator")
+	->Unit(benchmark::kMillisecond)
+	->MinTime(3.0);
+
+// Keeps the real time of every run so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+	void ReportRuns(const std::vector<Run>& reports) override
+	{
+		ConsoleReporter::ReportRuns(reports);
+		for (const Run& run : reports)
+			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+				times[run.benchmark_name()] = run.GetAdjustedRealTime();
+	}
+
+	void PrintRatio(const char* name, const char* baseline) const
+	{
+		const auto found = times.find(name);
+		const auto base = times.find(baseline);
+		if (found != times.end() && base != times.end() && base->second > 0)
+			std::printf("%-40s / %-24s = %.2f\n", name, baseline, found->second / base->second);
+	}
+
+	std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	standin::HostInterfaces();
+	standin::HostUnresolvedError();
+	standin::Binding binding;
+	std::string error;
+	if (!binding.Bind(&ostrid::g_ostrid, {}, &error))
+	{
+		std::fprintf(stderr, "cannot bind the framework to the stand-in host: %s\n", error.c_str());
+		return 1;
+	}
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	std::printf("\n");
+	reporter.PrintRatio("BaseArrayAppend", "VectorPushBack");
+	reporter.PrintRatio("HashMapInsertFind", "UnorderedMapInsertFind");
+	reporter.PrintRatio("HashMapInsertFind/runtime-allocator", "UnorderedMapInsertFind");
+	binding.Release();
+	return 0;
+}

@@ -1,0 +1,167 @@
+// Console lines as the host receives them, for each kind of report, with and without a debugger attached.
+#include "ostrid/console.h"
+#include "ostrid/debugbreak.h"
+
+#include "hosttest.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+using namespace ostrid;
+using standin::testing::BoundTest;
+
+class ConsoleTest : public BoundTest
+{
+protected:
+	void SetUp() override
+	{
+		BoundTest::SetUp();
+		ResetConsoleForTesting();
+		_debugger = g_isDebuggerPresent;
+	}
+	void TearDown() override
+	{
+		g_isDebuggerPresent = _debugger;
+		standin::console::SetOutputMask(7);
+		ResetConsoleForTesting();
+		BoundTest::TearDown();
+	}
+
+	// Reports once (so that the first-report probe has run) and then with the debugger flag as asked.
+	std::string Report(OUTPUT flags, const char* text, Bool debugger, const char* file = "/src/plugins/main.cpp")
+	{
+		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC, "", 0, "");
+		g_isDebuggerPresent = debugger;
+		standin::console::Clear();
+		_ConsoleOutputHLD(flags, text, 42, file);
+		std::string lines;
+		for (const std::string& line : standin::console::Lines())
+			lines += line;
+		return lines;
+	}
+
+	Bool _debugger = false;
+};
+
+TEST_F(ConsoleTest, LinesForEachKindWithAndWithoutADebugger)
+{
+	const OUTPUT HEADER = OUTPUT::HEADER;
+	struct Case
+	{
+		OUTPUT flags;
+		Bool debugger;
+		const char* line;
+	} cases[] = {
+		{HEADER | OUTPUT::WARNING, false, "WARNING: text [main.cpp(42)]\n"},
+		{HEADER | OUTPUT::WARNING, true, "/src/plugins/main.cpp(42): WARNING: text\n"},
+		{HEADER | OUTPUT::CRITICAL, false, "CRITICAL: text [main.cpp(42)]\n"},
+		{HEADER | OUTPUT::CRITICAL, true, "/src/plugins/main.cpp(42): CRITICAL: text\n"},
+		{HEADER | OUTPUT::DIAGNOSTIC, false, "text [main.cpp(42)]\n"},
+		{OUTPUT::WARNING, true, "WARNING: text\n"},
+		{OUTPUT::CRITICAL, false, "CRITICAL: text\n"},
+		{OUTPUT::DIAGNOSTIC, false, "text\n"},
+		{OUTPUT::DIAGNOSTIC | OUTPUT::NOLINEBREAK, false, "text"},
+		{HEADER | OUTPUT::WARNING | OUTPUT::NOLINEBREAK, false, "WARNING: text [main.cpp(42)]"},
+		{OUTPUT::WARNING | OUTPUT::CRITICAL, false, "WARNING: text\n"},
+		{HEADER, false, ""},
+		{HEADER, true, ""},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(Report(c.flags, "text", c.debugger), c.line)
+			<< "flags " << std::hex << static_cast<UInt32>(c.flags) << " debugger " << c.debugger;
+}
+
+TEST_F(ConsoleTest, LocationShowsTheBareFileName)
+{
+	struct Case
+	{
+		const char* file;
+		const char* line;
+	} cases[] = {
+		{"a/b\\c.cpp", "CRITICAL: t [b\\c.cpp(42)]\n"},
+		{"C:\\src\\d.cpp", "CRITICAL: t [d.cpp(42)]\n"},
+		{"plain.cpp", "CRITICAL: t [plain.cpp(42)]\n"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(Report(OUTPUT::HEADER | OUTPUT::CRITICAL, "t", false, c.file), c.line) << c.file;
+}
+
+TEST_F(ConsoleTest, TwoHalvesMakeOneLine)
+{
+	Report(OUTPUT::DIAGNOSTIC, "", false);
+	standin::console::Clear();
+	_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC | OUTPUT::NOLINEBREAK, "first ", 1, "f.cpp");
+	_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC, "second", 2, "f.cpp");
+	const auto lines = standin::console::Lines();
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_EQ(lines[0] + lines[1], "first second\n");
+}
+
+TEST_F(ConsoleTest, TheHostsMaskFiltersKinds)
+{
+	standin::console::SetOutputMask(6);
+	ResetConsoleForTesting();
+	EXPECT_EQ(Report(OUTPUT::DIAGNOSTIC, "quiet", false), "");
+	EXPECT_EQ(Report(OUTPUT::WARNING, "loud", false), "WARNING: loud\n");
+	EXPECT_EQ(g_enabledOutput, 6u) << "a mask without the ask bit is kept";
+}
+
+TEST_F(ConsoleTest, AMaskWithTheAskBitIsAskedForOnEveryReport)
+{
+	standin::console::SetOutputMask(OUTPUT_ASK_HOST | 7);
+	ResetConsoleForTesting();
+	EXPECT_EQ(Report(OUTPUT::DIAGNOSTIC, "one", false), "one\n");
+	standin::console::SetOutputMask(OUTPUT_ASK_HOST | 2);
+	EXPECT_EQ(Report(OUTPUT::DIAGNOSTIC, "two", false), "");
+	EXPECT_EQ(Report(OUTPUT::WARNING, "three", false), "WARNING: three\n");
+}
+
+TEST_F(ConsoleTest, LongTextIsPrintedWhole)
+{
+	const std::string text(3000, 'x');
+	const std::string line = Report(OUTPUT::HEADER | OUTPUT::WARNING, text.c_str(), false);
+	EXPECT_EQ(line, "WARNING: " + text + " [main.cpp(42)]\n");
+}
+
+TEST_F(ConsoleTest, LineNumbersBeyond32BitsAreKept)
+{
+	Report(OUTPUT::DIAGNOSTIC, "", false);
+	standin::console::Clear();
+	_ConsoleOutputHLD(OUTPUT::HEADER | OUTPUT::CRITICAL, "t", 5000000000LL, "f.cpp");
+	ASSERT_EQ(standin::console::Lines().size(), 1u);
+	EXPECT_EQ(standin::console::Lines()[0], "CRITICAL: t [f.cpp(5000000000)]\n");
+}
+
+TEST(SprintfSafe, CutsToTheBufferAndCountsWhatItStored)
+{
+	char buffer[16];
+	std::memset(buffer, '#', sizeof(buffer));
+	EXPECT_EQ(sprintf_safe(buffer, 0, "%s", "abcdef"), 0);
+	EXPECT_EQ(buffer[0], '#');
+	EXPECT_EQ(sprintf_safe(buffer, 4, "%s", "abcdef"), 3);
+	EXPECT_STREQ(buffer, "abc");
+	EXPECT_EQ(sprintf_safe(buffer, 7, "%s", "abcdef"), 6);
+	EXPECT_STREQ(buffer, "abcdef");
+}
+
+// Before the host binds the system interface, every line goes to standard output.
+class UnboundConsoleTest : public BoundTest
+{
+protected:
+	UnboundConsoleTest() { _options.leaveUnbound = {"net.ostrid.interface.system"}; }
+};
+
+TEST_F(UnboundConsoleTest, BeforeBindingLinesGoToStandardOutput)
+{
+	ResetConsoleForTesting();
+	::testing::internal::CaptureStdout();
+	_ConsoleOutputHLD(OUTPUT::HEADER | OUTPUT::WARNING, "early", 7, "early.cpp");
+	EXPECT_EQ(::testing::internal::GetCapturedStdout(), "WARNING: early [early.cpp(7)]\n");
+	EXPECT_TRUE(standin::console::Lines().empty());
+	ResetConsoleForTesting();
+}
+
+} // namespace

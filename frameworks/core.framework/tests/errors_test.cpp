@@ -1,0 +1,141 @@
+// Making errors: the kind's shared object is copied, stamped with the location and handed to the host as the
+// thread's current error.
+#include "ostrid/console.h"
+#include "ostrid/errors.h"
+#include "ostrid/interfaces.h"
+
+#include "hosttest.h"
+#include "values.h"
+
+#include <string>
+
+namespace
+{
+
+using namespace ostrid;
+using standin::testing::BoundTest;
+
+class ErrorTest : public BoundTest
+{
+protected:
+	void TearDown() override
+	{
+		standin::ClearCurrentErrors();
+		BoundTest::TearDown();
+	}
+};
+
+const SourceLocation HERE_A{"/src/plugins/a.cpp", 10, nullptr};
+const SourceLocation HERE_B{"/src/plugins/b.cpp", 20, nullptr};
+
+TEST_F(ErrorTest, EachKindMakesItsErrorStampedWithTheLocation)
+{
+	struct Case
+	{
+		Int32 kind;
+		const char* errorInterface;
+	} cases[] = {
+		{0, "net.ostrid.interface.outofmemoryerror"},
+		{1, "net.ostrid.interface.nullptrerror"},
+		{2, "net.ostrid.interface.illegalargumenterror"},
+		{3, "net.ostrid.interface.illegalstateerror"},
+		{4, "net.ostrid.interface.functionnotimplementederror"},
+		{5, "net.ostrid.interface.unresolvederror"},
+		{6, "net.ostrid.interface.unknownerror"},
+		{9, "net.ostrid.interface.unknownerror"},
+	};
+	for (const Case& c : cases)
+	{
+		const ErrorWord word = SetCurrentErrorOfType(HERE_A, static_cast<ERROR_TYPE>(c.kind));
+		ASSERT_NE(word, nullptr) << c.kind;
+		const auto* error = static_cast<const ObjectInstance*>(word);
+		EXPECT_EQ(error, standin::CurrentError()) << c.kind;
+		EXPECT_EQ(standin::ErrorKindOf(error), c.errorInterface) << c.kind;
+		const SourceLocation* location = ErrorLocation(error);
+		ASSERT_NE(location, nullptr) << c.kind;
+		EXPECT_STREQ(location->file, HERE_A.file) << c.kind;
+		EXPECT_EQ(location->line, 10) << c.kind;
+	}
+}
+
+TEST_F(ErrorTest, SharedObjectsStayUntouched)
+{
+	const ObjectInstance* shared = DeclarationObject(hostif::decl::ErrorIllegalArgument::reference);
+	ASSERT_NE(shared, nullptr);
+	const UInt64 counter = ReadCounter(shared);
+
+	const ErrorWord first = SetCurrentErrorOfType(HERE_A, ERROR_TYPE::ILLEGAL_ARGUMENT);
+	Error held(static_cast<const ObjectInstance*>(first)); // the caller keeps the first while failing again
+	const ErrorWord second = SetCurrentErrorOfType(HERE_B, ERROR_TYPE::ILLEGAL_ARGUMENT);
+	EXPECT_NE(first, second);
+	EXPECT_NE(first, shared);
+	EXPECT_EQ(ErrorLocation(held.Get())->line, 10);
+	EXPECT_EQ(ErrorLocation(static_cast<const ObjectInstance*>(second))->line, 20);
+	EXPECT_EQ(ErrorLocation(shared)->file, nullptr) << "the shared object carries no location";
+	EXPECT_EQ(ReadCounter(shared), counter);
+}
+
+TEST_F(ErrorTest, WithoutMemoryForTheCopyTheSharedObjectIsMadeCurrentUnstamped)
+{
+	const ObjectInstance* shared = DeclarationObject(hostif::decl::ErrorNullptr::reference);
+	standin::memory::FailAllocation(1);
+	const ErrorWord word = SetCurrentErrorOfType(HERE_A, ERROR_TYPE::NULLPTR);
+	EXPECT_EQ(word, shared);
+	EXPECT_EQ(ErrorLocation(shared)->file, nullptr);
+}
+
+TEST_F(ErrorTest, CreatedErrorsAreCopiesWithTheLocation)
+{
+	using Create = Error (*)(const SourceLocation&);
+	struct Case
+	{
+		Create create;
+		const char* errorInterface;
+	} cases[] = {
+		{&CreateNullptrError, "net.ostrid.interface.nullptrerror"},
+		{&CreateIllegalArgumentError, "net.ostrid.interface.illegalargumenterror"},
+		{&CreateUnexpectedError, "net.ostrid.interface.unexpectederror"},
+	};
+	for (const Case& c : cases)
+	{
+		Error error = c.create(HERE_B);
+		ASSERT_TRUE(error) << c.errorInterface;
+		EXPECT_EQ(standin::ErrorKindOf(error.Get()), c.errorInterface);
+		EXPECT_EQ(ReadCounter(error.Get()), REFERENCE_UNIT) << "a private copy";
+		EXPECT_EQ(ErrorLocation(error.Get())->line, 20);
+		const ErrorWord word = SetCurrentError(std::move(error));
+		EXPECT_FALSE(error);
+		EXPECT_EQ(word, standin::CurrentError());
+	}
+}
+
+TEST_F(ErrorTest, NullReturnErrorsAreTheSharedObjects)
+{
+	using namespace hostif::decl;
+	EXPECT_EQ(PrivateGetNullReturnError(NULL_RETURN_REASON::NULLPTR), DeclarationObject(ErrorNullptr::reference));
+	EXPECT_EQ(PrivateGetNullReturnError(NULL_RETURN_REASON::MAKE_WRITABLE_FAILED),
+			  DeclarationObject(ErrorNullptr::reference));
+	EXPECT_EQ(PrivateGetNullReturnError(NULL_RETURN_REASON::UNRESOLVED), DeclarationObject(ErrorUnresolved::reference));
+	EXPECT_EQ(PrivateGetNullReturnError(NULL_RETURN_REASON::NULLIMPL),
+			  DeclarationObject(ErrorFunctionNotImplemented::reference));
+	EXPECT_TRUE(standin::console::Lines().empty());
+
+	EXPECT_EQ(PrivateGetNullReturnError(static_cast<NULL_RETURN_REASON>(7)), DeclarationObject(ErrorNullptr::reference));
+	const auto lines = standin::console::Lines();
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0], "CRITICAL: Stop: reason not supported by PrivateGetNullReturnError. [objectbase.cpp(662)]\n");
+}
+
+class UnresolvedErrorDeclarationTest : public ErrorTest
+{
+protected:
+	UnresolvedErrorDeclarationTest() { _options.leaveUnbound = {"net.ostrid.error.illegalstate"}; }
+};
+
+TEST_F(UnresolvedErrorDeclarationTest, AFailureStillAnswersAnErrorWord)
+{
+	EXPECT_EQ(DeclarationObject(hostif::decl::ErrorIllegalState::reference), nullptr);
+	EXPECT_NE(SetCurrentErrorOfType(HERE_A, ERROR_TYPE::ILLEGAL_STATE), nullptr);
+}
+
+} // namespace
