@@ -102,6 +102,21 @@ struct RuntimeAllocator
 
 BENCHMARK(BaseArrayAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(VectorPushBack)->Unit(benchmark::kMillisecond);
+// What one map entry costs the host: a block of an entry's size allocated and freed, COUNT times.
+void HostAllocFree(benchmark::State& state)
+{
+	using Entry = HashMap<Int64, Int64>::Entry;
+	std::vector<void*> blocks(COUNT);
+	for (auto _ : state)
+	{
+		for (void*& block : blocks)
+			block = DefaultAllocator::Alloc(static_cast<Int>(sizeof(Entry)), LOCATION_HASHMAP);
+		for (void* block : blocks)
+			DefaultAllocator::Free(block);
+		benchmark::ClobberMemory();
+	}
+}
+
 // A map run takes about a second; a few of them steady the ratio.
 BENCHMARK(HashMapInsertFind<HashMap<Int64, Int64>>)
 	->Name("HashMapInsertFind")
@@ -112,6 +127,7 @@ BENCHMARK(HashMapInsertFind<HashMap<Int64, Int64, DefaultCompare, RuntimeAllocat
 	->Name("HashMapInsertFind/runtime-allocator")
 	->Unit(benchmark::kMillisecond)
 	->MinTime(3.0);
+BENCHMARK(HostAllocFree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Keeps the real time of every run so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -122,7 +138,7 @@ public:
 		ConsoleReporter::ReportRuns(reports);
 		for (const Run& run : reports)
 			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				times[run.benchmark_name()] = run.GetAdjustedRealTime();
+				times[run.run_name.function_name] = run.GetAdjustedRealTime();
 	}
 
 	void PrintRatio(const char* name, const char* baseline) const
@@ -159,6 +175,7 @@ int main(int argc, char** argv)
 	reporter.PrintRatio("BaseArrayAppend", "VectorPushBack");
 	reporter.PrintRatio("HashMapInsertFind", "UnorderedMapInsertFind");
 	reporter.PrintRatio("HashMapInsertFind/runtime-allocator", "UnorderedMapInsertFind");
+	reporter.PrintRatio("HostAllocFree", "UnorderedMapInsertFind");
 	binding.Release();
 	return 0;
 }

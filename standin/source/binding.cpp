@@ -151,6 +151,7 @@ void BuildInterfaces()
 
 	RegisterMemoryMethods();
 	RegisterValueMethods();
+	RegisterStringMethods();
 	RegisterConsoleMethods();
 	RegisterBindingMethods();
 }

@@ -42,6 +42,7 @@ const std::map<std::string, InterfaceImplementation>& HostInterfaces();
 // Each area of the stand-in registers its implementations; called once, when the host's tables are first built.
 void RegisterMemoryMethods();
 void RegisterValueMethods();
+void RegisterStringMethods();
 void RegisterConsoleMethods();
 void RegisterBindingMethods();
 

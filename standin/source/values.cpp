@@ -57,22 +57,7 @@ void DeleteCounted(const T* object)
 	memory::Release(const_cast<T*>(object));
 }
 
-struct HostString
-{
-	std::string utf8;
-};
-
 } // namespace
-
-StringObject* MakeString(const std::string& utf8)
-{
-	return reinterpret_cast<StringObject*>(NewCounted<HostString>("stand-in string", 0, utf8));
-}
-
-std::string TextOf(const StringObject* string)
-{
-	return string != nullptr ? reinterpret_cast<const HostString*>(string)->utf8 : std::string();
-}
 
 FilenameObject* MakeFilenameObject(const std::string& path)
 {
@@ -256,19 +241,6 @@ std::string ErrorKindOf(const ObjectInstance* error)
 	return reinterpret_cast<const HostError*>(error)->kind;
 }
 
-// ---- implementations registered with the shared tables ----
-
-namespace
-{
-
-void StringFree(const StringObject* string)
-{
-	if (string != nullptr)
-		DeleteCounted(reinterpret_cast<const HostString*>(string));
-}
-
-} // namespace
-
 // ---- the class interface: instances made, copied and destroyed by their class ----
 
 namespace
@@ -310,7 +282,6 @@ void ClassDeleteInstance(const ClassObject* classObject, ObjectInstance* instanc
 
 void RegisterValueMethods()
 {
-	STANDIN_IMPLEMENT(String, Free, StringFree);
 	STANDIN_IMPLEMENT(Class, CreatePointer, ClassCreatePointer);
 	STANDIN_IMPLEMENT(Class, CopyInstance, ClassCopyInstance);
 	STANDIN_IMPLEMENT(Class, DestructInstance, ClassDestructInstance);

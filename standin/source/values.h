@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ostrid/interfaces.h"
+#include "hoststrings.h"
 
 class Filename;
 
@@ -12,10 +13,6 @@ struct FilenameObject;
 
 namespace standin
 {
-
-// Host string objects. Made with one reference.
-ostrid::StringObject* MakeString(const std::string& utf8);
-std::string TextOf(const ostrid::StringObject* string);
 
 // Host file-name objects. Made with one reference.
 FilenameObject* MakeFilenameObject(const std::string& path);
@@ -51,7 +48,7 @@ ostrid::SourceLocation LocationOf(const ostrid::ObjectInstance* error);
 // The specific error interface of a host error object.
 std::string ErrorKindOf(const ostrid::ObjectInstance* error);
 
-// Registers the stand-in's implementations of the string interfaces.
+// Registers the stand-in's implementations for host values.
 void RegisterValueMethods();
 
 } // namespace standin

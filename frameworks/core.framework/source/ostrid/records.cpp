@@ -66,6 +66,17 @@ void AppendToUnit(TranslationUnit& unit, EntityHeader& record)
 	unit.header.flags |= record.flags & FLAGS::ADAPTER;
 }
 
+// A definition that carries a source path names the unit it is appended to.
+void AppendNamingUnit(EntityHeader& record, TranslationUnit* owner, const Char* sourcePath)
+{
+	record.binding = nullptr;
+	if (owner == nullptr)
+		return;
+	AppendToUnit(*owner, record);
+	if (sourcePath != nullptr)
+		TranslationUnit::NameFrom(*owner, sourcePath);
+}
+
 } // namespace
 
 Bool IdEquals(const IdWords& a, const IdWords& b)
@@ -217,13 +228,7 @@ DependencyEntity& DependencyEntity::Construct(DependencyEntity& record, TYPE typ
 {
 	if (!InitEntity(record.header, type, id, owner, flags, FLAGS::DEFINITION))
 		return record;
-	record.header.binding = nullptr;
-	if (owner != nullptr)
-	{
-		AppendToUnit(*owner, record.header);
-		if (sourcePath != nullptr)
-			TranslationUnit::NameFrom(*owner, sourcePath);
-	}
+	AppendNamingUnit(record.header, owner, sourcePath);
 	return record;
 }
 
@@ -234,13 +239,7 @@ InitializationEntity& InitializationEntity::Construct(InitializationEntity& reco
 	LiteralId id = LiteralId::Of(BareFileName(sourcePath));
 	if (!InitEntity(record.header, TYPE::INITIALIZATION, id, owner, 0, FLAGS::DEFINITION))
 		return record;
-	record.header.binding = nullptr;
-	if (owner != nullptr)
-	{
-		AppendToUnit(*owner, record.header);
-		if (sourcePath != nullptr)
-			TranslationUnit::NameFrom(*owner, sourcePath);
-	}
+	AppendNamingUnit(record.header, owner, sourcePath);
 	record.init = init;
 	record.free = free;
 	return record;
@@ -310,7 +309,8 @@ InternedIdInitializer& InternedIdInitializer::Construct(InternedIdInitializer& n
 	return node;
 }
 
-ModuleInitEntry& ModuleInitEntry::Construct(ModuleInitEntry& entry, const void* init, ModuleDefinition& module)
+ModuleInitEntry& ModuleInitEntry::Construct(ModuleInitEntry& entry, ModuleInitEntryCallback init,
+											ModuleDefinition& module)
 {
 	entry.object = nullptr;
 	entry.init = init;

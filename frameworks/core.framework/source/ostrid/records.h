@@ -5,12 +5,14 @@
 
 #include "apibase.h"
 #include "id.h"
+#include "result.h"
 
 namespace ostrid
 {
 
 struct TranslationUnit;
 struct ModuleDefinition;
+struct DataTypeObject;
 
 // Resolves a binding and reports the outcome as an error word in *out (null: resolved). The host writes it into
 // g_ostrid before any plug-in code runs. The explicit out-pointer keeps a class return off the host boundary.
@@ -305,7 +307,8 @@ struct DependencyEntity
 };
 static_assert(sizeof(DependencyEntity) == 72);
 
-using ModuleInitCallback = void (*)();
+// Run by the host when it initialises the module, and at module end.
+using ModuleInitCallback = Result<void> (*)();
 using ModuleFreeCallback = void (*)();
 
 struct InitializationEntity
@@ -364,15 +367,28 @@ struct InternedIdInitializer
 };
 static_assert(sizeof(InternedIdInitializer) == 24);
 
+// Builds an entry's data type: the type with one reference, or the error. It gets ModuleInitEntry::Init's
+// arguments.
+using ModuleInitEntryCallback = void (*)(Result<const DataTypeObject*>* out, Bool report, const void* argument);
+
 struct ModuleInitEntry
 {
-	const void* object;              // 0: the data type, null until initialised
+	const DataTypeObject* object;    // 0: the data type, null until initialised
 	ModuleInitEntry* next;           // 8
-	const void* init;                // 16: init callback
+	ModuleInitEntryCallback init;    // 16
 
-	static ModuleInitEntry& Construct(ModuleInitEntry& entry, const void* init, ModuleDefinition& module);
+	static ModuleInitEntry& Construct(ModuleInitEntry& entry, ModuleInitEntryCallback init, ModuleDefinition& module);
+
+	// Runs the callback and keeps what it built, made persistent; a failure leaves the entry empty and, with report,
+	// prints every error but the unregistered-data-type one. Returns the error word (null on success).
+	ErrorWord Init(Bool report, const void* argument);
+	// The getter's step: runs Init with report while the entry is empty. The object may still be null afterwards.
+	ModuleInitEntry& Obtain();
 };
 static_assert(sizeof(ModuleInitEntry) == 24);
+static_assert(offsetof(ModuleInitEntry, object) == 0);
+static_assert(offsetof(ModuleInitEntry, next) == 8);
+static_assert(offsetof(ModuleInitEntry, init) == 16);
 
 // Every record of this library hangs off this one export.
 OSTRID_EXPORT OstridBinary g_ostrid;

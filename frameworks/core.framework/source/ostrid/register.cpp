@@ -3,6 +3,7 @@
 #include "records.h"
 
 #include "module.h"
+#include "startup.h"
 
 namespace ostrid
 {
@@ -29,6 +30,7 @@ const int g_coreModuleBuilt =
 				 EntityBase::FLAGS::FRAMEWORK | EntityBase::FLAGS::PUBLIC, 0, nullptr, 0),
 	 0);
 BinaryIdRelease g_binaryIdRelease;
+const int g_startupHooksRun = (RunStartupHooks(), 0);
 
 } // namespace
 

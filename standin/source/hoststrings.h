@@ -1,0 +1,30 @@
+// Host strings. A string object holds Unicode text (UTF-32), a C-string object 8-bit text; both carry a counter word
+// in front and come from the host allocator, except the constants the host keeps for the life of the process
+// (literals, the empty values, the line end), which are persistent. A null object reads as the empty value
+// everywhere.
+//
+// C text crosses as strict UTF-8: bytes that are not UTF-8, and code points that UTF-8 cannot hold, are refused
+// with the illegal-argument error.
+#pragma once
+
+#include "ostrid/interfaces.h"
+
+#include <string>
+
+namespace standin
+{
+
+// A new host string object with one reference; null when memory is short. Bytes that are not UTF-8 become U+FFFD.
+ostrid::StringObject* MakeString(const std::string& utf8);
+ostrid::StringObject* MakeStringFromUtf32(const std::u32string& text);
+// The text of a host string as UTF-8 (code points UTF-8 cannot hold come out as U+FFFD), or as UTF-32.
+std::string TextOf(const ostrid::StringObject* string);
+std::u32string Utf32Of(const ostrid::StringObject* string);
+
+ostrid::CStringObject* MakeCString(const std::string& text);
+std::string TextOf(const ostrid::CStringObject* string);
+
+// The host's UTF-8 decoding or encoding object for its declaration id, or null for another id.
+const ostrid::ObjectInstance* StringTransformationOfDeclaration(const std::string& declarationId);
+
+} // namespace standin
