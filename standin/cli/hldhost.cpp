@@ -1,9 +1,11 @@
 // hldhost: the stand-in host on the command line.
 //
 //   hldhost info [--api N] [--trace] LIB...
-//     Loads each library, prints its module chain, every hld_main answer, the registrations it made and the leak
-//     check after unloading. Exits non-zero with the reason when a library cannot be loaded, bound or started.
+//     Loads each library, prints its module chain, its configuration entries, every hld_main answer, the
+//     registrations it made and the leak check after unloading. Exits non-zero with the reason when a library
+//     cannot be loaded, bound or started.
 
+#include "configuration.h"
 #include "hostconsole.h"
 #include "loader.h"
 #include "registry.h"
@@ -62,6 +64,16 @@ void PrintChain(const Library& library)
 		std::printf("  unresolved: %s\n", line.c_str());
 }
 
+// The configuration entries the library handed over when the host bound it.
+void PrintConfiguration(const Library& library)
+{
+	const std::vector<configuration::Entry> entries = configuration::EntriesOf(library.Binary());
+	std::printf("  configuration:%s\n", entries.empty() ? " none" : "");
+	for (const configuration::Entry& entry : entries)
+		std::printf("    %s %s (default %s): %s\n", entry.name.c_str(), configuration::KindName(entry.record.kind),
+					entry.defaultText.c_str(), entry.help.c_str());
+}
+
 const char* MessageName(int message)
 {
 	switch (message)
@@ -87,6 +99,7 @@ bool Info(const std::string& path, const LoadOptions& options)
 		return false;
 	}
 	PrintChain(*library);
+	PrintConfiguration(*library);
 
 	const bool started = library->Start(&error);
 	if (started)

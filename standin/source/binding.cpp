@@ -1,8 +1,11 @@
 #include "binding.h"
 
+#include "configuration.h"
+#include "datatypes.h"
 #include "hostconsole.h"
 #include "memory.h"
 #include "ostrid/refcount.h"
+#include "hoststrings.h"
 #include "values.h"
 
 #include <cstdio>
@@ -154,6 +157,9 @@ void BuildInterfaces()
 	RegisterStringMethods();
 	RegisterConsoleMethods();
 	RegisterBindingMethods();
+	RegisterConfigurationMethods();
+	RegisterDataTypeMethods();
+	RegisterWeakReferenceMethods();
 }
 
 } // namespace
@@ -409,6 +415,7 @@ static void Unbind(EntityHeader& reference)
 {
 	__atomic_fetch_and(&reference.flags, ~FLAGS::INITIALIZED, __ATOMIC_RELEASE);
 	reference.binding = nullptr;
+	datatypes::ForgetInterfaceType(reference);
 	switch (reference.type)
 	{
 		case TYPE::NONVIRTUAL_INTERFACE:
@@ -447,6 +454,7 @@ void Binding::BindNonvirtual(NonvirtualInterfaceReference& reference)
 		}
 		reference.methodTable[slot] = host.functions[method->second];
 	});
+	reference.dataType = datatypes::InterfaceType(id);
 	MarkBound(reference.header, NewRecord(reference.header), _bound);
 	++_boundInterfaces;
 }
@@ -461,6 +469,7 @@ void Binding::BindVirtual(InterfaceReference& reference)
 		return;
 	}
 	reference.displacement = displacement;
+	reference.dataType = datatypes::InterfaceType(id);
 	MarkBound(reference.header, NewRecord(reference.header), _bound);
 	++_boundVirtual;
 }
@@ -469,6 +478,12 @@ void Binding::BindDeclaration(DeclarationReference& reference)
 {
 	const std::string id(reference.header.id.characters, reference.header.id.Length());
 	const ObjectInstance* object = SharedError(id);
+	if (object == nullptr)
+		object = datatypes::DeclaredObject(id);
+	if (object == nullptr)
+		object = StringTransformationOfDeclaration(id);
+	if (object == nullptr)
+		object = LoggerOfDeclaration(id);
 	if (object == nullptr)
 	{
 		_unresolved.push_back("declaration " + id + ": unknown to the host");
@@ -573,6 +588,7 @@ void Binding::Release()
 	_bound.clear();
 	if (_binary != nullptr)
 		_binary->initializer = nullptr;
+	configuration::ForgetLibrary(_binary);
 	ClearCurrentErrors();
 	_records.clear();
 	_binary = nullptr;

@@ -45,6 +45,9 @@ void RegisterValueMethods();
 void RegisterStringMethods();
 void RegisterConsoleMethods();
 void RegisterBindingMethods();
+void RegisterConfigurationMethods();
+void RegisterDataTypeMethods();
+void RegisterWeakReferenceMethods();
 
 namespace detail
 {

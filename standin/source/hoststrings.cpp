@@ -215,39 +215,42 @@ size_t LengthOf(const Char* text, Int length)
 // ---- the transformation objects ----
 
 // An object of no class that implements the object interface and one transformation interface, so that the
-// framework's type tests on it answer as for any host object.
+// framework's type tests on it answer as for any host object. Kept for the life of the process.
 struct TransformationObject
 {
 	const UChar* table;
 };
 
-const ObjectInstance* NewTransformation(const char* interfaceId)
+struct Transformation
 {
-	const VirtualLayout& layout = Layout();
-	auto* table = new std::vector<UChar>(layout.size, 0);
-	const UInt64 size = layout.size;
-	std::memcpy(table->data() + 8, &size, sizeof(size));
-	for (const char* implemented : {"net.ostrid.interface.object", interfaceId})
+	std::vector<UChar> table;
+	TransformationObject* object;
+
+	explicit Transformation(const char* interfaceId) : table(Layout().size, 0), object(NewPersistent<TransformationObject>())
 	{
-		const UInt64 displacement = layout.DisplacementOf(implemented);
-		if (displacement != UINT64_MAX)
-			(*table)[displacement] = 1;
+		const VirtualLayout& layout = Layout();
+		const UInt64 size = layout.size;
+		std::memcpy(table.data() + 8, &size, sizeof(size));
+		for (const char* implemented : {"net.ostrid.interface.object", interfaceId})
+		{
+			const UInt64 displacement = layout.DisplacementOf(implemented);
+			if (displacement != UINT64_MAX)
+				table[displacement] = 1;
+		}
+		object->table = table.data();
 	}
-	TransformationObject* object = NewPersistent<TransformationObject>();
-	object->table = table->data();
-	return reinterpret_cast<const ObjectInstance*>(object);
-}
+};
 
 const ObjectInstance* Utf8Decoding()
 {
-	static const ObjectInstance* object = NewTransformation("net.ostrid.interface.stringdecoding");
-	return object;
+	static const Transformation* decoding = new Transformation("net.ostrid.interface.stringdecoding");
+	return reinterpret_cast<const ObjectInstance*>(decoding->object);
 }
 
 const ObjectInstance* Utf8Encoding()
 {
-	static const ObjectInstance* object = NewTransformation("net.ostrid.interface.stringencoding");
-	return object;
+	static const Transformation* encoding = new Transformation("net.ostrid.interface.stringencoding");
+	return reinterpret_cast<const ObjectInstance*>(encoding->object);
 }
 
 // Only UTF-8 is spoken; a null transformation means it as well.
@@ -905,6 +908,11 @@ void RegisterStringMethods()
 	STANDIN_IMPLEMENT(StringConversion, GetLineEndC, GetLineEndC);
 	STANDIN_IMPLEMENT(StringConversion, FormatXArgs, FormatXArgs);
 	STANDIN_IMPLEMENT(StringConversion, ScanStringXArgs, ScanStringXArgs);
+}
+
+void ReleaseString(const StringObject* string)
+{
+	ReleaseHostString(string);
 }
 
 } // namespace standin

@@ -20,6 +20,8 @@ ostrid::StringObject* MakeStringFromUtf32(const std::u32string& text);
 // The text of a host string as UTF-8 (code points UTF-8 cannot hold come out as U+FFFD), or as UTF-32.
 std::string TextOf(const ostrid::StringObject* string);
 std::u32string Utf32Of(const ostrid::StringObject* string);
+// Drops one reference of a host string; the last one frees it.
+void ReleaseString(const ostrid::StringObject* string);
 
 ostrid::CStringObject* MakeCString(const std::string& text);
 std::string TextOf(const ostrid::CStringObject* string);

@@ -143,7 +143,55 @@ struct HostError
 	const UChar* table;
 	SourceLocation location;
 	std::string kind;
+	// The message, as the host keeps it: one reference, or null for none.
+	const StringObject* message = nullptr;
+
+	HostError(const UChar* t, SourceLocation l, std::string k) : table(t), location(l), kind(std::move(k)) {}
+	HostError(const HostError& other) : table(other.table), location(other.location), kind(other.kind)
+	{
+		SetMessage(other.message);
+	}
+	HostError& operator=(const HostError& other)
+	{
+		table = other.table;
+		location = other.location;
+		kind = other.kind;
+		SetMessage(other.message);
+		return *this;
+	}
+	~HostError() { SetMessage(nullptr); }
+
+	void SetMessage(const StringObject* text)
+	{
+		if (text != nullptr)
+			AddReference(text);
+		const StringObject* old = message;
+		message = text;
+		if (old != nullptr)
+			ReleaseString(old);
+	}
 };
+
+const StringObject* ErrorGetMessage(const void* self)
+{
+	return static_cast<const HostError*>(self)->message;
+}
+
+void ErrorSetMessage(const void* self, const StringObject* text)
+{
+	const_cast<HostError*>(static_cast<const HostError*>(self))->SetMessage(text);
+}
+
+// An error reads as its message, or as its kind when it has none.
+void ErrorToString(const void* self, Result<StringObject*>* out, const FormatStatement*)
+{
+	const auto* error = static_cast<const HostError*>(self);
+	*out = {};
+	const std::string text = error->message != nullptr ? TextOf(error->message) : error->kind;
+	out->value = MakeString(text);
+	if (out->value == nullptr)
+		out->error = HostOutOfMemoryError();
+}
 
 const SourceLocation* ErrorGetLocation(const void* self)
 {
@@ -195,6 +243,12 @@ const HostClass& ErrorClass(const std::string& specificInterfaceId)
 			*static_cast<HostError*>(destination) = *static_cast<const HostError*>(source);
 		};
 		c->destruct = [](void* instance) { static_cast<HostError*>(instance)->~HostError(); };
+		c->SetMethod("net.ostrid.interface.object", hostif::virt::Object::SLOT_ToString,
+					 reinterpret_cast<void*>(&ErrorToString));
+		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_GetMessage,
+					 reinterpret_cast<void*>(&ErrorGetMessage));
+		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_SetMessage,
+					 reinterpret_cast<void*>(&ErrorSetMessage));
 		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_GetLocation,
 					 reinterpret_cast<void*>(&ErrorGetLocation));
 		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_SetLocation,

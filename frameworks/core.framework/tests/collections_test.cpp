@@ -853,7 +853,7 @@ TEST_F(CollectionTest, HashMapCopyThatRunsOutOfMemoryReportsItAndLeavesAnEmptyMa
 	EXPECT_EQ(copy.GetCount(), 0);
 	const std::vector<std::string> lines = standin::console::Lines();
 	ASSERT_EQ(lines.size(), 1u);
-	EXPECT_NE(lines[0].find("out of memory"), std::string::npos) << lines[0];
+	EXPECT_NE(lines[0].find("outofmemoryerror [objectbase1.h(443)]"), std::string::npos) << lines[0];
 
 	ASSERT_TRUE(target.CopyFrom(map).IsOk()) << "a map left empty takes a later copy";
 	EXPECT_EQ(target.GetCount(), 4);
@@ -902,7 +902,7 @@ TEST_F(CollectionTest, HashMapOnTheHostHeapIsFreedThroughItsDestructorCallback)
 	EXPECT_EQ(TextMap::Create(), nullptr);
 	const std::vector<std::string> lines = standin::console::Lines();
 	ASSERT_EQ(lines.size(), 1u);
-	EXPECT_NE(lines[0].find("out of memory"), std::string::npos) << lines[0];
+	EXPECT_NE(lines[0].find("outofmemoryerror [objectbase1.h(443)]"), std::string::npos) << lines[0];
 }
 
 TEST(CollectionHashMapKeys, TextKeysHashTheirUnsignedBytesAndCompareByText)

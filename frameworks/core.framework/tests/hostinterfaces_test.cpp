@@ -300,7 +300,7 @@ TEST(NonvirtualInterfaces, OnlyTheSlotsCalledWithoutTestAreDirect)
 		{"net.ostrid.interface.cstring", {0, 1, 2, 18, 29, 30, 31, 33, 35, 36}},
 		{"net.ostrid.interface.stringconversion", {0, 1, 2, 3, 8, 15, 17, 18, 19, 20, 21}},
 		{"net.ostrid.interface.class", {13, 16, 17, 18}},
-		{"net.ostrid.interface.datatypelib", {0, 1, 5, 10, 12, 25, 35, 42}},
+		{"net.ostrid.interface.datatypelib", {0, 1, 5, 10, 12, 25, 35, 39, 42}},
 		{"net.ostrid.interface.weakrefservices", {1, 2, 3, 4, 5}},
 		{"net.ostrid.interface.logger", {5}},
 		{"net.ostrid.interface.registry", {5, 6}},

@@ -64,7 +64,7 @@ inline constexpr SourceLocation LOCATION_BASEARRAY =
 inline constexpr SourceLocation LOCATION_HASHMAP =
 	OSTRID_FRAMEWORK_LOCATION("frameworks/core.framework/source/ostrid/hashmap", __LINE__);
 
-// Reports an error that a caller cannot be handed (a copy constructor that fails) as a critical console line.
+// Reports an error that a caller cannot be handed (a copy constructor that fails); defined with the console.
 void ReportCriticalError(ErrorWord error);
 
 // The host's allocator; it has no state.

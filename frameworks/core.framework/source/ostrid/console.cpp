@@ -1,7 +1,11 @@
 #include "console.h"
 
+#include "collections.h"
+
 #include "debugbreak.h"
+#include "errors.h"
 #include "interfaces.h"
+#include "string.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -99,14 +103,11 @@ void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* f
 	const size_t textLength = std::strlen(text);
 	const size_t total = static_cast<size_t>(locationLength) + prefixLength + textLength + (lineBreak ? 1 : 0) + 1;
 
-	Char inlineBuffer[2048];
-	Char* buffer = inlineBuffer;
-	if (total > sizeof(inlineBuffer))
-	{
-		buffer = static_cast<Char*>(std::malloc(total));
-		if (buffer == nullptr)
-			return;
-	}
+	// Up to 2048 bytes the line stays on the stack; a longer one takes one C runtime block.
+	InlineBufferArray lineBuffer;
+	if (!lineBuffer.Resize(static_cast<Int>(total), COLLECTION_RESIZE_FLAGS::FIT_TO_SIZE))
+		return;
+	Char* buffer = lineBuffer.GetFirst();
 
 	size_t at = 0;
 	auto put = [&](const Char* part, size_t length) {
@@ -124,9 +125,89 @@ void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* f
 	buffer[at] = 0;
 
 	System::_ConsoleOutputHLD(buffer, SourceLocation{file, line, nullptr});
+}
 
-	if (buffer != inlineBuffer)
-		std::free(buffer);
+void _ConsoleOutputString(OUTPUT flags, const String& text, Int64 line, const Char* file)
+{
+	// The String as UTF-8 with its terminating zero, on the stack up to 2048 bytes.
+	const CString converted(text);
+	Int length = 0;
+	const Char* characters = converted.GetInternalData(length);
+	if (length == 0 && text.GetLength() != 0)
+		return; // the conversion failed: nothing to print
+	InlineBufferArray buffer;
+	if (!buffer.Resize(length + 1, COLLECTION_RESIZE_FLAGS::FIT_TO_SIZE))
+	{
+		SetCurrentErrorOfType(OSTRID_FRAMEWORK_LOCATION(LOCATION_RESULTBASE, 1259), ERROR_TYPE::OUT_OF_MEMORY);
+		return;
+	}
+	if (length > 0)
+		std::memcpy(buffer.GetFirst(), characters, static_cast<size_t>(length));
+	buffer[length] = 0;
+	_ConsoleOutputHLD(flags, buffer.GetFirst(), line, file);
+}
+
+void _ConsoleOutputFormatted(OUTPUT flags, String* holder, Int64 line, const Char* file)
+{
+	if (holder == nullptr)
+	{
+		_ConsoleOutputHLD(OUTPUT::HEADER | OUTPUT::CRITICAL, "Console output failed", line, file);
+		return;
+	}
+	_ConsoleOutputString(flags, *holder, line, file);
+	FreeFormattedString(holder);
+}
+
+namespace
+{
+// The text an error reads as: its own ToString, or nothing for a missing error or one without a class.
+String ErrorText(ErrorWord error)
+{
+	const auto* object = static_cast<const ObjectInstance*>(error);
+	if (object == nullptr || *reinterpret_cast<const void* const*>(object) == nullptr
+		|| !hostif::virt::Object::ToString_Caller::Implements(object))
+		return String();
+	Result<StringObject*> text;
+	hostif::virt::Object::ToString(object, &text, nullptr);
+	return text.IsOk() ? String::Adopt(text.value) : String();
+}
+} // namespace
+
+void ReportCriticalError(ErrorWord error)
+{
+	_ConsoleOutputString(OUTPUT::HEADER | OUTPUT::CRITICAL, ErrorText(error), 443,
+						 "frameworks/core.framework/source/ostrid/objectbase1.h");
+	DebugStop();
+}
+
+void _LoggerOutput(TARGETAUDIENCE audience, WRITEMETA meta, const String& text, Int64 line, const Char* file)
+{
+	const ObjectInstance* logger = DeclarationObject(hostif::decl::DefaultLogger::reference);
+	if (logger == nullptr)
+		return;
+	hostif::Logger::Write(const_cast<ObjectInstance*>(logger), static_cast<Int32>(audience), text.Object(),
+						  SourceLocation{file, line, nullptr}, static_cast<Int32>(meta));
+}
+
+void _LoggerOutputC(TARGETAUDIENCE audience, WRITEMETA meta, const Char* text, Int64 line, const Char* file)
+{
+	_LoggerOutput(audience, meta, String(text), line, file);
+}
+
+void _LoggerOutputFormatted(TARGETAUDIENCE audience, WRITEMETA meta, String* holder, Int64 line, const Char* file)
+{
+	if (holder == nullptr)
+	{
+		System::_ConsoleOutputHLD("Console output failed", SourceLocation{file, line, nullptr});
+		return;
+	}
+	_LoggerOutput(audience, meta, *holder, line, file);
+	FreeFormattedString(holder);
+}
+
+Bool DebuggerHLD::IsPresent()
+{
+	return IsDebuggerAttached();
 }
 
 void ReportStop(const Char* file, Int64 line)

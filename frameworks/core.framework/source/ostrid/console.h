@@ -26,6 +26,46 @@ namespace System
 void _ConsoleOutputHLD(const Char* line, const SourceLocation& location);
 } // namespace System
 
+class String;
+
+// Reports a framework String (a null String reports the empty text).
+void _ConsoleOutputString(OUTPUT flags, const String& text, Int64 line, const Char* file);
+// Reports a heap-held String made by FormatCStringTemplate and frees the holder; a null holder reports
+// "Console output failed".
+void _ConsoleOutputFormatted(OUTPUT flags, String* holder, Int64 line, const Char* file);
+
+// The error's text as a critical report with its location, then the debug-break rule. For failures that cannot be
+// returned.
+void ReportCriticalError(ErrorWord error);
+
+// Who a logger line is for, and how it is written; the host logger's own values.
+enum class TARGETAUDIENCE : Int32
+{
+	DEBUGGER = 2,
+	DEVELOPERS = 4,
+	USERS = 8,
+	ALL = 14,
+};
+enum class WRITEMETA : Int32
+{
+	DEFAULT = 1,
+	WARNING = 2,
+	CRITICAL = 4,
+	NONEWLINE = 8,
+	UI_SYNC_DRAW = 0x1000,
+};
+
+// Writers to the host's default logger; nothing is written when the host has none.
+void _LoggerOutput(TARGETAUDIENCE audience, WRITEMETA meta, const String& text, Int64 line, const Char* file);
+void _LoggerOutputC(TARGETAUDIENCE audience, WRITEMETA meta, const Char* text, Int64 line, const Char* file);
+void _LoggerOutputFormatted(TARGETAUDIENCE audience, WRITEMETA meta, String* holder, Int64 line, const Char* file);
+
+namespace DebuggerHLD
+{
+// Whether a debugger is attached to the process now.
+Bool IsPresent();
+} // namespace DebuggerHLD
+
 // Resets the first-report state (for tests that check the first report).
 void ResetConsoleForTesting();
 

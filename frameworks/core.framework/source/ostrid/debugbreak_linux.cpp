@@ -11,9 +11,6 @@ OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
 namespace ostrid
 {
 
-Bool g_isDebuggerPresent = IsDebuggerAttached();
-Bool g_enableDebugBreak = true;
-
 static DebugBreakHook g_debugBreakHook = nullptr;
 
 Bool IsDebuggerAttached()

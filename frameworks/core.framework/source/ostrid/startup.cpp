@@ -33,14 +33,19 @@ static_assert(std::is_same_v<decltype(&UnboundRemoveWeakReference),
 static_assert(std::is_same_v<decltype(&UnboundHandleUnreferencedType),
 							 hostif::DataTypeLib::PrivateHandleUnreferencedType_Caller::Function>);
 
-void RunStartupHooks()
+void WriteStartupPlaceholders()
 {
-	g_sharedZeroBlock = g_zeroBlock;
 	hostif::System::table[hostif::System::SLOT_Free] = reinterpret_cast<void*>(&UnboundFree);
 	hostif::WeakRefServices::table[hostif::WeakRefServices::SLOT_RemoveWeakReference] =
 		reinterpret_cast<void*>(&UnboundRemoveWeakReference);
 	hostif::DataTypeLib::table[hostif::DataTypeLib::SLOT_PrivateHandleUnreferencedType] =
 		reinterpret_cast<void*>(&UnboundHandleUnreferencedType);
+}
+
+void RunStartupHooks()
+{
+	g_sharedZeroBlock = g_zeroBlock;
+	WriteStartupPlaceholders();
 	BuildFirstDataTypeEntry();
 }
 

@@ -19,6 +19,9 @@ void UnboundHandleUnreferencedType(const DataTypeObject* type);
 // The shared block of zeros (32-byte aligned, constant data) that stands in for absent values; set at load.
 extern const void* g_sharedZeroBlock;
 
+// Writes the three placeholders into their slots (tests put them back after a host has taken its binding back).
+void WriteStartupPlaceholders();
+
 // Stores the zero block's address, writes the three placeholders and builds the first data-type entry. Run once,
 // by the static initialisers of the core module's first unit.
 void RunStartupHooks();

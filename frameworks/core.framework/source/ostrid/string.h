@@ -230,13 +230,15 @@ private:
 };
 static_assert(sizeof(CString) == sizeof(void*));
 
-// Format options: option name to value, both C strings. Options read here: "int", the integer style.
+// Keys of format statements: C strings compared by their characters, hashed as identifiers are.
 struct CStringCompare
 {
 	static UInt64 GetHashCode(const CString& key);
 	static Bool IsEqual(const CString& a, const CString& b);
 };
 
+// The options of a text form: option name to value, both C strings. The host reads "int", the integer style; the
+// data types read "datatype".
 struct FormatStatement
 {
 	HashMap<CString, CString, CStringCompare> options;
@@ -365,12 +367,17 @@ constexpr StringFormatter Of()
 	}
 }
 
-// C text is handed over as the text itself, everything else by its address.
+// C text is handed over as the text itself, a literal nullptr as a null object, everything else by its address.
 template <typename T>
 const void* AddressOf(const T& value)
 {
 	if constexpr (IS_C_TEXT<T>)
 		return static_cast<const Char*>(value);
+	else if constexpr (std::is_same_v<T, std::nullptr_t>)
+	{
+		static const ObjectInstance* const none = nullptr;
+		return &none;
+	}
 	else
 		return &value;
 }
