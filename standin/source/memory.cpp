@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 namespace standin::memory
 {
@@ -14,31 +13,37 @@ namespace standin::memory
 namespace
 {
 
-// The location is copied: its text may live in a library that is unloaded before the leak check reads it.
-struct BlockInfo
-{
-	Int size;
-	Int line;
-	char file[56];
-};
+constexpr ostrid::UInt64 LIVE_TAG = 0x4c495645424c4f43ULL;  // marks a header of a live block
+constexpr ostrid::UInt64 FREED_TAG = 0x4652454544424c4bULL; // marks one that was released
 
-// Header in front of every block: the size, then the counter word that the framework sees at address - 8.
+// Header in front of every block. Live blocks are chained in a list, so that tracking costs no allocation of its
+// own; the counter word the framework sees at address - 8 comes last. The location is copied: its text may live in
+// a library that is unloaded before the leak check reads it.
 struct alignas(16) Header
 {
+	Header* previous;
+	Header* next;
 	Int size;
+	Int line;
+	ostrid::UInt64 tag;
+	char file[48];
 	ostrid::UInt64 counter;
 };
-static_assert(sizeof(Header) == 16);
+static_assert(sizeof(Header) == 96);
+static_assert(offsetof(Header, counter) == sizeof(Header) - 8);
 
 struct State
 {
 	std::mutex mutex;
-	std::unordered_map<const void*, BlockInfo> live;
+	Header live{}; // the list's anchor: live.next is the most recent block
+	Int blocks = 0;
 	Int bytes = 0;
 	Int allocations = 0;
 	Int failAt = 0;
 	bool failFromThereOn = false;
 	Int badReleases = 0;
+
+	State() { live.previous = live.next = &live; }
 };
 
 State& state()
@@ -50,47 +55,75 @@ State& state()
 bool ShouldFail(State& s)
 {
 	++s.allocations;
-	if (s.failAt == 0)
+	if (s.failAt == 0 || s.allocations != s.failAt)
 		return false;
-	if (s.allocations == s.failAt)
-	{
-		if (!s.failFromThereOn)
-			s.failAt = 0;
-		else
-			s.failAt = s.allocations + 1;
-		return true;
-	}
-	return false;
+	s.failAt = s.failFromThereOn ? s.allocations + 1 : 0;
+	return true;
 }
 
-void* Track(State& s, Header* header, Int size, const ostrid::SourceLocation* location)
+Header* HeaderOf(const void* block)
+{
+	return reinterpret_cast<Header*>(const_cast<void*>(block)) - 1;
+}
+
+// A pointer this allocator handed out and has not taken back.
+Header* LiveHeader(const void* block)
+{
+	if (block == nullptr || reinterpret_cast<uintptr_t>(block) % alignof(Header) != 0)
+		return nullptr;
+	Header* header = HeaderOf(block);
+	return header->tag == LIVE_TAG ? header : nullptr;
+}
+
+void Link(State& s, Header* header, Int size, const ostrid::SourceLocation* location)
 {
 	header->size = size;
-	header->counter = 0;
-	void* block = header + 1;
-	BlockInfo& info = s.live[block];
-	info.size = size;
-	info.line = location != nullptr ? location->line : 0;
+	header->line = location != nullptr ? location->line : 0;
+	header->tag = LIVE_TAG;
 	const char* file = location != nullptr && location->file != nullptr ? ostrid::BareFileName(location->file) : "?";
-	std::strncpy(info.file, file, sizeof(info.file) - 1);
-	info.file[sizeof(info.file) - 1] = 0;
+	const size_t length = strnlen(file, sizeof(header->file) - 1);
+	std::memcpy(header->file, file, length);
+	header->file[length] = 0;
+	header->next = s.live.next;
+	header->previous = &s.live;
+	s.live.next->previous = header;
+	s.live.next = header;
+	++s.blocks;
 	s.bytes += size;
-	return block;
+}
+
+void Unlink(State& s, Header* header)
+{
+	header->previous->next = header->next;
+	header->next->previous = header->previous;
+	header->tag = FREED_TAG;
+	--s.blocks;
+	s.bytes -= header->size;
+}
+
+void ReportBadRelease(State& s, const void* block)
+{
+	++s.badReleases;
+	std::fprintf(stderr, "stand-in: free of a pointer the host did not allocate (%p)\n", block);
 }
 
 } // namespace
 
 void* Allocate(Int size, bool clear, const ostrid::SourceLocation* location)
 {
+	if (size < 0)
+		return nullptr;
 	State& s = state();
 	std::lock_guard lock(s.mutex);
-	if (size < 0 || ShouldFail(s))
+	if (ShouldFail(s))
 		return nullptr;
 	const size_t total = sizeof(Header) + static_cast<size_t>(size);
 	auto* header = static_cast<Header*>(clear ? std::calloc(1, total) : std::malloc(total));
 	if (header == nullptr)
 		return nullptr;
-	return Track(s, header, size, location);
+	header->counter = 0;
+	Link(s, header, size, location);
+	return header + 1;
 }
 
 void* Reallocate(void* block, Int size, const ostrid::SourceLocation* location)
@@ -99,24 +132,23 @@ void* Reallocate(void* block, Int size, const ostrid::SourceLocation* location)
 		return Allocate(size, false, location);
 	State& s = state();
 	std::lock_guard lock(s.mutex);
-	auto found = s.live.find(block);
-	if (found == s.live.end())
+	Header* old = LiveHeader(block);
+	if (old == nullptr)
 	{
-		++s.badReleases;
+		ReportBadRelease(s, block);
 		return nullptr;
 	}
 	if (size < 0 || ShouldFail(s))
 		return nullptr;
-	Header* old = static_cast<Header*>(block) - 1;
+	Unlink(s, old);
 	auto* header = static_cast<Header*>(std::realloc(old, sizeof(Header) + static_cast<size_t>(size)));
 	if (header == nullptr)
+	{
+		Link(s, old, old->size, location);
 		return nullptr;
-	s.bytes -= found->second.size;
-	s.live.erase(found);
-	const ostrid::UInt64 counter = header->counter;
-	void* moved = Track(s, header, size, location);
-	header->counter = counter;
-	return moved;
+	}
+	Link(s, header, size, location);
+	return header + 1;
 }
 
 void Release(void* block)
@@ -125,24 +157,22 @@ void Release(void* block)
 		return;
 	State& s = state();
 	std::lock_guard lock(s.mutex);
-	auto found = s.live.find(block);
-	if (found == s.live.end())
+	Header* header = LiveHeader(block);
+	if (header == nullptr)
 	{
-		++s.badReleases;
-		std::fprintf(stderr, "stand-in: free of a pointer the host did not allocate (%p)\n", block);
+		ReportBadRelease(s, block);
 		return;
 	}
-	s.bytes -= found->second.size;
-	s.live.erase(found);
-	std::free(static_cast<Header*>(block) - 1);
+	Unlink(s, header);
+	std::free(header);
 }
 
 Int SizeOf(const void* block)
 {
 	State& s = state();
 	std::lock_guard lock(s.mutex);
-	auto found = s.live.find(block);
-	return found == s.live.end() ? -1 : found->second.size;
+	const Header* header = LiveHeader(block);
+	return header != nullptr ? header->size : -1;
 }
 
 bool Owns(const void* block)
@@ -154,7 +184,7 @@ Counts Live()
 {
 	State& s = state();
 	std::lock_guard lock(s.mutex);
-	return Counts{static_cast<Int>(s.live.size()), s.bytes};
+	return Counts{s.blocks, s.bytes};
 }
 
 Int AllocationCount()
@@ -185,13 +215,12 @@ std::vector<std::string> DescribeLiveBlocks(Int limit)
 	State& s = state();
 	std::lock_guard lock(s.mutex);
 	std::vector<std::string> lines;
-	for (const auto& [block, info] : s.live)
+	for (const Header* header = s.live.next; header != &s.live && static_cast<Int>(lines.size()) < limit;
+		 header = header->next)
 	{
-		if (static_cast<Int>(lines.size()) >= limit)
-			break;
-		char line[512];
-		std::snprintf(line, sizeof(line), "%lld bytes from %s(%lld)", static_cast<long long>(info.size),
-					  info.file, static_cast<long long>(info.line));
+		char line[128];
+		std::snprintf(line, sizeof(line), "%lld bytes from %s(%lld)", static_cast<long long>(header->size),
+					  header->file, static_cast<long long>(header->line));
 		lines.emplace_back(line);
 	}
 	return lines;
