@@ -411,8 +411,16 @@ static void MarkBound(EntityHeader& reference, const HostRecord& record, std::ve
 }
 
 // Puts a reference back as it was at load.
+// What a slot whose method id the host does not know calls.
+static void UnknownMethodTrap()
+{
+	ReportTrap("a method the host does not know", -1, "(its id was reported when the library was bound)");
+}
+
+// Puts a reference back as it was at load; a method table gets back what it held before binding.
 static void Unbind(EntityHeader& reference)
 {
+	const auto* record = static_cast<const HostRecord*>(reference.binding);
 	__atomic_fetch_and(&reference.flags, ~FLAGS::INITIALIZED, __ATOMIC_RELEASE);
 	reference.binding = nullptr;
 	datatypes::ForgetInterfaceType(reference);
@@ -422,7 +430,8 @@ static void Unbind(EntityHeader& reference)
 		{
 			auto& nonvirtual = reinterpret_cast<NonvirtualInterfaceReference&>(reference);
 			for (UInt64 slot = 0; slot < nonvirtual.methodCount; ++slot)
-				nonvirtual.methodTable[slot] = nullptr;
+				nonvirtual.methodTable[slot] =
+					record != nullptr && slot < record->slotsBeforeBinding.size() ? record->slotsBeforeBinding[slot] : nullptr;
 			break;
 		}
 		case TYPE::INTERFACE:
@@ -445,17 +454,20 @@ void Binding::BindNonvirtual(NonvirtualInterfaceReference& reference)
 		return;
 	}
 	const InterfaceImplementation& host = found->second;
+	HostRecord& record = NewRecord(reference.header);
+	record.slotsBeforeBinding.assign(reference.methodTable, reference.methodTable + reference.methodCount);
 	methodid::ForEachId(reference.methodIds, reference.methodCount, [&](UInt64 slot, const Char* methodId) {
 		auto method = host.slotOfId.find(methodId);
 		if (method == host.slotOfId.end())
 		{
 			_unresolved.push_back("interface " + id + ": method " + methodId + " unknown to the host");
+			reference.methodTable[slot] = reinterpret_cast<void*>(&UnknownMethodTrap);
 			return;
 		}
 		reference.methodTable[slot] = host.functions[method->second];
 	});
 	reference.dataType = datatypes::InterfaceType(id);
-	MarkBound(reference.header, NewRecord(reference.header), _bound);
+	MarkBound(reference.header, record, _bound);
 	++_boundInterfaces;
 }
 

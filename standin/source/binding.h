@@ -28,6 +28,8 @@ struct HostRecord
 	const ostrid::ObjectInstance* object = nullptr;
 	bool ownsObject = false;
 	std::string id;
+	// For a non-virtual interface: what its method table held before binding (the start-up placeholders).
+	std::vector<void*> slotsBeforeBinding;
 };
 
 struct ModuleSummary

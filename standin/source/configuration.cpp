@@ -1,5 +1,6 @@
 #include "configuration.h"
 
+#include "datatypes.h"
 #include "dispatch.h"
 #include "ostrid/refcount.h"
 #include "values.h"
@@ -63,7 +64,8 @@ std::string Text(const Char* text)
 
 bool IsText(Int32 kind)
 {
-	return kind == static_cast<Int32>(CONFIGURATION_KIND::STRING) || kind == static_cast<Int32>(CONFIGURATION_KIND::OPTION);
+	return kind == static_cast<Int32>(CONFIGURATION_KIND::STRING)
+		   || kind == static_cast<Int32>(CONFIGURATION_KIND::OPTION);
 }
 
 // The variable's current value, as text.
@@ -97,8 +99,17 @@ void PutString(void* target, const std::string& value)
 	}
 }
 
+bool IsKind(Int32 kind)
+{
+	return kind >= static_cast<Int32>(CONFIGURATION_KIND::BOOL)
+		   && kind <= static_cast<Int32>(CONFIGURATION_KIND::OPTION);
+}
+
+// A record without a name, a variable or a known kind is refused.
 ErrorWord ConfigurationRegister(const ConfigInit& record)
 {
+	if (record.name == nullptr || record.name[0] == 0 || record.target == nullptr || !IsKind(record.kind))
+		return datatypes::CurrentError("net.ostrid.interface.illegalargumenterror");
 	Entry entry;
 	const void* base = LibraryBase(&record, &entry.library);
 	entry.record = record;

@@ -109,25 +109,6 @@ void ReleaseTypeReference(const HostDataType* type)
 		FreeLoose(type);
 }
 
-// Makes a shared error of the host the caller's current error, through the host's own entry.
-ErrorWord CurrentError(const std::string& errorInterfaceId)
-{
-	static std::mutex mutex;
-	static auto* objects = new std::map<std::string, ObjectInstance*>; // never destroyed, as the errors
-	ObjectInstance* object;
-	{
-		std::lock_guard lock(mutex);
-		ObjectInstance*& slot = (*objects)[errorInterfaceId];
-		if (slot == nullptr)
-			slot = MakeSharedError(errorInterfaceId);
-		object = slot;
-	}
-	const auto& system = HostInterfaces().at(hostif::System::ID);
-	auto setCurrent = reinterpret_cast<hostif::System::SetCurrentErrorShared_Caller::Function>(
-		system.functions.at(hostif::System::SLOT_SetCurrentErrorShared));
-	return setCurrent(object);
-}
-
 // ---- parametric types ----
 
 struct HostParametricType
@@ -213,6 +194,25 @@ void PrivateHandleUnreferencedType(const DataTypeObject* type)
 }
 
 } // namespace
+
+// Makes a shared error of the host the caller's current error, through the host's own entry.
+ErrorWord CurrentError(const std::string& errorInterfaceId)
+{
+	static std::mutex mutex;
+	static auto* objects = new std::map<std::string, ObjectInstance*>; // never destroyed, as the errors
+	ObjectInstance* object;
+	{
+		std::lock_guard lock(mutex);
+		ObjectInstance*& slot = (*objects)[errorInterfaceId];
+		if (slot == nullptr)
+			slot = MakeSharedError(errorInterfaceId);
+		object = slot;
+	}
+	const auto& system = HostInterfaces().at(hostif::System::ID);
+	auto setCurrent = reinterpret_cast<hostif::System::SetCurrentErrorShared_Caller::Function>(
+		system.functions.at(hostif::System::SLOT_SetCurrentErrorShared));
+	return setCurrent(object);
+}
 
 const DataTypeObject* InterfaceType(const std::string& interfaceId)
 {

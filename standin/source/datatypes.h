@@ -29,4 +29,8 @@ std::string NameOf(const ostrid::DataTypeObject* type);
 // Types handed to PrivateHandleUnreferencedType so far.
 int UnreferencedCount();
 
+// A shared error of the host, by its error interface id, made the calling thread's current error (the host's
+// answer to a call it refuses).
+ostrid::ErrorWord CurrentError(const std::string& errorInterfaceId);
+
 } // namespace standin::datatypes

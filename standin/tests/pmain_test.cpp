@@ -2,7 +2,7 @@
 #include "loader.h"
 #include "registry.h"
 
-#include "hosttest.h"
+#include "librarytest.h"
 
 #include <vector>
 
@@ -23,22 +23,8 @@ void* Id(long id)
 	return reinterpret_cast<void*>(id);
 }
 
-class EntryPointTest : public HostTest
+class EntryPointTest : public standin::testing::LibraryTest
 {
-protected:
-	std::unique_ptr<Library> Open(LoadOptions options = {})
-	{
-		std::string error;
-		std::unique_ptr<Library> library = Library::Open(TEST_PLUGIN_PATH, options, &error);
-		EXPECT_NE(library, nullptr) << error;
-		return library;
-	}
-
-	void ExpectCleanUnload(std::unique_ptr<Library> library)
-	{
-		const LeakReport leaks = library->Unload();
-		EXPECT_TRUE(leaks.Clean()) << (leaks.blocks.empty() ? "" : leaks.blocks.front());
-	}
 };
 
 TEST_F(EntryPointTest, AnswersEveryMessage)

@@ -2,7 +2,7 @@
 #include "configuration.h"
 #include "loader.h"
 
-#include "hosttest.h"
+#include "librarytest.h"
 
 #include <algorithm>
 #include <string>
@@ -31,22 +31,8 @@ void** TableOf(const Library& library, const char* interfaceId)
 	return nullptr;
 }
 
-class StartupTest : public HostTest
+class StartupTest : public standin::testing::LibraryTest
 {
-protected:
-	std::unique_ptr<Library> Open(LoadOptions options = {})
-	{
-		std::string error;
-		std::unique_ptr<Library> library = Library::Open(TEST_PLUGIN_PATH, options, &error);
-		EXPECT_NE(library, nullptr) << error;
-		return library;
-	}
-
-	void ExpectCleanUnload(std::unique_ptr<Library> library)
-	{
-		const LeakReport leaks = library->Unload();
-		EXPECT_TRUE(leaks.Clean()) << (leaks.blocks.empty() ? "" : leaks.blocks.front());
-	}
 };
 
 TEST_F(StartupTest, ALibraryNotYetBoundSurvivesThePlaceholderCalls)

@@ -2,6 +2,7 @@
 #include "ostrid/console.h"
 #include "ostrid/debugbreak.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/startup.h"
 
 #include "hosttest.h"
 #include "values.h"
@@ -143,6 +144,17 @@ TEST_F(BindingTest, WithoutAnInitializerDeclarationsStayUnresolved)
 	EXPECT_EQ(DeclarationObject(declaration), nullptr);
 	EXPECT_EQ(DeclarationObject(declaration), nullptr);
 	EXPECT_EQ(declaration.holder, nullptr);
+}
+
+TEST_F(BindingTest, ReleaseGivesTheTablesBackAsTheyWereBeforeBinding)
+{
+	_binding.Release();
+	EXPECT_EQ(hostif::System::table[hostif::System::SLOT_Free], reinterpret_cast<void*>(&UnboundFree));
+	EXPECT_EQ(hostif::WeakRefServices::table[hostif::WeakRefServices::SLOT_RemoveWeakReference],
+			  reinterpret_cast<void*>(&UnboundRemoveWeakReference));
+	EXPECT_EQ(hostif::System::table[hostif::System::SLOT_Alloc], nullptr);
+	EXPECT_FALSE(IsBoundAndInitialized(hostif::System::reference.header));
+	hostif::System::Free(nullptr); // reaches the placeholder, which lets null pass
 }
 
 int g_breaks = 0;

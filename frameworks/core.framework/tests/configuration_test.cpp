@@ -212,6 +212,21 @@ TEST_F(ConfigurationTest, AFullQueueStillGivesEveryVariableItsDefault)
 	EXPECT_STRNE(ConfigurationQueue::Record(ConfigurationQueue::CAPACITY - 1).name, "g_late");
 }
 
+TEST_F(ConfigurationTest, ARefusedRecordIsTheResultAndTheOthersStillGoOver)
+{
+	g_flag = RegisterConfigurationBool("g_flag", &g_flag, true, CONFIGURATION_CATEGORY::REGULAR, "a flag");
+	Bool nameless = RegisterConfigurationBool(nullptr, &nameless, true, CONFIGURATION_CATEGORY::REGULAR, "no name");
+	g_count = RegisterConfigurationInt("g_count", &g_count, 7, 0, 9, CONFIGURATION_CATEGORY::REGULAR, "a count");
+
+	const Result<void> result = ConfigurationQueue::Register();
+
+	ASSERT_TRUE(result.IsError());
+	EXPECT_EQ(standin::ErrorKindOf(static_cast<const ObjectInstance*>(result.error)),
+			  "net.ostrid.interface.illegalargumenterror");
+	EXPECT_EQ(NamesOf(host::EntriesOf(&g_ostrid)),
+			  (std::vector<std::string>{"g_enableDebugBreak", "g_enableParallelFor", "g_flag", "g_count"}));
+}
+
 TEST_F(ConfigurationTest, ALibraryWithACoreModuleKeepsItsQueue)
 {
 	RegisterConfigurationBool("g_flag", &g_flag, true, CONFIGURATION_CATEGORY::REGULAR, "a flag");

@@ -88,7 +88,8 @@ const EntryCase ENTRIES[] = {
 	{CORE_DATATYPE::CLASS_DELEGATE, "delegate<result<void>(pointer<net.ostrid.interface.class>)>"},
 	{CORE_DATATYPE::FACTORY_REFERENCE, "strongreference<const<net.ostrid.interface.factory>>"},
 	{CORE_DATATYPE::DATADICTIONARY_REFERENCE, "cowreference<net.ostrid.interface.datadictionary>"},
-	{CORE_DATATYPE::DESCRIPTIONPROCESSOR_REFERENCE, "strongreference<const<net.ostrid.interface.descriptionprocessor>>"},
+	{CORE_DATATYPE::DESCRIPTIONPROCESSOR_REFERENCE,
+	 "strongreference<const<net.ostrid.interface.descriptionprocessor>>"},
 	{CORE_DATATYPE::DIMENSION_REFERENCE, "strongreference<const<net.ostrid.interface.dimension>>"},
 	{CORE_DATATYPE::FILEFORMAT_REFERENCE, "strongreference<const<net.ostrid.interface.fileformat>>"},
 	{CORE_DATATYPE::FILEFORMATHANDLER_REFERENCE, "strongreference<const<net.ostrid.interface.fileformathandler>>"},
@@ -150,8 +151,8 @@ protected:
 
 TEST_F(MissingInterfaceTypeTest, AnInterfaceWithoutTypeIsTheUnregisteredErrorAndPrintsNothing)
 {
+	// The getter has run it; run it again, as the next getter would.
 	ModuleInitEntry& entry = CoreDataTypeEntry(CORE_DATATYPE::UNIT_REFERENCE);
-	EXPECT_EQ(entry.object, nullptr);
 	const ErrorWord error = entry.Init(true, nullptr);
 	ASSERT_NE(error, nullptr);
 	EXPECT_EQ(standin::ErrorKindOf(static_cast<const ObjectInstance*>(error)),
@@ -171,10 +172,13 @@ protected:
 TEST_F(MissingParametricTypeTest, AnUnresolvedParametricTypeIsTheNullPointerErrorReportedOnlyWhenAsked)
 {
 	ModuleInitEntry& entry = CoreDataTypeEntry(CORE_DATATYPE::LOGGER_REFERENCE);
+	standin::console::Clear();
+	EXPECT_NE(entry.Init(true, nullptr), nullptr);
 	EXPECT_EQ(entry.object, nullptr);
 	const std::vector<std::string> lines = standin::console::Lines();
 	ASSERT_EQ(lines.size(), 1u);
-	EXPECT_EQ(lines[0], "Error while initializing data type: ostrid.NullptrErrorInterface\n");
+	EXPECT_EQ(lines[0], "Error while initializing data type: net.ostrid.interface.nullptrerror\n")
+		<< "the error's own text, which the stand-in's errors give as their kind";
 
 	standin::console::Clear();
 	const ErrorWord error = entry.Init(false, nullptr);
@@ -182,6 +186,21 @@ TEST_F(MissingParametricTypeTest, AnUnresolvedParametricTypeIsTheNullPointerErro
 	EXPECT_TRUE(standin::console::Lines().empty());
 	EXPECT_NE(CoreDataTypeEntry(CORE_DATATYPE::DATADICTIONARY_REFERENCE).object, nullptr)
 		<< "the other parametric types still serve";
+}
+
+// An entry whose build fails with the framework's own unresolved error, which has no class to ask.
+TEST_F(DataTypeTest, AnErrorWithoutClassIsReportedAsNullptr)
+{
+	ModuleInitEntry entry{};
+	entry.init = [](Result<const DataTypeObject*>* out, Bool, const void*) {
+		*out = {};
+		out->error = FrameworkUnresolvedError();
+	};
+	EXPECT_EQ(entry.Init(true, nullptr), FrameworkUnresolvedError());
+	EXPECT_EQ(entry.object, nullptr);
+	const std::vector<std::string> lines = standin::console::Lines();
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0], "Error while initializing data type: nullptr\n");
 }
 
 int g_breaks = 0;
@@ -197,6 +216,7 @@ protected:
 	{
 		BoundTest::SetUp();
 		_previousHook = SetDebugBreakHook(&CountBreak);
+		g_breaks = 0;
 		_debugger = g_isDebuggerPresent;
 		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC, "", 0, ""); // the first report probes the debugger
 		g_isDebuggerPresent = true;
@@ -264,13 +284,23 @@ TEST_F(DefaultOperationsTest, CopyAndDescriptionFailWithTheNotImplementedErrorWi
 {
 	int a = 1;
 	int b = 2;
-	// Each error is checked while it is still the thread's current one.
-	for (const std::function<ErrorWord()>& fail :
-		 {std::function<ErrorWord()>([&] { return DefaultTypeOperations::CopyFrom(_type, &a, &b); }),
-		  std::function<ErrorWord()>([&] { return DefaultTypeOperations::DescribeIO(_type, &a); })})
+	struct Case
 	{
-		const ErrorWord error = fail();
+		const char* message;
+		std::function<ErrorWord()> fail;
+	} cases[] = {
+		{"Function CopyFrom not implemented by net.ostrid.test.nooperations.",
+		 [&] { return DefaultTypeOperations::CopyFrom(_type, &a, &b); }},
+		{"Function DescribeIO not implemented by net.ostrid.test.nooperations.",
+		 [&] { return DefaultTypeOperations::DescribeIO(_type, &a); }},
+	};
+	// Each error is checked while it is still the thread's current one.
+	for (const Case& c : cases)
+	{
+		const ErrorWord error = c.fail();
 		ASSERT_NE(error, nullptr);
+		EXPECT_EQ(standin::TextOf(hostif::virt::Error::GetMessage(static_cast<const ObjectInstance*>(error))),
+				  c.message);
 		const auto* object = static_cast<const ObjectInstance*>(error);
 		EXPECT_EQ(standin::ErrorKindOf(object), "net.ostrid.interface.functionnotimplementederror");
 		const SourceLocation* location = ErrorLocation(object);

@@ -58,11 +58,6 @@ Bool QueueText(const Char* name, String* target, const Char* defaultValue, CONFI
 	return true;
 }
 
-Result<void> Success()
-{
-	return {};
-}
-
 } // namespace
 
 Bool RegisterConfigurationBool(const Char* name, Bool* target, Bool defaultValue, CONFIGURATION_CATEGORY category,
@@ -101,14 +96,20 @@ Result<void> ConfigurationQueue::Register()
 {
 	for (const ModuleDefinition* module = g_ostrid.moduleChain; module != nullptr; module = module->nextModule)
 		if ((module->header.flags & EntityBase::FLAGS::CORE) != 0)
-			return Success();
+			return {};
 	// The hand-over calls the system interface without a proxy: a host that left it unbound gets nothing rather
 	// than a call through an empty slot, and the failure is not reported as success.
 	if (!IsResolved(hostif::System::reference, false))
 		return Result<void>{UnresolvedErrorWord()};
+	// Every record goes over even when the host refuses one; the first refusal is the result rather than lost.
+	Result<void> result;
 	for (Int64 i = 0; i < g_queueCount; ++i)
-		hostif::System::ConfigurationRegister(g_queue[i]);
-	return Success();
+	{
+		const ErrorWord refused = hostif::System::ConfigurationRegister(g_queue[i]);
+		if (result.IsOk())
+			result.error = refused;
+	}
+	return result;
 }
 
 void ConfigurationQueue::Free()

@@ -98,8 +98,9 @@ namespace ConfigurationQueue
 {
 inline constexpr Int CAPACITY = 256;
 
-// The configuration unit's init callback: hands every queued record to the host, first to last. A library one of
-// whose modules the host flagged CORE keeps its queue (it belongs to the host's own core).
+// The configuration unit's init callback: hands every queued record to the host, first to last, and answers the
+// first refusal. A library one of whose modules the host flagged CORE keeps its queue (it belongs to the host's own
+// core).
 Result<void> Register();
 // The free callback: releases the String of every string and option entry and leaves the variable empty.
 void Free();

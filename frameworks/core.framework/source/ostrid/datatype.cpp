@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "interfaces.h"
 #include "startup.h"
+#include "string.h"
 
 #include <array>
 #include <cstring>
@@ -68,29 +69,15 @@ Bool Implements(const void* object, const InterfaceReference& interface)
 	return interface.displacement < size && table[interface.displacement] != 0;
 }
 
-// The text of an error in a report: the class name of the most specific error interface its object implements.
-const Char* ErrorText(ErrorWord error)
-{
-	using namespace hostif::virt;
-	const InterfaceReference* const specific[] = {
-		&NullptrError::reference,         &OutOfMemoryError::reference,   &IllegalStateError::reference,
-		&FunctionNotImplementedError::reference, &UnresolvedError::reference, &UnknownError::reference,
-		&UnexpectedError::reference,      &UnsupportedArgumentError::reference, &IllegalArgumentError::reference,
-		&Error::reference,
-	};
-	if (error == nullptr)
-		return "nullptr";
-	for (const InterfaceReference* interface : specific)
-		if (Implements(error, *interface))
-			return interface->className;
-	return "error";
-}
-
+// "Error while initializing data type: " and the error's own text. An error object without a class (the
+// framework's own stand-in for a missing host error) has no text: it reads as a null one.
 void ReportInitError(ErrorWord error)
 {
-	Char line[1024];
-	sprintf_safe(line, sizeof(line), "Error while initializing data type: %s", ErrorText(error));
-	_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC, line, 33, LOCATION_DATATYPE);
+	const auto* object = static_cast<const ObjectInstance*>(error);
+	if (object != nullptr && *reinterpret_cast<const void* const*>(object) == nullptr)
+		object = nullptr;
+	_ConsoleOutputFormatted(OUTPUT::DIAGNOSTIC, FormatCString("Error while initializing data type: @", object), 33,
+							LOCATION_DATATYPE);
 }
 
 // The shared unregistered-data-type error, made the thread's current error.
@@ -266,12 +253,9 @@ ErrorWord ModuleInitEntry::Init(Bool report, const void* argument)
 	DataType::Release(previous);
 	if (built.IsOk())
 	{
+		// The reference the callback handed over becomes the persistent one.
 		if (object != nullptr && !DataType::IsPersistent(object))
-		{
-			auto* header = reinterpret_cast<DataTypeHeader*>(const_cast<DataTypeObject*>(object));
-			header->flags |= DATATYPE_PERSISTENT;
-			SetCounter(object, PERSISTENT_COUNTER);
-		}
+			DataType::MarkPersistent(object);
 		return nullptr;
 	}
 	if (report && !Implements(built.error, hostif::virt::UnregisteredDataTypeError::reference))
@@ -319,6 +303,24 @@ void StopNotImplemented(const Char* function, const DataTypeObject* type, Int64 
 	DebugStop();
 }
 
+// The function-not-implemented error, stamped with the location and carrying the message, made current. Without a
+// writable copy the shared object goes unstamped, as every error of the framework does.
+ErrorWord FailNotImplemented(const Char* function, const DataTypeObject* type, const SourceLocation& location)
+{
+	Error error(DeclarationObject(hostif::decl::ErrorFunctionNotImplemented::reference));
+	if (error.MakeWritable(false) != nullptr)
+	{
+		Char text[512];
+		TypeText(type, text, sizeof(text));
+		Char message[1024];
+		sprintf_safe(message, sizeof(message), "Function %s not implemented by %s.", function, text);
+		hostif::virt::Error::SetLocation(error.Get(), location);
+		const String messageText(message);
+		hostif::virt::Error::SetMessage(error.Get(), messageText.Object());
+	}
+	return SetCurrentError(std::move(error));
+}
+
 } // namespace
 
 void DefaultTypeOperations::Construct(const DataTypeObject* type, void*)
@@ -354,14 +356,14 @@ UInt64 DefaultTypeOperations::GetHashCode(const DataTypeObject* type, const void
 	return 0;
 }
 
-ErrorWord DefaultTypeOperations::CopyFrom(const DataTypeObject*, void*, const void*)
+ErrorWord DefaultTypeOperations::CopyFrom(const DataTypeObject* type, void*, const void*)
 {
-	return SetCurrentErrorOfType(OSTRID_HERE, ERROR_TYPE::NOT_IMPLEMENTED);
+	return FailNotImplemented("CopyFrom", type, OSTRID_HERE);
 }
 
-ErrorWord DefaultTypeOperations::DescribeIO(const DataTypeObject*, const void*)
+ErrorWord DefaultTypeOperations::DescribeIO(const DataTypeObject* type, const void*)
 {
-	return SetCurrentErrorOfType(OSTRID_HERE, ERROR_TYPE::NOT_IMPLEMENTED);
+	return FailNotImplemented("DescribeIO", type, OSTRID_HERE);
 }
 
 } // namespace ostrid

@@ -140,7 +140,10 @@ struct VirtualCaller<Reference, Slot, R(P...)>
 	{
 		if (object == nullptr || Reference.displacement == DISPLACEMENT_UNSET)
 			return false;
+		// The framework's own stand-in error has no class and so no table.
 		const UChar* table = *reinterpret_cast<const UChar* const*>(object);
+		if (table == nullptr)
+			return false;
 		UInt64 size;
 		std::memcpy(&size, table + 8, sizeof(size));
 		return Reference.displacement < size && table[Reference.displacement] != 0;
