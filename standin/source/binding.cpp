@@ -160,6 +160,7 @@ void BuildInterfaces()
 	RegisterConfigurationMethods();
 	RegisterDataTypeMethods();
 	RegisterWeakReferenceMethods();
+	RegisterThreadMethods();
 }
 
 } // namespace

@@ -48,6 +48,7 @@ void RegisterBindingMethods();
 void RegisterConfigurationMethods();
 void RegisterDataTypeMethods();
 void RegisterWeakReferenceMethods();
+void RegisterThreadMethods();
 
 namespace detail
 {

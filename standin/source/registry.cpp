@@ -1,12 +1,15 @@
 #include "registry.h"
 
+#include "bitmaps.h"
+#include "hoststrings.h"
 #include "tables.h"
 #include "trace.h"
-#include "values.h"
 
+#include <algorithm>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <mutex>
+#include <set>
 
 namespace standin
 {
@@ -16,10 +19,27 @@ namespace registry
 
 namespace
 {
+
+struct HiddenEntry
+{
+	int id;
+	int type;
+	auto operator<=>(const HiddenEntry&) const = default;
+};
+
+// Lists, so that the handles the host gives out stay valid while other elements come and go.
 std::mutex g_mutex;
-std::deque<Registration> g_registrations;
+std::list<Registration> g_registrations;
+std::list<Entry> g_entries;
+std::set<HiddenEntry> g_missing;
 int g_currentLibrary = 0;
 bool g_refuse = false;
+
+bool Answers(const Entry& entry)
+{
+	return g_missing.count(HiddenEntry{entry.id, entry.type}) == 0;
+}
+
 } // namespace
 
 std::vector<Registration> All()
@@ -47,12 +67,54 @@ void DropLibrary(int library)
 {
 	std::lock_guard lock(g_mutex);
 	std::erase_if(g_registrations, [&](const Registration& r) { return r.library == library; });
+	std::erase_if(g_entries, [&](const Entry& e) { return e.library == library; });
 }
 
 void RefuseRegistrations(bool refuse)
 {
 	std::lock_guard lock(g_mutex);
 	g_refuse = refuse;
+}
+
+std::vector<Entry> Entries()
+{
+	std::lock_guard lock(g_mutex);
+	return {g_entries.begin(), g_entries.end()};
+}
+
+namespace
+{
+
+bool AddEntryOf(int library, int id, int type, void* data)
+{
+	std::lock_guard lock(g_mutex);
+	for (const Entry& e : g_entries)
+		if (e.id == id && e.type == type)
+			return false;
+	g_entries.push_back(Entry{id, type, data, library});
+	return true;
+}
+
+} // namespace
+
+bool AddEntry(int id, int type, void* data)
+{
+	return AddEntryOf(0, id, type, data);
+}
+
+bool RemoveEntry(int id, int type)
+{
+	std::lock_guard lock(g_mutex);
+	return std::erase_if(g_entries, [&](const Entry& e) { return e.id == id && e.type == type; }) != 0;
+}
+
+void AnswerMissing(int id, int type, bool missing)
+{
+	std::lock_guard lock(g_mutex);
+	if (missing)
+		g_missing.insert(HiddenEntry{id, type});
+	else
+		g_missing.erase(HiddenEntry{id, type});
 }
 
 } // namespace registry
@@ -82,8 +144,101 @@ ostrid::Bool RegisterPlugin(Int32 apiVersion, Int32 type, Int32 id, const ostrid
 	r.name = text;
 	r.record.resize(static_cast<size_t>(recordSize));
 	std::memcpy(r.record.data(), record, static_cast<size_t>(recordSize));
+	bitmaps::KeepRecordIcon(apiVersion, type, id, r.record);
 	r.library = registry::g_currentLibrary;
 	return true;
+}
+
+HostPlugin* FindPlugin(Int32 id, Int32 type)
+{
+	std::lock_guard lock(registry::g_mutex);
+	for (registry::Registration& r : registry::g_registrations)
+		if (r.id == id && r.type == type)
+			return reinterpret_cast<HostPlugin*>(&r);
+	return nullptr;
+}
+
+registry::Registration* RegistrationOf(HostPlugin* plugin)
+{
+	return reinterpret_cast<registry::Registration*>(plugin);
+}
+
+void* GetPluginRecord(HostPlugin* plugin)
+{
+	return plugin != nullptr ? RegistrationOf(plugin)->record.data() : nullptr;
+}
+
+// The info flags lead the node part of every registration record.
+Int32 GetPluginInfo(HostPlugin* plugin)
+{
+	if (plugin == nullptr || RegistrationOf(plugin)->record.size() < sizeof(Int32))
+		return 0;
+	Int32 info;
+	std::memcpy(&info, RegistrationOf(plugin)->record.data(), sizeof(info));
+	return info;
+}
+
+ostrid::Bool RegistryAdd(Int32 id, Int32 type, void* data)
+{
+	trace::Log("host: RegistryAdd(id %d, type %d, %p)", id, type, data);
+	int library;
+	{
+		std::lock_guard lock(registry::g_mutex);
+		library = registry::g_currentLibrary;
+	}
+	return registry::AddEntryOf(library, id, type, data);
+}
+
+Registry* HandleOf(registry::Entry& entry)
+{
+	return reinterpret_cast<Registry*>(&entry);
+}
+
+Registry* RegistryFind(Int32 id, Int32 type)
+{
+	std::lock_guard lock(registry::g_mutex);
+	for (registry::Entry& e : registry::g_entries)
+		if (e.id == id && e.type == type)
+			return registry::Answers(e) ? HandleOf(e) : nullptr;
+	return nullptr;
+}
+
+Registry* RegistryGetFirst(Int32 type)
+{
+	std::lock_guard lock(registry::g_mutex);
+	for (registry::Entry& e : registry::g_entries)
+		if (e.type == type && registry::Answers(e))
+			return HandleOf(e);
+	return nullptr;
+}
+
+Registry* RegistryGetNext(const Registry* entry)
+{
+	std::lock_guard lock(registry::g_mutex);
+	auto it = std::find_if(registry::g_entries.begin(), registry::g_entries.end(),
+						   [&](registry::Entry& e) { return HandleOf(e) == entry; });
+	if (it == registry::g_entries.end())
+		return nullptr;
+	const int type = it->type;
+	for (++it; it != registry::g_entries.end(); ++it)
+		if (it->type == type && registry::Answers(*it))
+			return HandleOf(*it);
+	return nullptr;
+}
+
+// False for a handle the registry does not hold (any more).
+ostrid::Bool RegistryRead(const Registry* entry, Int32* id, Int32* type, void** data)
+{
+	std::lock_guard lock(registry::g_mutex);
+	for (registry::Entry& e : registry::g_entries)
+		if (HandleOf(e) == entry)
+		{
+			*id = e.id;
+			*type = e.type;
+			*data = e.data;
+			return true;
+		}
+	return false;
 }
 
 } // namespace
@@ -91,6 +246,14 @@ ostrid::Bool RegisterPlugin(Int32 apiVersion, Int32 type, Int32 id, const ostrid
 void RegisterRegistryEntries()
 {
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegisterPlugin, RegisterPlugin);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, FindPlugin, FindPlugin);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetPluginRecord, GetPluginRecord);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetPluginInfo, GetPluginInfo);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryAdd, RegistryAdd);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryFind, RegistryFind);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryGetFirst, RegistryGetFirst);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryGetNext, RegistryGetNext);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryRead, RegistryRead);
 }
 
 } // namespace standin

@@ -1,5 +1,6 @@
-// The host's registry of plug-in registrations: every record handed to GeRegisterPlugin is copied and kept by type
-// and id, for the library that registered it.
+// The host's registry. Plug-in registrations: every record handed to GeRegisterPlugin is copied and kept by type
+// and id, for the library that registered it. Registry entries: an id, a type and a data pointer (type 17: a host
+// library's function table), added by the host or by a library. What a library added goes when it is unloaded.
 #pragma once
 
 #include <string>
@@ -21,11 +22,29 @@ struct Registration
 std::vector<Registration> All();
 // The registration of a plug-in id and type, or nothing.
 const Registration* Find(int type, int id);
-// Registrations made while `library` is the current library go to it; 0 outside any library.
+// Registrations and entries made while `library` is the current library go to it; 0 outside any library.
 void SetCurrentLibrary(int library);
-// Drops what a library registered (when it is unloaded).
+// Drops what a library registered and added (when it is unloaded).
 void DropLibrary(int library);
 // Tests: the host refuses the next registrations.
 void RefuseRegistrations(bool refuse);
+
+struct Entry
+{
+	int id = 0;
+	int type = 0;
+	void* data = nullptr;
+	int library = 0;
+};
+
+inline constexpr int LIBRARY = 17;
+
+std::vector<Entry> Entries();
+// Adds an entry of the host's own (it stays when libraries go); false when the registry already holds the id for the
+// type. Entries a plug-in adds belong to its library.
+bool AddEntry(int id, int type, void* data);
+bool RemoveEntry(int id, int type);
+// Tests: the host answers an entry as missing although it holds it (a host library that is not installed).
+void AnswerMissing(int id, int type, bool missing);
 
 } // namespace standin::registry

@@ -79,8 +79,17 @@ void BuildPrototype()
 	Prototype()[#Name] = EntryTraps<SUBTABLE_##Name>(std::make_index_sequence<Highest + 1>());
 	HLD_SUBTABLES(STANDIN_SUBTABLE_TRAPS)
 #undef STANDIN_SUBTABLE_TRAPS
-	RegisterFilenameEntries();
+	RegisterFileEntries();
+	RegisterHostUiEntries();
+	RegisterThreadEntries();
 	RegisterRegistryEntries();
+	RegisterContainerEntries();
+	RegisterSceneEntries();
+	RegisterLibraries();
+	RegisterClassicStringEntries();
+	RegisterResourceEntries();
+	RegisterBitmapEntries();
+	RegisterDrawingEntries();
 }
 
 const std::map<std::string, std::vector<void*>>& Entries()

@@ -35,8 +35,18 @@ void SetEntry(const char* table, ostrid::Int entry, void* function);
 }
 
 // Each area registers its HLDOS entries here; called once, when the table is first built.
-void RegisterFilenameEntries();
+void RegisterFileEntries();
+void RegisterHostUiEntries();
+void RegisterThreadEntries();
 void RegisterRegistryEntries();
+void RegisterContainerEntries();
+void RegisterSceneEntries();
+// Installs the host's libraries in the registry.
+void RegisterLibraries();
+void RegisterClassicStringEntries();
+void RegisterResourceEntries();
+void RegisterBitmapEntries();
+void RegisterDrawingEntries();
 
 } // namespace standin
 

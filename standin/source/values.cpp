@@ -10,11 +10,6 @@
 #include <map>
 #include <new>
 
-struct FilenameObject
-{
-	std::string path;
-};
-
 namespace standin
 {
 
@@ -58,16 +53,6 @@ void DeleteCounted(const T* object)
 }
 
 } // namespace
-
-FilenameObject* MakeFilenameObject(const std::string& path)
-{
-	return NewCounted<FilenameObject>("stand-in file name", 0, path);
-}
-
-std::string PathOf(const FilenameObject* filename)
-{
-	return filename != nullptr ? filename->path : std::string();
-}
 
 // ---- method tables of host classes ----
 
@@ -340,94 +325,6 @@ void RegisterValueMethods()
 	STANDIN_IMPLEMENT(Class, CopyInstance, ClassCopyInstance);
 	STANDIN_IMPLEMENT(Class, DestructInstance, ClassDestructInstance);
 	STANDIN_IMPLEMENT(Class, DeleteInstance, ClassDeleteInstance);
-}
-
-} // namespace standin
-
-// ---- file names ----
-
-#include "tables.h"
-
-namespace standin
-{
-
-namespace
-{
-
-FilenameObject*& SlotOf(Filename* value)
-{
-	return *reinterpret_cast<FilenameObject**>(value);
-}
-
-FilenameObject* const& SlotOf(const Filename* value)
-{
-	return *reinterpret_cast<FilenameObject* const*>(value);
-}
-
-void ReleaseFilenameObject(FilenameObject* object)
-{
-	if (object != nullptr && DropReference(object))
-		DeleteCounted(object);
-}
-
-// Writes a path into a value: in place when the value's object is its own, else into a fresh object.
-void SetPath(Filename* value, const std::string& path)
-{
-	FilenameObject*& slot = SlotOf(value);
-	if (slot != nullptr && IsWritableInPlace(slot))
-	{
-		slot->path = path;
-		return;
-	}
-	FilenameObject* fresh = MakeFilenameObject(path);
-	if (fresh == nullptr)
-		return;
-	ReleaseFilenameObject(slot);
-	slot = fresh;
-}
-
-void FilenameConstruct(Filename* value)
-{
-	SlotOf(value) = MakeFilenameObject(std::string());
-}
-
-// The value's own reference is dropped by the plug-in right after this call; the host lets go of the text when that
-// reference is the last one, so the block can be released as it is.
-void FilenameDestruct(Filename* value)
-{
-	FilenameObject* object = SlotOf(value);
-	if (object != nullptr && ReadCounter(object) < LAST_REFERENCE_LIMIT)
-		std::string().swap(object->path);
-}
-
-void FilenameCopyTo(const Filename* source, Filename* destination)
-{
-	if (source == destination)
-		return;
-	SetPath(destination, PathOf(SlotOf(source)));
-}
-
-Filename* FilenameGetDirectory(Filename* result, const Filename* self)
-{
-	const std::string path = PathOf(SlotOf(self));
-	const size_t slash = path.find_last_of('/');
-	SetPath(result, slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash));
-	return result;
-}
-
-} // namespace
-
-void RegisterFilenameEntries()
-{
-	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, Construct, FilenameConstruct);
-	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, Destruct, FilenameDestruct);
-	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, CopyTo, FilenameCopyTo);
-	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, GetDirectory, FilenameGetDirectory);
-}
-
-void FreeFilenameObject(FilenameObject* object)
-{
-	ReleaseFilenameObject(object);
 }
 
 } // namespace standin

@@ -5,9 +5,32 @@
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
 
+namespace
+{
+
+void ReleaseObject(FilenameObject* object)
+{
+	if (object != nullptr && ostrid::DropReference(object))
+		ostrid::hostif::System::Free(object);
+}
+
+} // namespace
+
 Filename::Filename()
 {
 	hld::FilenameFunctions::Construct(this);
+}
+
+Filename::Filename(const ostrid::Char* path)
+{
+	hld::FilenameFunctions::Construct(this);
+	hld::FilenameFunctions::SetCString(this, path);
+}
+
+Filename::Filename(const ostrid::String& path)
+{
+	hld::FilenameFunctions::Construct(this);
+	hld::FilenameFunctions::SetString(this, &path);
 }
 
 Filename::Filename(const Filename& source)
@@ -16,11 +39,20 @@ Filename::Filename(const Filename& source)
 	hld::FilenameFunctions::CopyTo(&source, this);
 }
 
+Filename::Filename(const Filename& source, SHARE)
+{
+	hld::FilenameFunctions::Construct(this);
+	FilenameObject* fresh = _object;
+	_object = source._object;
+	if (_object != nullptr)
+		ostrid::AddReference(_object);
+	ReleaseObject(fresh);
+}
+
 Filename::~Filename()
 {
 	hld::FilenameFunctions::Destruct(this);
-	if (_object != nullptr && ostrid::DropReference(_object))
-		ostrid::hostif::System::Free(_object);
+	ReleaseObject(_object);
 }
 
 Filename& Filename::operator=(const Filename& source)
@@ -29,9 +61,94 @@ Filename& Filename::operator=(const Filename& source)
 	return *this;
 }
 
+ostrid::Bool Filename::IsPopulated() const
+{
+	return hld::FilenameFunctions::IsPopulated(this);
+}
+
+ostrid::String Filename::GetString() const
+{
+	ostrid::String result;
+	hld::FilenameFunctions::GetString(&result, this);
+	return result;
+}
+
+void Filename::SetString(const ostrid::String& path)
+{
+	hld::FilenameFunctions::SetString(this, &path);
+}
+
 Filename Filename::GetDirectory() const
 {
 	Filename result;
 	hld::FilenameFunctions::GetDirectory(&result, this);
+	return result;
+}
+
+Filename Filename::GetFile() const
+{
+	Filename result;
+	hld::FilenameFunctions::GetFile(&result, this);
+	return result;
+}
+
+ostrid::String Filename::GetFileString() const
+{
+	return GetFile().GetString();
+}
+
+ostrid::String Filename::GetSuffix() const
+{
+	ostrid::String result;
+	hld::FilenameFunctions::GetSuffix(&result, this);
+	return result;
+}
+
+void Filename::SetSuffix(const ostrid::String& suffix)
+{
+	hld::FilenameFunctions::SetSuffix(this, &suffix);
+}
+
+void Filename::ClearSuffixComplete()
+{
+	hld::FilenameFunctions::ClearSuffixComplete(this);
+}
+
+ostrid::Bool Filename::CheckSuffix(const ostrid::String& suffix) const
+{
+	return hld::FilenameFunctions::CheckSuffix(this, &suffix);
+}
+
+void Filename::CopyTo(Filename* destination) const
+{
+	hld::FilenameFunctions::CopyTo(this, destination);
+}
+
+Filename& Filename::operator+=(const Filename& other)
+{
+	hld::FilenameFunctions::Append(this, &other);
+	return *this;
+}
+
+ostrid::Bool Filename::operator==(const Filename& other) const
+{
+	return hld::FilenameFunctions::IsEqual(this, &other);
+}
+
+ostrid::Bool Filename::operator!=(const Filename& other) const
+{
+	return !hld::FilenameFunctions::IsEqual(this, &other);
+}
+
+ostrid::Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const ostrid::String& title,
+								  const ostrid::String& forceSuffix)
+{
+	return hld::FilenameFunctions::FileSelect(this, type, flags, &title, &forceSuffix);
+}
+
+Filename operator+(const Filename& first, const Filename& second)
+{
+	Filename result(first);
+	result += second;
 	return result;
 }

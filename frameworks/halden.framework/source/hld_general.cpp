@@ -1,12 +1,380 @@
 #include "hld_general.h"
 
+#include "hld_basecontainer.h"
+#include "hld_filename.h"
+#include "hld_gedata.h"
 #include "hld_pmain.h"
+
+#include <bit>
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
 
-ostrid::Bool GeRegisterPlugin(PLUGINTYPE type, ostrid::Int32 id, const ostrid::String& name, void* record,
-							  ostrid::Int32 recordSize)
+using ostrid::Bool;
+using ostrid::Int;
+using ostrid::Int32;
+
+namespace
 {
-	return hld::GeneralFunctions::RegisterPlugin(hld::API_FLOOR, static_cast<ostrid::Int32>(type), id, &name, record,
+
+struct RegistryEntry
+{
+	Int32 id = 0;
+	Int32 type = 0;
+	void* data = nullptr;
+};
+
+// What entry 60 reads; all zero when it answers false, whatever it may have written.
+RegistryEntry Read(const Registry* entry)
+{
+	RegistryEntry read;
+	if (!hld::GeneralFunctions::RegistryRead(entry, &read.id, &read.type, &read.data))
+		return {};
+	return read;
+}
+
+} // namespace
+
+// ---- registration and lookup ----
+
+Bool GeRegisterPlugin(PLUGINTYPE type, Int32 id, const ostrid::String& name, void* record, Int32 recordSize)
+{
+	return hld::GeneralFunctions::RegisterPlugin(hld::API_FLOOR, static_cast<Int32>(type), id, &name, record,
 												 recordSize);
+}
+
+HostPlugin* FindPlugin(Int32 id, PLUGINTYPE type)
+{
+	return hld::GeneralFunctions::FindPlugin(id, type);
+}
+
+void* HostPlugin::GetPluginRecord()
+{
+	return hld::GeneralFunctions::GetPluginRecord(this);
+}
+
+Int32 HostPlugin::GetInfo()
+{
+	return hld::GeneralFunctions::GetPluginInfo(this);
+}
+
+Bool RegistryAdd(Int32 id, REGISTRYTYPE type, void* data)
+{
+	return hld::GeneralFunctions::RegistryAdd(id, type, data);
+}
+
+Registry* GeRegistryFind(Int32 id, REGISTRYTYPE type)
+{
+	return hld::GeneralFunctions::RegistryFind(id, type);
+}
+
+Registry* GeRegistryGetFirst(REGISTRYTYPE type)
+{
+	return hld::GeneralFunctions::RegistryGetFirst(type);
+}
+
+Registry* Registry::GetNext() const
+{
+	return hld::GeneralFunctions::RegistryGetNext(this);
+}
+
+Int32 Registry::GetId() const
+{
+	return Read(this).id;
+}
+
+Int32 Registry::GetType() const
+{
+	return Read(this).type;
+}
+
+void* Registry::GetData() const
+{
+	return Read(this).data;
+}
+
+// ---- the user ----
+
+void GePrint(const ostrid::String& text)
+{
+	hld::GeneralFunctions::Print(&text);
+}
+
+void GePrintMarked(const ostrid::String& text)
+{
+	ostrid::String marked = ostrid::String::Literal("\x01");
+	marked.Append(text);
+	GePrint(marked);
+}
+
+void GeDebugOut(const ostrid::Char*, ...)
+{
+}
+
+void ClearStatusBar()
+{
+	hld::GeneralFunctions::ClearStatusBar();
+}
+
+void GeneralBetweenStatusCalls()
+{
+	hld::GeneralFunctions::BetweenStatusCalls();
+}
+
+void SetStatusBarPercent(Int32 percent)
+{
+	hld::GeneralFunctions::SetStatusBarPercent(percent);
+}
+
+void SetStatusBarText(const ostrid::String& text)
+{
+	hld::GeneralFunctions::SetStatusBarText(&text);
+}
+
+GEMB_R GeMessageBox(const ostrid::String& text, GEMB type)
+{
+	return static_cast<GEMB_R>(hld::GeneralFunctions::ShowMessageBox(&text, type));
+}
+
+void SetInteractionState(Int32 state)
+{
+	hld::GeneralFunctions::SetInteractionState(state);
+}
+
+void NotifyInteractionStart()
+{
+	hld::GeneralFunctions::NotifyInteractionStart(1, true, true);
+}
+
+void NotifyInteractionStartPlain()
+{
+	hld::GeneralFunctions::NotifyInteractionStart(1, false, false);
+}
+
+void ShowValueRangeError(Int32 range, ostrid::Float minimum, ostrid::Float maximum, Int32 format)
+{
+	hld::GeneralFunctions::ShowValueRangeError(range, minimum, maximum, format);
+}
+
+void OpenUrl(const ostrid::String& url)
+{
+	hld::GeneralFunctions::OpenUrl(&url);
+}
+
+Vector64 GetViewColor(Int32 colorId, Bool flag)
+{
+	Vector64 color;
+	hld::GeneralFunctions::GetViewColor(&color, colorId, flag);
+	return color;
+}
+
+// ---- host messages and commands ----
+
+namespace
+{
+
+constexpr Int32 MESSAGE_COMMAND = 1129145193;    // 'CMci'
+constexpr Int32 CONTAINER_HOST_INFO = 1733248844; // 'gOGL'
+constexpr Int32 COMMAND_RUN = 200000023;
+constexpr Int32 COMMAND_SUBID = 300001036;
+constexpr Int32 COMMAND_NAME = 200000033;
+constexpr Int32 COMMAND_HELP = 200000234;
+constexpr Int32 COMMAND_ENABLED = 200000035;
+constexpr Int32 COMMAND_CHECKED = 300000115;
+
+Bool TakesCommands()
+{
+	return hld::GeneralFunctions::Entry216();
+}
+
+// Asks about a command: a container of the question's id holding the command under the same id.
+GeData AskAboutCommand(Int32 question, Int32 command)
+{
+	BaseContainer message(question);
+	message.SetInt32(question, command);
+	return SendMessageContainer(MESSAGE_COMMAND, message, 0);
+}
+
+} // namespace
+
+GeData SendMessageContainer(Int32 message, const BaseContainer& container, Int32 argument)
+{
+	GeData answer;
+	hld::GeneralFunctions::SendMessageContainer(&answer, message, &container, argument);
+	return answer;
+}
+
+BaseContainer QueryHostInfo(Int32 argument)
+{
+	BaseContainer info;
+	const BaseContainer message(CONTAINER_HOST_INFO);
+	const GeData answer = SendMessageContainer(MESSAGE_COMMAND, message, argument);
+	if (const BaseContainer* answered = answer.GetContainer())
+		answered->CopyTo(&info, COPYFLAGS_NONE, nullptr);
+	return info;
+}
+
+void RunHostCommand(Int32 command, Int32 subId)
+{
+	if (!TakesCommands())
+		return;
+	BaseContainer message(COMMAND_RUN);
+	message.SetInt32(COMMAND_RUN, command);
+	message.SetInt32(COMMAND_SUBID, subId);
+	SendMessageContainer(MESSAGE_COMMAND, message, 0);
+}
+
+ostrid::String GetHostCommandName(Int32 command)
+{
+	if (!TakesCommands())
+		return {};
+	return AskAboutCommand(COMMAND_NAME, command).GetString();
+}
+
+ostrid::String GetHostCommandHelp(Int32 command)
+{
+	if (!TakesCommands())
+		return {};
+	return AskAboutCommand(COMMAND_HELP, command).GetString();
+}
+
+Bool IsHostCommandEnabled(Int32 command)
+{
+	return TakesCommands() && AskAboutCommand(COMMAND_ENABLED, command).GetInt32() != 0;
+}
+
+Bool IsHostCommandChecked(Int32 command)
+{
+	return TakesCommands() && AskAboutCommand(COMMAND_CHECKED, command).GetInt32() != 0;
+}
+
+// ---- host updates ----
+
+void EventAdd(EVENT flags)
+{
+	hld::GeneralFunctions::EventAdd(flags);
+}
+
+void GeneralAfterEventAdd(Int argument)
+{
+	hld::GeneralFunctions::AfterEventAdd(argument);
+}
+
+Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
+{
+	return hld::GeneralFunctions::SendModelingCommand(command, data);
+}
+
+void UncalledGeneralFunction(Int argument)
+{
+	hld::GeneralFunctions::UncalledGeneralFunction(argument);
+}
+
+// ---- general entries with a step of their own ----
+
+Int32 General45()
+{
+	return hld::GeneralFunctions::Entry45();
+}
+
+Bool IsGeneral45InSet()
+{
+	constexpr ostrid::UInt32 SET = 0x5c30;
+	const Int32 value = General45();
+	return value >= 0 && value <= 14 && ((SET >> value) & 1) != 0;
+}
+
+void** General13(void** result)
+{
+	*result = nullptr;
+	return hld::GeneralFunctions::Entry13(result);
+}
+
+BaseContainer General33()
+{
+	BaseContainer result;
+	hld::GeneralFunctions::Entry33(&result);
+	return result;
+}
+
+ostrid::String General89AsString()
+{
+	Filename name;
+	hld::GeneralFunctions::Entry89(&name);
+	return name.GetString();
+}
+
+void* General127(void* result, Int first, Int second, Int third, Int fourth)
+{
+	return hld::GeneralFunctions::Entry127(result, first, second, third, fourth, Int{0});
+}
+
+// ---- byte order ----
+
+namespace
+{
+
+ostrid::UInt16 Reversed(ostrid::UInt16 word)
+{
+	return __builtin_bswap16(word);
+}
+ostrid::UInt32 Reversed(ostrid::UInt32 word)
+{
+	return __builtin_bswap32(word);
+}
+ostrid::UInt64 Reversed(ostrid::UInt64 word)
+{
+	return __builtin_bswap64(word);
+}
+
+template <typename W>
+void Swap(W* words, ostrid::Int64 count)
+{
+	for (ostrid::Int64 i = 0; i < count; ++i)
+		words[i] = Reversed(words[i]);
+}
+
+template <typename W>
+void ToOrder(std::endian order, W* words, ostrid::Int64 count)
+{
+	if (order != std::endian::native)
+		Swap(words, count);
+}
+
+} // namespace
+
+void ToBigEndian16(ostrid::UInt16* words, ostrid::Int64 count)
+{
+	ToOrder(std::endian::big, words, count);
+}
+void ToBigEndian32(ostrid::UInt32* words, ostrid::Int64 count)
+{
+	ToOrder(std::endian::big, words, count);
+}
+void ToBigEndian64(ostrid::UInt64* words, ostrid::Int64 count)
+{
+	ToOrder(std::endian::big, words, count);
+}
+void ToLittleEndian16(ostrid::UInt16* words, ostrid::Int64 count)
+{
+	ToOrder(std::endian::little, words, count);
+}
+void ToLittleEndian32(ostrid::UInt32* words, ostrid::Int64 count)
+{
+	ToOrder(std::endian::little, words, count);
+}
+void ToLittleEndian64(ostrid::UInt64* words, ostrid::Int64 count)
+{
+	ToOrder(std::endian::little, words, count);
+}
+void SwapBytes16(ostrid::UInt16* words, ostrid::Int64 count)
+{
+	Swap(words, count);
+}
+void SwapBytes32(ostrid::UInt32* words, ostrid::Int64 count)
+{
+	Swap(words, count);
+}
+void SwapBytes64(ostrid::UInt64* words, ostrid::Int64 count)
+{
+	Swap(words, count);
 }

@@ -9,7 +9,36 @@
 #include <utility>
 
 // Host-bridge classes keep the host's names in the global namespace.
+class BaseBitmap;
+class BaseDraw;
+class BaseDrawHelp;
+class BaseView;
+class BaseObject;
+class GeResource;
+struct Matrix64;
 class Filename;
+class BaseFile;
+class BrowseFiles;
+class BaseThread;
+class Registry;
+class HostPlugin;
+class BaseContainer;
+class GeData;
+struct ModelingCommandData;
+struct Vector64;
+class BaseLink;
+class HLDAtom;
+class HLDAtomGoal;
+class GeListNode;
+class BaseList2D;
+class BaseDocument;
+class AtomArray;
+class AliasTrans;
+class HyperFile;
+class BaseTime;
+class CustomDataType;
+class NodeData;
+class DescID;
 
 namespace hld
 {
@@ -106,5 +135,17 @@ struct HostEntry<Table, Entry, R(P...)>
 	HLD_ENTRIES_##Name(HLD_ENTRY_WRAPPER)                                                                            \
 	}
 HLD_SUBTABLES(HLD_DECLARE_SUBTABLE)
+
+// A data entry is read as the address of the host's datum, never called.
+#define HLD_DATA_ENTRY_READER(Table, EntryIndex, Ident, Type)                                                       \
+	namespace Table                                                                                                  \
+	{                                                                                                                \
+	inline constexpr Int ENTRY_##Ident = EntryIndex;                                                                 \
+	inline Type& Ident()                                                                                             \
+	{                                                                                                                \
+		return *static_cast<Type*>((t_HLDOS->Table)[EntryIndex]);                                                    \
+	}                                                                                                                \
+	}
+HLD_DATA_ENTRIES(HLD_DATA_ENTRY_READER)
 
 } // namespace hld

@@ -1,0 +1,29 @@
+#include "hld_baseplugin.h"
+
+#include "hld_nodeplugin.h"
+#include "ostrid/interfaces.h"
+
+OSTRID_TRANSLATION_UNIT(::hld::g_module)
+
+void BaseData::operator delete(void* block)
+{
+	ostrid::hostif::System::Free(block);
+}
+
+namespace
+{
+
+// Destroys without freeing: the host releases the block after this returns.
+void RunDestructor(void* object)
+{
+	static_cast<NodeData*>(object)->~NodeData();
+}
+
+} // namespace
+
+void DestroyNodeData(NodeData* data)
+{
+	if (data == nullptr)
+		return;
+	ostrid::hostif::System::FreeWithDestructorI(data, &RunDestructor);
+}

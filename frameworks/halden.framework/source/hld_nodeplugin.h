@@ -1,0 +1,174 @@
+// Plain node plug-ins: the NodeData base class with its sixteen default methods, the node part that every
+// registration record starts with, and the stubs that the record's method entries point to.
+#pragma once
+
+#include "hld_baseplugin.h"
+#include "hld_general.h"
+
+#include <cstddef>
+#include <utility>
+
+class GeListNode;
+class HyperFile;
+class AliasTrans;
+class BaseDocument;
+class BranchInfo;
+class Description;
+class DescID;
+class GeData;
+class BaseContainer;
+class HLDAtom;
+class BaseBitmap;
+
+enum COPYFLAGS : ostrid::Int32;
+enum GETBRANCHINFO : ostrid::Int32;
+enum DESCFLAGS_DESC : ostrid::Int32;
+enum DESCFLAGS_GET : ostrid::Int32;
+enum DESCFLAGS_SET : ostrid::Int32;
+enum DESCFLAGS_ENABLE : ostrid::Int32;
+
+class NodeData : public BaseData
+{
+public:
+	using Bool = ostrid::Bool;
+	using Int32 = ostrid::Int32;
+
+	virtual Bool Init(GeListNode* node);
+	virtual void Free(GeListNode* node);
+	virtual Bool Read(GeListNode* node, HyperFile* file, Int32 level);
+	virtual Bool Write(GeListNode* node, HyperFile* file);
+	virtual Bool CopyTo(NodeData* destination, const GeListNode* source, GeListNode* destinationNode, COPYFLAGS flags,
+						AliasTrans* translator);
+	virtual Bool Message(GeListNode* node, Int32 type, void* data);
+	virtual void GetBubbleHelp(GeListNode* node, ostrid::String& text);
+	virtual BaseDocument* GetDocument(GeListNode* node);
+	virtual Int32 GetBranchInfo(GeListNode* node, BranchInfo* info, Int32 max, GETBRANCHINFO flags);
+	virtual Bool IsInstanceOf(const GeListNode* node, Int32 type);
+	virtual Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags);
+	virtual Bool GetDParameter(GeListNode* node, const DescID& id, GeData& value, DESCFLAGS_GET& flags);
+	virtual Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_SET& flags);
+	virtual Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
+							  const BaseContainer* itemDescription);
+	virtual Bool TranslateDescID(GeListNode* node, const DescID& id, DescID& resultId, HLDAtom*& resultAtom);
+	virtual Bool IsDocumentRelated(const GeListNode* node, Bool& documentRelated);
+};
+
+namespace hld
+{
+
+// A record entry: a plain function that takes the instance first and makes the virtual call, so the host reaches
+// the class's own override. One per method, shared by every class.
+template <auto Method>
+struct MethodStub;
+
+template <typename C, typename R, typename... P, R (C::*Method)(P...)>
+struct MethodStub<Method>
+{
+	static R Call(NodeData* self, P... p) { return (static_cast<C*>(self)->*Method)(std::forward<P>(p)...); }
+};
+
+template <typename Sig>
+struct NodeEntryOf;
+
+template <typename R, typename... P>
+struct NodeEntryOf<R(P...)>
+{
+	using Type = R (*)(NodeData*, P...);
+};
+
+} // namespace hld
+
+// The sixteen method entries of the node part in record order, which is not the slot order of NodeData:
+// M(Method, Ret, Params).
+#define HLD_NODE_ENTRIES(M)                                                                                          \
+	M(Init, Bool, (GeListNode*))                                                                                     \
+	M(Free, void, (GeListNode*))                                                                                     \
+	M(Read, Bool, (GeListNode*, HyperFile*, Int32))                                                                  \
+	M(Write, Bool, (GeListNode*, HyperFile*))                                                                        \
+	M(CopyTo, Bool, (NodeData*, const GeListNode*, GeListNode*, COPYFLAGS, AliasTrans*))                             \
+	M(Message, Bool, (GeListNode*, Int32, void*))                                                                    \
+	M(GetDocument, BaseDocument*, (GeListNode*))                                                                     \
+	M(GetBubbleHelp, void, (GeListNode*, ostrid::String&))                                                           \
+	M(GetDDescription, Bool, (GeListNode*, Description*, DESCFLAGS_DESC&))                                           \
+	M(GetDParameter, Bool, (GeListNode*, const DescID&, GeData&, DESCFLAGS_GET&))                                    \
+	M(SetDParameter, Bool, (GeListNode*, const DescID&, const GeData&, DESCFLAGS_SET&))                              \
+	M(GetDEnabling, Bool, (GeListNode*, const DescID&, const GeData&, DESCFLAGS_ENABLE, const BaseContainer*))       \
+	M(IsInstanceOf, Bool, (const GeListNode*, Int32))                                                                \
+	M(GetBranchInfo, Int32, (GeListNode*, BranchInfo*, Int32, GETBRANCHINFO))                                        \
+	M(TranslateDescID, Bool, (GeListNode*, const DescID&, DescID&, HLDAtom*&))                                       \
+	M(IsDocumentRelated, Bool, (const GeListNode*, Bool&))
+
+// The node part of every registration record (Windows layout); every byte not named stays zero. The builds before
+// host API 20004 have one more word ahead of the icon, which moves the icon, the allocator and the entries by 8.
+struct NODEPLUGIN
+{
+	using Bool = ostrid::Bool;
+	using Int32 = ostrid::Int32;
+
+	Int32 info;                    // 0x00: info flags of the plug-in
+	Int32 reserved04;              // 0x04
+	NodeDataDestructor destructor; // 0x08
+	ostrid::UChar reserved10[0x30]; // 0x10
+	Int32 diskLevel;               // 0x40: version of the class's stored data
+	ostrid::UChar reserved44[0x0c]; // 0x44
+#if HLD_API_VERSION >= 20004
+	void* registerArgument; // 0x50: the last argument of RegisterNodePlugin, null from FillNodePlugin
+#else
+	void* fillArgument;     // 0x50: null at every call
+	void* registerArgument; // 0x58: the last argument of RegisterNodePlugin, null from FillNodePlugin
+#endif
+	BaseBitmap* icon;            // 0x58 (0x60)
+	NodeDataAllocator allocator; // 0x60 (0x68)
+#define HLD_NODE_ENTRY_FIELD(Method, Ret, Params) hld::NodeEntryOf<Ret Params>::Type Method;
+	HLD_NODE_ENTRIES(HLD_NODE_ENTRY_FIELD) // 0x68 (0x70) to 0xe0 (0xe8)
+#undef HLD_NODE_ENTRY_FIELD
+#if HLD_API_VERSION >= 20004
+	ostrid::UChar reservedE8[0x58]; // 0xe8
+#else
+	ostrid::UChar reservedF0[0x50]; // 0xf0
+#endif
+};
+
+namespace hld::nodeplugin_layout
+{
+#if HLD_API_VERSION >= 20004
+inline constexpr std::size_t SHIFT = 0;
+static_assert(offsetof(NODEPLUGIN, registerArgument) == 0x50);
+#else
+inline constexpr std::size_t SHIFT = 8;
+static_assert(offsetof(NODEPLUGIN, fillArgument) == 0x50);
+static_assert(offsetof(NODEPLUGIN, registerArgument) == 0x58);
+#endif
+static_assert(sizeof(NODEPLUGIN) == 320);
+static_assert(offsetof(NODEPLUGIN, info) == 0x00);
+static_assert(offsetof(NODEPLUGIN, destructor) == 0x08);
+static_assert(offsetof(NODEPLUGIN, diskLevel) == 0x40);
+static_assert(offsetof(NODEPLUGIN, icon) == 0x58 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, allocator) == 0x60 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, Init) == 0x68 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, Free) == 0x70 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, Read) == 0x78 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, Write) == 0x80 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, CopyTo) == 0x88 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, Message) == 0x90 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, GetDocument) == 0x98 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, GetBubbleHelp) == 0xa0 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, GetDDescription) == 0xa8 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, GetDParameter) == 0xb0 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, SetDParameter) == 0xb8 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, GetDEnabling) == 0xc0 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, IsInstanceOf) == 0xc8 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, GetBranchInfo) == 0xd0 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, TranslateDescID) == 0xd8 + SHIFT);
+static_assert(offsetof(NODEPLUGIN, IsDocumentRelated) == 0xe0 + SHIFT);
+} // namespace hld::nodeplugin_layout
+
+// Writes the node part: info, destructor callback, disk level, icon, allocator and the sixteen entries. Touches no
+// other byte; the caller zero-fills the record first.
+void FillNodePlugin(NODEPLUGIN* record, ostrid::Int32 info, NodeDataAllocator allocator, BaseBitmap* icon,
+					ostrid::Int32 diskLevel);
+
+// Registers a plain node class (PLUGINTYPE NODE) with a 320-byte record; true when the host accepted it.
+ostrid::Bool RegisterNodePlugin(ostrid::Int32 id, const ostrid::String& name, ostrid::Int32 info,
+								NodeDataAllocator allocator, BaseBitmap* icon, ostrid::Int32 diskLevel,
+								void* registerArgument);

@@ -1,0 +1,20 @@
+// Classic-interface copies of Strings: a shared reference made in place, and the text as a new C string.
+#pragma once
+
+#include "hldos.h"
+
+// How a String's characters become C text. Characters an 8-bit encoding cannot hold come out as '?'.
+enum STRINGENCODING : ostrid::Int32
+{
+	STRINGENCODING_7BIT = 0,
+	STRINGENCODING_8BIT = 1, // ISO 8859-1
+	STRINGENCODING_UTF8 = 2,
+};
+
+// Constructs a String in `storage` that shares the source's host object (one more reference). Whatever the storage
+// held before is not released: this is a construction.
+ostrid::String* ConstructSharedString(void* storage, const ostrid::String& source);
+
+// The text in the encoding as a new zero-terminated C string from the host allocator, which the caller frees with
+// it. Null for an empty text, and for no memory (the out-of-memory error is then current).
+ostrid::Char* CopyToNewCString(const ostrid::String& text, STRINGENCODING encoding);

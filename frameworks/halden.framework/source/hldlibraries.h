@@ -1,0 +1,93 @@
+// Host libraries: function tables the host installs in its registry under an id, each behind a header of version and
+// size. Every wrapper finds its library through CheckLib, with one cache per library, and calls its entry only when
+// the table holds the whole entry and the entry is set; otherwise it answers the neutral value of its result type.
+#pragma once
+
+#include "hldos.h"
+
+#include <atomic>
+#include <cstring>
+
+class BaseBitmap;
+class Description;
+struct DescLevel;
+struct IconRecord;
+
+namespace hld
+{
+
+// The header at the start of every library table; entries follow from byte 8.
+struct HLDLibrary
+{
+	Int32 version;
+	Int32 size; // of the whole table in bytes, header included
+};
+static_assert(sizeof(HLDLibrary) == 8);
+
+// The description library's id records: storage the framework reserves and only the library reads, and the most
+// levels an id holds.
+inline constexpr Int DESCID_RECORD_SIZE = 16;
+inline constexpr Int32 DESCID_MAX_DEPTH = 8;
+
+// The table of library `id` when it holds the whole entry at byte `offset` (offset + 8 bytes within its size), else
+// null. The table found is kept in `cache` (when given) for the life of the library; the size is tested on every
+// call.
+HLDLibrary* CheckLib(Int32 id, Int offset, std::atomic<HLDLibrary*>* cache);
+
+template <Int32 LibraryId, std::atomic<HLDLibrary*>* Cache, Int Offset, typename Sig>
+struct LibraryEntry;
+
+template <Int32 LibraryId, std::atomic<HLDLibrary*>* Cache, Int Offset, typename R, typename... P>
+struct LibraryEntry<LibraryId, Cache, Offset, R(P...)>
+{
+	using Function = R (*)(P...);
+
+	// Null when the library is missing, too short for this entry, or has no function there.
+	static Function Find()
+	{
+		HLDLibrary* library = CheckLib(LibraryId, Offset, Cache);
+		if (library == nullptr)
+			return nullptr;
+		Function function;
+		std::memcpy(&function, reinterpret_cast<const UChar*>(library) + Offset, sizeof(function));
+		return function;
+	}
+
+	static R Call(P... p)
+	{
+		const Function function = Find();
+		if (function == nullptr)
+			return R();
+		return function(p...);
+	}
+};
+
+} // namespace hld
+
+#include "hldlibraries.def"
+
+namespace hld
+{
+
+#define HLD_LIBRARY_ENTRY_WRAPPER(Library, Offset, Ident, Ret, Params)                                               \
+	using Ident##_Entry = LibraryEntry<ID, &cache, Offset, Ret Params>;                                              \
+	inline constexpr Int OFFSET_##Ident = Offset;                                                                    \
+	template <typename... A>                                                                                         \
+	inline Ret Ident(A&&... a)                                                                                       \
+	{                                                                                                                \
+		return Ident##_Entry::Call(std::forward<A>(a)...);                                                           \
+	}
+
+#define HLD_DECLARE_LIBRARY(Name, Id, Highest)                                                                       \
+	namespace Name                                                                                                   \
+	{                                                                                                                \
+	inline constexpr Int32 ID = Id;                                                                                  \
+	inline constexpr Int HIGHEST_OFFSET = Highest;                                                                   \
+	inline std::atomic<HLDLibrary*> cache{nullptr};                                                                  \
+	HLD_LIBRARY_ENTRIES_##Name(HLD_LIBRARY_ENTRY_WRAPPER)                                                            \
+	}
+HLD_LIBRARIES(HLD_DECLARE_LIBRARY)
+#undef HLD_DECLARE_LIBRARY
+#undef HLD_LIBRARY_ENTRY_WRAPPER
+
+} // namespace hld

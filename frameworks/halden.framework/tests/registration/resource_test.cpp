@@ -1,0 +1,282 @@
+// Plug-in resources: the resource directory of both library layouts, strings loaded with and without "#"
+// parameters, and when the host is asked for the data.
+#include "hld_resource.h"
+
+#include "registrationtest.h"
+#include "files.h"
+#include "hld_basecontainer.h"
+#include "hld_filename.h"
+#include "libraries.h"
+#include "registry.h"
+#include "resources.h"
+#include "values.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace ostrid;
+using bridgetest::Text;
+using registrationtest::RegistrationTest;
+
+std::string PathText(const Filename& name)
+{
+	return standin::PathOf(name.Object());
+}
+
+class ResourceTest : public RegistrationTest
+{
+protected:
+	void TearDown() override
+	{
+		FreeResource();
+		standin::files::Reset();
+		RegistrationTest::TearDown();
+	}
+
+	// The description library replaced by `table`, or the host's own back for null. Library tables go to the host,
+	// not to the test's library, so that the host's own stays for good.
+	void SubstituteDescriptionLibrary(void* table)
+	{
+		standin::registry::SetCurrentLibrary(0);
+		if (table != nullptr)
+			standin::libraries::Substitute(hld::LibDescription::ID, table);
+		else
+			standin::libraries::Reinstall(hld::LibDescription::ID);
+		standin::registry::SetCurrentLibrary(TEST_LIBRARY);
+		hld::LibDescription::cache.store(nullptr);
+	}
+
+	// A resource directory holding a string table.
+	std::string StringDirectory(const std::string& name, const std::string& table)
+	{
+		WriteFile(name + "/strings.txt", table);
+		return Directory() + "/" + name;
+	}
+};
+
+TEST_F(ResourceTest, TheDirectoryDependsOnWhereThePluginFolderLies)
+{
+	struct Case
+	{
+		const char* layout;
+		const char* library; // null: no path stored
+		const char* directory;
+	} cases[] = {
+		{"folder below plugins", "/start/plugins/patchloft/patchloft.vpm64", "/start/plugins/patchloft/res"},
+		{"folder in the start-up directory", "/start/patchloft/patchloft.vpm64", "/start/resource/modules/patchloft"},
+		{"every suffix removed", "/start/patchloft/patchloft.x86.vpm64", "/start/resource/modules/patchloft"},
+		{"no plug-in path", nullptr, "res"},
+	};
+	standin::files::SetStartupPath("/start");
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.layout);
+		const Filename library(c.library != nullptr ? c.library : "");
+		hld::path_storage = c.library != nullptr ? const_cast<Filename*>(&library) : nullptr;
+		EXPECT_EQ(PathText(GeGetPluginResourcePath()), c.directory);
+		hld::path_storage = nullptr;
+	}
+}
+
+TEST_F(ResourceTest, ParametersReplaceThePlaceholdersInOrder)
+{
+	const std::string directory = StringDirectory("res", "// placeholders\n"
+														 "1 \"# and #\"\n"
+														 "2 \"only #\"\n"
+														 "3 \"# then #\"\n"
+														 "\n"
+														 "4 \"#-#-#-#\"\n"
+														 "5 \"no placeholder\"\n"
+														 "6 \"say \\\"#\\\"\"\n");
+	ASSERT_TRUE(resource.Init(Filename(directory.c_str()), true));
+	struct Case
+	{
+		const char* name;
+		Int32 id;
+		std::vector<std::string> parameters;
+		std::string text;
+	} cases[] = {
+		{"two parameters", 1, {"A", "B"}, "A and B"},
+		{"one placeholder too few", 2, {"A", "B"}, ""},
+		{"a placeholder inside a parameter stays text", 3, {"x#", "B"}, "x# then B"},
+		{"a parameter of placeholders only", 3, {"##", "B"}, "## then B"},
+		{"an empty parameter", 1, {"", "B"}, " and B"},
+		{"four parameters", 4, {"1", "2", "3", "4"}, "1-2-3-4"},
+		{"fewer parameters than placeholders", 4, {"a"}, "a-#-#-#"},
+		{"no placeholder at all", 5, {"A"}, ""},
+		{"quotes in the table", 6, {"hi"}, "say \"hi\""},
+		{"an id the table does not hold", 99, {"A"}, ""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::vector<String> p;
+		for (const std::string& parameter : c.parameters)
+			p.emplace_back(parameter.c_str());
+		String text;
+		switch (p.size())
+		{
+			case 1:
+				text = GeLoadString(c.id, p[0]);
+				break;
+			case 2:
+				text = GeLoadString(c.id, p[0], p[1]);
+				break;
+			case 3:
+				text = GeLoadString(c.id, p[0], p[1], p[2]);
+				break;
+			default:
+				text = GeLoadString(c.id, p[0], p[1], p[2], p[3]);
+		}
+		EXPECT_EQ(Text(text), c.text);
+	}
+	EXPECT_EQ(Text(GeLoadString(1)), "# and #") << "the loaded string is not changed by a substitution";
+}
+
+TEST_F(ResourceTest, WithoutDataEveryStringIsTheHostsEmptyOne)
+{
+	EXPECT_FALSE(resource.Init(Filename((Directory() + "/missing").c_str()), true));
+	EXPECT_EQ(&GeLoadString(1), &hld::StringFunctions::EmptyString());
+	EXPECT_EQ(GeLoadString(1).Object(), nullptr);
+	EXPECT_EQ(GeLoadString(1, String("A")).Object(), nullptr);
+}
+
+TEST_F(ResourceTest, TheHostIsAskedOnceUntilTheResourceIsFreed)
+{
+	const std::string missing = Directory() + "/missing";
+	const std::string present = StringDirectory("present", "1 \"loaded\"\n");
+	GeResource local;
+	EXPECT_FALSE(local.Init(Filename(missing.c_str()), true));
+	EXPECT_FALSE(local.Init(Filename(present.c_str()), true)) << "a failed request is not repeated";
+	EXPECT_EQ(standin::resources::LiveHandles(), 0);
+
+	local.Free();
+	ASSERT_TRUE(local.Init(Filename(present.c_str()), true)) << "after Free the host is asked again";
+	EXPECT_EQ(Text(local.LoadString(1)), "loaded");
+	EXPECT_TRUE(local.Init(Filename(missing.c_str()), true));
+	EXPECT_EQ(standin::resources::LiveHandles(), 1);
+
+	local.Free();
+	EXPECT_EQ(standin::resources::LiveHandles(), 0);
+	EXPECT_EQ(&local.LoadString(1), &hld::StringFunctions::EmptyString());
+}
+
+TEST_F(ResourceTest, AStringTableWithAMistakeGivesNoData)
+{
+	const char* tables[] = {
+		"1 unquoted\n",
+		"1 \"open\n",
+		"x \"no id\"\n",
+		"1 \"one\"\n1 \"twice\"\n",
+		"1 \"bad escape \\q\"\n",
+	};
+	for (const char* table : tables)
+	{
+		SCOPED_TRACE(table);
+		GeResource local;
+		EXPECT_FALSE(local.Init(Filename(StringDirectory("broken", table).c_str()), true));
+	}
+}
+
+// The host's menu resource for the menu search: the container the test built, and the name it was asked for.
+BaseContainer* g_menu = nullptr;
+std::string g_menuName;
+
+BaseContainer* TestMenuResource(const String* name)
+{
+	g_menuName = Text(*name);
+	return g_menu;
+}
+
+TEST_F(ResourceTest, MenuSearchesFindSubMenusByTitleAndCommandsByText)
+{
+	BaseContainer deep;
+	deep.SetString(3, String("Deep command"));
+	BaseContainer plugins;
+	plugins.SetString(4, String("Plugins"));
+	plugins.SetString(3, String("Probe command"));
+	plugins.SetContainer(5, deep);
+	BaseContainer other;
+	other.SetString(3, String("Other command"));
+	BaseContainer menu;
+	menu.SetContainer(1, plugins);
+	menu.SetString(3, String("Top command"));
+	menu.SetContainer(2, other);
+
+	struct Case
+	{
+		const char* text;
+		bool found;
+	} cases[] = {
+		{"Top command", true},   {"Probe command", true}, {"Deep command", true},
+		{"Other command", false}, {"Plugins", false},      {"Top", false},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(SearchMenuResource(&menu, String(c.text)), c.found) << c.text;
+
+	bridgetest::PatchedTable patched(*_host.Get());
+	PATCH_ENTRY(patched, GeResourceFunctions, GetMenuResource, &TestMenuResource);
+	hld::InitOS(patched.Get());
+	g_menu = &menu;
+	const GeData* subMenu = SearchPluginSubMenu(String("Plugins"));
+	EXPECT_EQ(g_menuName, "M_EDITOR");
+	ASSERT_NE(subMenu, nullptr);
+	EXPECT_EQ(Text(subMenu->GetContainer()->GetString(3)), "Probe command");
+	EXPECT_EQ(SearchPluginSubMenu(String("Top command")), nullptr) << "a command is no sub-menu";
+
+	const GeData* command = SearchPluginMenuResource(String("Top command"));
+	ASSERT_NE(command, nullptr);
+	EXPECT_EQ(Text(command->GetString()), "Top command");
+	EXPECT_EQ(SearchPluginMenuResource(String("Plugins"), &menu), subMenu);
+	EXPECT_EQ(SearchPluginMenuResource(String("Deep command")), nullptr) << "only the menu's own entries";
+	g_menu = nullptr;
+	hld::InitOS(_host.Get());
+}
+
+// A description library that keeps what Register was given.
+struct Registered
+{
+	Int32 id;
+	std::string name;
+	void* resource;
+};
+std::vector<Registered> g_registered;
+
+Bool RecordDescription(Int32 id, const String* name, void* resourceData)
+{
+	g_registered.push_back({id, Text(*name), resourceData});
+	return true;
+}
+
+TEST_F(ResourceTest, RegisterDescriptionPassesTheGlobalResourceUnlessGivenOne)
+{
+	ASSERT_TRUE(resource.Init(Filename(StringDirectory("res", "1 \"one\"\n").c_str()), true));
+	struct
+	{
+		hld::HLDLibrary header;
+		void* entries[1];
+	} library{{1, 16}, {reinterpret_cast<void*>(&RecordDescription)}};
+	g_registered.clear();
+	SubstituteDescriptionLibrary(&library);
+	auto* given = reinterpret_cast<LocalResource*>(&library);
+	EXPECT_TRUE(RegisterDescription(1000200, String("Oprobe")));
+	EXPECT_TRUE(RegisterDescription(1000201, String("Oother"), given));
+	SubstituteDescriptionLibrary(nullptr);
+
+	ASSERT_EQ(g_registered.size(), 2u);
+	EXPECT_EQ(g_registered[0].id, 1000200);
+	EXPECT_EQ(g_registered[0].name, "Oprobe");
+	EXPECT_EQ(g_registered[0].resource, resource.GetHandle());
+	EXPECT_EQ(g_registered[1].resource, given);
+
+	standin::registry::AnswerMissing(hld::LibDescription::ID, standin::registry::LIBRARY, true);
+	hld::LibDescription::cache.store(nullptr);
+	EXPECT_FALSE(RegisterDescription(1000202, String("Omissing")));
+	standin::registry::AnswerMissing(hld::LibDescription::ID, standin::registry::LIBRARY, false);
+}
+
+} // namespace

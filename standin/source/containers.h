@@ -1,0 +1,118 @@
+// The host's containers, variant values and links.
+//
+// A variant value is the 16-byte record the framework knows (type at byte 0, payload at byte 8). Plain values (Int32,
+// Float, Int64, a pointer) sit in the payload; every other value is a block on the host heap that the payload points
+// to, or a counted host object (strings, file names). A container is a 32-byte record whose first word points to its
+// store on the host heap (null while it has no entries) and whose id sits at byte 8; the store keeps the entries in
+// the order their ids were first set. A link is a host block that holds the identity of the node it refers to, so it
+// resolves only while that node is alive.
+#pragma once
+
+#include "hldos.h"
+
+#include <string>
+
+namespace standin::containers
+{
+
+using ostrid::Int32;
+using ostrid::UInt64;
+
+// The host's value types. Custom data types take their data-type id as value type.
+enum ValueType : Int32
+{
+	VALUE_NONE = 0,
+	VALUE_CONTAINER = 1,
+	VALUE_INT64 = 5,
+	VALUE_INT32 = 15,
+	VALUE_FLOAT = 19,
+	VALUE_TIME = 22,
+	VALUE_POINTER = 23,
+	VALUE_VECTOR = 24,
+	VALUE_STRING = 130,
+	VALUE_FILENAME = 131,
+	VALUE_LINK = 133,
+};
+
+struct ValueRecord
+{
+	Int32 type;
+	Int32 padding;
+	UInt64 payload;
+};
+static_assert(sizeof(ValueRecord) == 16);
+
+struct Store;
+
+struct ContainerRecord
+{
+	Store* store;
+	Int32 id;
+	Int32 reserved;
+	UInt64 spare[2];
+};
+static_assert(sizeof(ContainerRecord) == 32);
+
+struct TimeRecord
+{
+	ostrid::Float64 numerator;
+	ostrid::Float64 denominator;
+};
+
+struct VectorRecord
+{
+	ostrid::Float64 x;
+	ostrid::Float64 y;
+	ostrid::Float64 z;
+};
+
+struct LinkRecord
+{
+	UInt64 target; // identity of the linked node; 0 for none
+};
+
+inline ContainerRecord* RecordOf(BaseContainer* container)
+{
+	return reinterpret_cast<ContainerRecord*>(container);
+}
+inline const ContainerRecord* RecordOf(const BaseContainer* container)
+{
+	return reinterpret_cast<const ContainerRecord*>(container);
+}
+inline ValueRecord* RecordOf(GeData* value)
+{
+	return reinterpret_cast<ValueRecord*>(value);
+}
+inline const ValueRecord* RecordOf(const GeData* value)
+{
+	return reinterpret_cast<const ValueRecord*>(value);
+}
+
+// Host-side work on the records, for the node model and for tests.
+void ConstructContainer(ContainerRecord* container, Int32 id);
+void FlushContainer(ContainerRecord* container);
+// Exactly the source's id and entries; false, with the destination as it was, when memory is short.
+bool CopyContainer(const ContainerRecord* source, ContainerRecord* destination);
+bool ContainersEqual(const ContainerRecord* a, const ContainerRecord* b);
+int EntryCount(const ContainerRecord* container);
+// The value of an id, or null.
+ValueRecord* FindValue(const ContainerRecord* container, Int32 id);
+// Sets a copy of the value; false when memory is short.
+bool SetValue(ContainerRecord* container, Int32 id, const ValueRecord* value);
+// Sets every entry of the source, keeping the destination's other entries.
+bool MergeContainer(const ContainerRecord* source, ContainerRecord* destination);
+
+void FreeValue(ValueRecord* value);
+// The destination's old value is released; false, with the destination empty, when memory is short.
+bool CopyValue(const ValueRecord* source, ValueRecord* destination);
+bool ValuesEqual(const ValueRecord* a, const ValueRecord* b);
+// Values the framework has no setter for.
+void MakeInt64Value(ValueRecord* value, ostrid::Int64 number);
+void MakePointerValue(ValueRecord* value, void* pointer);
+bool MakeStringValue(ValueRecord* value, const std::string& text);
+bool MakeLinkValue(ValueRecord* value, UInt64 target);
+
+// Custom data types the host can store, copy and compare: plain blocks of a given size.
+void RegisterCustomDataKind(Int32 type, ostrid::Int size);
+
+} // namespace standin::containers

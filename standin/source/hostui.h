@@ -1,0 +1,54 @@
+// What the host shows the user: the console print of the general table, the status bar, message boxes, the updates
+// a plug-in queues, and the host's commands with the message that names, tests and runs them. Tests read what was
+// shown and script what the user answers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace standin::hostui
+{
+
+struct StatusBar
+{
+	std::string text;
+	int percent = -1; // -1: no progress shown
+};
+StatusBar CurrentStatusBar();
+
+struct MessageBoxShown
+{
+	std::string text;
+	int type = 0;
+	int answer = 0;
+};
+// The buttons the user presses in the next message boxes, in order (GEMB_R values). A box without a scripted answer
+// is answered with its first button.
+void ScriptMessageBoxAnswers(std::vector<int> answers);
+std::vector<MessageBoxShown> MessageBoxes();
+
+// The flags of every update queued with EventAdd, in order.
+std::vector<int> Events();
+
+// Commands the host offers, by id, and those a plug-in ran through the command message.
+struct HostCommand
+{
+	std::string name;
+	std::string help;
+	bool enabled = true;
+	bool checked = false;
+};
+void AddCommand(int id, HostCommand command);
+struct CommandRun
+{
+	int command = 0;
+	int subId = 0;
+};
+std::vector<CommandRun> CommandsRun();
+// Whether the host takes command messages now (what general entry 216 answers); true unless a test says otherwise.
+void SetCommandsAvailable(bool available);
+
+// Clears the status bar, the scripted answers, the commands and the logs.
+void Reset();
+
+} // namespace standin::hostui

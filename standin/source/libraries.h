@@ -1,0 +1,48 @@
+// The host's libraries: function tables built from the shared library rows, each entry the stand-in's implementation
+// or a trap that names the library, the offset and the entry, installed in the host registry under their ids.
+//
+// The description library keeps description ids as a 16-byte record: a pointer to a block of levels on the host heap
+// (null for an id without levels), then the number of levels. An id holds at most DESCID_MAX_DEPTH levels; a level
+// pushed beyond that is dropped.
+#pragma once
+
+#include "hldlibraries.h"
+
+#include <string>
+#include <vector>
+
+namespace standin::libraries
+{
+
+using ostrid::Int32;
+
+struct Level
+{
+	Int32 id;
+	Int32 dtype;
+	Int32 creator;
+};
+static_assert(sizeof(Level) == 12);
+
+// Puts the host's libraries into the registry; done once, when the host's tables are first built.
+void InstallHostLibraries();
+// The host's own table of a library, or null for one the host does not offer.
+hld::HLDLibrary* HostTableOf(Int32 id);
+
+// Tests: the host's table of `id` states `size` as its size; RestoreSize puts the true size back.
+void SetStatedSize(Int32 id, Int32 size);
+void RestoreSize(Int32 id);
+// Tests: the registry answers `table` for `id` instead of the host's own; Reinstall brings the host's back.
+void Substitute(Int32 id, void* table);
+void Reinstall(Int32 id);
+
+// The levels of a description id.
+std::vector<Level> LevelsOf(const DescID* id);
+// A description's elements, by the first-level id of each, in the order they were set.
+std::vector<Int32> ElementIdsOf(const Description* description);
+// Registered description resources by plug-in id.
+std::string RegisteredDescription(Int32 pluginId);
+// Tests: the one element a description asks for (empty: every element).
+void SetSingleDescID(Description* description, const std::vector<Level>& levels);
+
+} // namespace standin::libraries

@@ -1,0 +1,71 @@
+// Node data as the host holds it: an instance of a registered class, made through the registration record's
+// allocation callback and driven through the record's method entries in the host's order: Init first, the other
+// methods while the node lives, Free last, then the destructor callback, after which the host releases the memory.
+#pragma once
+
+#include "hld_nodeplugin.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace standin::nodes
+{
+
+using ostrid::Bool;
+using ostrid::Int32;
+
+class Instance
+{
+public:
+	// Reads the node part of a registration record (at least 320 bytes), allocates through its callback and calls
+	// Init with `node`. Null, with the reason, when the record is too short, the callback makes no instance, or Init
+	// answers false (the instance is then freed and destroyed as at the end of its life).
+	static std::unique_ptr<Instance> Create(const std::vector<unsigned char>& record, GeListNode* node,
+											std::string* error);
+	// Free, then the destructor callback.
+	~Instance();
+	Instance(const Instance&) = delete;
+	Instance& operator=(const Instance&) = delete;
+
+	NodeData* Data() const { return _data; }
+	GeListNode* Node() const { return _node; }
+	const NODEPLUGIN& Record() const { return _record; }
+
+	// One call per method entry, with the instance put first, as the host calls them. An entry the record leaves
+	// null is reported as a trap and answers zero.
+#define STANDIN_NODE_CALL(Method, Ret, Params)                                                                       \
+	template <typename... A>                                                                                         \
+	Ret Method(A&&... arguments) const                                                                               \
+	{                                                                                                                \
+		if (_record.Method == nullptr)                                                                               \
+		{                                                                                                            \
+			ReportMissing(#Method, offsetof(NODEPLUGIN, Method));                                                    \
+			return Zero<Ret>();                                                                                      \
+		}                                                                                                            \
+		Trace(#Method);                                                                                              \
+		return _record.Method(_data, std::forward<A>(arguments)...);                                                 \
+	}
+	HLD_NODE_ENTRIES(STANDIN_NODE_CALL)
+#undef STANDIN_NODE_CALL
+
+private:
+	Instance(const NODEPLUGIN& record, NodeData* data, GeListNode* node) : _record(record), _data(data), _node(node) {}
+
+	template <typename R>
+	static R Zero()
+	{
+		if constexpr (!std::is_void_v<R>)
+			return R{};
+	}
+	void ReportMissing(const char* method, std::size_t offset) const;
+	void Trace(const char* method) const;
+
+	NODEPLUGIN _record;
+	NodeData* _data;
+	GeListNode* _node;
+};
+
+} // namespace standin::nodes

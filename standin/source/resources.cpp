@@ -1,0 +1,207 @@
+#include "resources.h"
+
+#include "hldos.h"
+#include "hoststrings.h"
+#include "memory.h"
+#include "tables.h"
+#include "trace.h"
+#include "values.h"
+
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+
+namespace standin
+{
+
+namespace resources
+{
+
+namespace
+{
+
+std::atomic<int> g_liveHandles{0};
+
+// Reads `"text"` at `at` with the escapes \" \\ \n and \t; false when the line does not hold exactly that.
+bool ReadQuoted(const std::string& line, size_t at, std::string* text)
+{
+	if (at >= line.size() || line[at] != '"')
+		return false;
+	text->clear();
+	for (size_t i = at + 1; i < line.size(); ++i)
+	{
+		const char c = line[i];
+		if (c == '"')
+			return line.find_first_not_of(" \t\r", i + 1) == std::string::npos;
+		if (c != '\\')
+		{
+			*text += c;
+			continue;
+		}
+		if (++i == line.size())
+			return false;
+		switch (line[i])
+		{
+			case '"':
+			case '\\':
+				*text += line[i];
+				break;
+			case 'n':
+				*text += '\n';
+				break;
+			case 't':
+				*text += '\t';
+				break;
+			default:
+				return false;
+		}
+	}
+	return false;
+}
+
+// The string table, strings.txt in the resource directory, is UTF-8 text of one string per line:
+//
+//     <id> "<text>"
+//
+// a decimal id, blanks, then the text in double quotes with the escapes \" \\ \n and \t. Blank lines and lines that
+// start with // are skipped. An id given twice, or any other line, makes the whole table unreadable, so that a
+// mistake in a resource file shows instead of a string going missing.
+bool ReadStringTable(const std::string& directory, std::map<int, std::string>* strings, std::string* error)
+{
+	const std::string path = directory + "/strings.txt";
+	std::ifstream file(path);
+	if (!file)
+	{
+		*error = "cannot read " + path;
+		return false;
+	}
+	strings->clear();
+	std::string line;
+	for (int number = 1; std::getline(file, line); ++number)
+	{
+		const size_t first = line.find_first_not_of(" \t\r");
+		if (first == std::string::npos || line.compare(first, 2, "//") == 0)
+			continue;
+		size_t end = first;
+		while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+			++end;
+		const size_t quote = line.find_first_not_of(" \t", end);
+		std::string text;
+		if (end == first || end - first > 9 || quote == end || !ReadQuoted(line, quote, &text))
+		{
+			*error = path + ":" + std::to_string(number) + ": not <id> \"<text>\"";
+			return false;
+		}
+		const int id = std::stoi(line.substr(first, end - first));
+		if (!strings->emplace(id, text).second)
+		{
+			*error = path + ":" + std::to_string(number) + ": id " + std::to_string(id) + " given twice";
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+int LiveHandles()
+{
+	return g_liveHandles;
+}
+
+} // namespace resources
+
+namespace
+{
+
+using namespace ostrid;
+
+// What a data handle leads to: the directory's strings as the host's own String objects.
+struct ResourceData
+{
+	std::map<Int32, StringObject*> strings;
+};
+
+const SourceLocation RESOURCE_LOCATION{"stand-in resource data", 0, nullptr};
+StringObject* const g_missingString = nullptr;
+
+void Release(ResourceData* data)
+{
+	for (auto& [id, text] : data->strings)
+		if (text != nullptr)
+			ReleaseString(text);
+	data->~ResourceData();
+	memory::Release(data);
+	--resources::g_liveHandles;
+}
+
+// The data of a resource directory; null when the directory or its string table cannot be read.
+void* Load(const Filename* directory)
+{
+	const std::string path = PathOf(*reinterpret_cast<FilenameObject* const*>(directory));
+	struct stat status;
+	std::map<int, std::string> texts;
+	std::string error;
+	if (path.empty() || stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+	{
+		trace::Log("host: no resource directory %s", path.c_str());
+		return nullptr;
+	}
+	if (!resources::ReadStringTable(path, &texts, &error))
+	{
+		trace::Log("host: %s", error.c_str());
+		return nullptr;
+	}
+	void* block = memory::Allocate(static_cast<Int>(sizeof(ResourceData)), true, &RESOURCE_LOCATION);
+	if (block == nullptr)
+		return nullptr;
+	auto* data = new (block) ResourceData;
+	++resources::g_liveHandles;
+	for (const auto& [id, text] : texts)
+	{
+		StringObject* object = text.empty() ? nullptr : MakeString(text);
+		if (object == nullptr && !text.empty())
+		{
+			Release(data);
+			return nullptr;
+		}
+		data->strings.emplace(id, object);
+	}
+	return data;
+}
+
+const String* LoadString(void* handle, Int32 id)
+{
+	const auto& strings = static_cast<ResourceData*>(handle)->strings;
+	const auto found = strings.find(id);
+	const StringObject* const* slot = found != strings.end() ? &found->second : &g_missingString;
+	return reinterpret_cast<const String*>(slot);
+}
+
+void FreeData(void* handle, Bool)
+{
+	if (handle != nullptr)
+		Release(static_cast<ResourceData*>(handle));
+}
+
+// The stand-in host has no menu resources.
+BaseContainer* GetMenuResource(const String*)
+{
+	return nullptr;
+}
+
+} // namespace
+
+void RegisterResourceEntries()
+{
+	STANDIN_IMPLEMENT_ENTRY(GeResourceFunctions, Load, Load);
+	STANDIN_IMPLEMENT_ENTRY(GeResourceFunctions, LoadString, LoadString);
+	STANDIN_IMPLEMENT_ENTRY(GeResourceFunctions, FreeData, FreeData);
+	STANDIN_IMPLEMENT_ENTRY(GeResourceFunctions, GetMenuResource, GetMenuResource);
+}
+
+} // namespace standin

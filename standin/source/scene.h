@@ -1,0 +1,85 @@
+// The host's scene: one node model for documents, objects, tags and plug-in nodes.
+//
+// A node has a type, the instance types it answers to, a name, a container of parameters, a word of bits and
+// numbered bits, its place in a tree (parent, siblings, children) and an identity that is never reused. A document
+// owns the list head under which its top-level objects lie; a node lies in the document it finally hangs under. The
+// node's address is the handle plug-ins hold; the host refuses handles of nodes that are no longer alive.
+//
+// Parameters go to the node's route first (a plug-in node's GetDParameter and SetDParameter, or a test's): when it
+// answers false the access fails, when it sets the PARAM flag it has done the work itself; otherwise the host reads
+// or writes the container entry of the id's first level.
+#pragma once
+
+#include "containers.h"
+
+#include <functional>
+#include <vector>
+
+namespace standin::scene
+{
+
+using ostrid::Int32;
+using ostrid::UInt64;
+
+enum class NodeKind
+{
+	Document,
+	Object,
+	Tag,
+	PluginNode,
+	ListHead,
+};
+
+// Node types the host chooses; objects also answer to the object instance type.
+inline constexpr Int32 NODETYPE_DOCUMENT = 1000900;
+inline constexpr Int32 NODETYPE_LISTHEAD = 1000901;
+inline constexpr Int32 INSTANCETYPE_OBJECT = 5155;
+
+// The flags a route sets when it produced or stored the value itself.
+inline constexpr Int32 DESCFLAGS_GET_PARAM_GET = 2;
+inline constexpr Int32 DESCFLAGS_SET_PARAM_SET = 2;
+
+struct Node;
+
+struct ParameterRoute
+{
+	std::function<bool(Node* node, const DescID* id, GeData* value, Int32* flags)> get;
+	std::function<bool(Node* node, const DescID* id, const GeData* value, Int32* flags)> set;
+	// Without one, every message is answered true.
+	std::function<bool(Node* node, Int32 type, void* data)> message;
+};
+
+// New nodes belong to the caller until inserted; null when memory is short. A document comes with its list head.
+Node* NewDocument();
+Node* NewNode(Int32 type, NodeKind kind, const std::vector<Int32>& baseTypes = {});
+// Frees the node, everything below it and what it owns; it leaves its list first.
+void FreeNode(Node* node);
+
+// The list head under which a document's top-level objects lie.
+Node* ObjectHead(Node* document);
+
+template <typename T>
+T* HandleOf(Node* node)
+{
+	return reinterpret_cast<T*>(node);
+}
+// The live node of a handle; null for anything else.
+Node* NodeOf(const void* handle);
+// 0 for a handle that is not a live node.
+UInt64 IdentityOf(const void* handle);
+// The live node of an identity when it lies in `document` (null: in no document) and answers to the instance type
+// (0: any); null otherwise.
+Node* Resolve(UInt64 identity, const void* document, Int32 instanceType);
+// The document a node lies in (a document lies in itself); null for none.
+Node* DocumentOf(const Node* node);
+bool IsInstanceOf(const Node* node, Int32 type);
+containers::ContainerRecord* DataOf(Node* node);
+Int32 TypeOf(const Node* node);
+
+void SetRoute(Node* node, ParameterRoute route);
+void SetNodeData(Node* node, NodeData* data);
+
+// Nodes alive now.
+ostrid::Int LiveNodeCount();
+
+} // namespace standin::scene
