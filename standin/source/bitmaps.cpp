@@ -506,33 +506,15 @@ void KeepRecordIcon(int apiVersion, int type, int id, std::vector<unsigned char>
 namespace
 {
 
-// The libraries area builds the icon library's table with a trap in every entry; the icons are kept here.
-template <typename Function>
-void SetIconEntry(ostrid::Int offset, Function function)
-{
-	auto* table = reinterpret_cast<unsigned char*>(libraries::HostTableOf(hld::LibIcon::ID));
-	void* address = reinterpret_cast<void*>(function);
-	std::memcpy(table + offset, &address, sizeof(address));
-}
-
-#define STANDIN_IMPLEMENT_ICON_ENTRY(Ident, Impl)                                                                    \
-	do                                                                                                               \
-	{                                                                                                                \
-		static_assert(std::is_same_v<decltype(&Impl), ::hld::LibIcon::Ident##_Entry::Function>,                      \
-					  "signature of LibIcon::" #Ident);                                                              \
-		SetIconEntry(::hld::LibIcon::OFFSET_##Ident, &Impl);                                                         \
-	} while (false)
-
 void RegisterIconLibraryEntries()
 {
 	libraries::InstallHostLibraries();
-	STANDIN_IMPLEMENT_ICON_ENTRY(RegisterIcon, RegisterIcon);
-	STANDIN_IMPLEMENT_ICON_ENTRY(RegisterIconFile, RegisterIconFile);
-	STANDIN_IMPLEMENT_ICON_ENTRY(GetIcon, GetIcon);
-	STANDIN_IMPLEMENT_ICON_ENTRY(UnregisterIcon, UnregisterIcon);
+	// The libraries area builds the icon library's table with a trap in every entry; the icons are kept here.
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibIcon, RegisterIcon, RegisterIcon);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibIcon, RegisterIconFile, RegisterIconFile);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibIcon, GetIcon, GetIcon);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibIcon, UnregisterIcon, UnregisterIcon);
 }
-
-#undef STANDIN_IMPLEMENT_ICON_ENTRY
 
 } // namespace
 

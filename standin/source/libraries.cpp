@@ -115,18 +115,15 @@ void BuildTables()
 #undef STANDIN_LIBRARY_TABLE
 }
 
+} // namespace
+
 void SetLibraryEntry(Int32 id, Int offset, void* function)
 {
 	Tables().at(id).words.at(static_cast<size_t>(offset / 8)) = function;
 }
 
-#define STANDIN_IMPLEMENT_LIBRARY_ENTRY(Library, Ident, Impl)                                                        \
-	do                                                                                                               \
-	{                                                                                                                \
-		static_assert(std::is_same_v<decltype(&Impl), ::hld::Library::Ident##_Entry::Function>,                      \
-					  "signature of " #Library "::" #Ident);                                                         \
-		SetLibraryEntry(::hld::Library::ID, ::hld::Library::OFFSET_##Ident, reinterpret_cast<void*>(&Impl));        \
-	} while (false)
+namespace
+{
 
 // ---- description ids ----
 

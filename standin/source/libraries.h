@@ -9,6 +9,7 @@
 #include "hldlibraries.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace standin::libraries
@@ -29,6 +30,9 @@ void InstallHostLibraries();
 // The host's own table of a library, or null for one the host does not offer.
 hld::HLDLibrary* HostTableOf(Int32 id);
 
+// Puts an implementation at an entry of the host's table of a library (see STANDIN_IMPLEMENT_LIBRARY_ENTRY).
+void SetLibraryEntry(Int32 id, ostrid::Int offset, void* function);
+
 // Tests: the host's table of `id` states `size` as its size; RestoreSize puts the true size back.
 void SetStatedSize(Int32 id, Int32 size);
 void RestoreSize(Int32 id);
@@ -46,3 +50,13 @@ std::string RegisteredDescription(Int32 pluginId);
 void SetSingleDescID(Description* description, const std::vector<Level>& levels);
 
 } // namespace standin::libraries
+
+// Registers `Impl` as the host's entry Ident of a host library; its type must be exactly the row's signature.
+#define STANDIN_IMPLEMENT_LIBRARY_ENTRY(Library, Ident, Impl)                                                        \
+	do                                                                                                               \
+	{                                                                                                                \
+		static_assert(std::is_same_v<decltype(&Impl), ::hld::Library::Ident##_Entry::Function>,                      \
+					  "signature of " #Library "::" #Ident);                                                         \
+		::standin::libraries::SetLibraryEntry(::hld::Library::ID, ::hld::Library::OFFSET_##Ident,                   \
+											  reinterpret_cast<void*>(&Impl));                                       \
+	} while (false)

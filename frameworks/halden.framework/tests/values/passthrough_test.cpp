@@ -1,12 +1,14 @@
-// The wrappers over the container, value, node, link and uncalled sub-tables and over the host libraries: every row
-// of the shared tables is driven through its wrapper against recorders built from the same rows, and each reaches
-// its entry with its arguments in order. The members that reorder, add or derive arguments are checked beside them.
+// The wrappers over the host libraries: every row is driven through its wrapper against recorders built from the
+// same rows and reaches its entry with its arguments in order. The members of the container, value, node and link
+// classes that reorder, add or derive arguments are checked beside them (every plain row of HLDOS is checked once,
+// by the pass-through test of the host table).
 #include "hld_baselink.h"
 #include "hld_description.h"
 #include "hld_library.h"
 #include "hld_listnode.h"
 
 #include "valuestest.h"
+#include "../recording.h"
 
 #include <bit>
 #include <cstdint>
@@ -18,99 +20,8 @@ namespace
 {
 
 using namespace valuestest;
-using ostrid::Int;
+using namespace recording;
 using ostrid::Int32;
-using ostrid::UInt64;
-using Words = std::vector<UInt64>;
-
-// A sub-table by its offset in HLDOS, a library by its id.
-struct Call
-{
-	Int table;
-	Int entry;
-	Words words;
-};
-
-std::vector<Call> g_calls;
-
-template <typename T>
-UInt64 WordOf(T value)
-{
-	if constexpr (std::is_pointer_v<T>)
-		return static_cast<UInt64>(reinterpret_cast<std::uintptr_t>(value));
-	else if constexpr (std::is_floating_point_v<T>)
-		return std::bit_cast<UInt64>(static_cast<double>(value));
-	else
-		return static_cast<UInt64>(static_cast<ostrid::Int64>(value));
-}
-
-// A value for the argument at a position, distinct from its neighbours.
-template <typename T>
-T ArgumentAt(int position)
-{
-	if constexpr (std::is_pointer_v<T>)
-		return reinterpret_cast<T>(static_cast<std::uintptr_t>(0x1000 + 0x10 * position));
-	else if constexpr (std::is_same_v<T, bool>)
-		return position % 2 == 0;
-	else if constexpr (std::is_floating_point_v<T>)
-		return static_cast<T>(0.25 + position);
-	else
-		return static_cast<T>(17 + 31 * position);
-}
-
-// What a recorder answers, so that a wrapper that drops or changes the host's answer shows.
-template <typename R>
-R Answer()
-{
-	if constexpr (std::is_void_v<R>)
-		return;
-	else if constexpr (std::is_pointer_v<R>)
-		return reinterpret_cast<R>(static_cast<std::uintptr_t>(0x5a50));
-	else if constexpr (std::is_same_v<R, bool>)
-		return true;
-	else
-		return static_cast<R>(0x5a);
-}
-
-template <typename... P, std::size_t... I>
-std::tuple<P...> DistinctArguments(std::index_sequence<I...>)
-{
-	return {ArgumentAt<P>(static_cast<int>(I))...};
-}
-
-template <Int Table, Int Entry, typename Sig>
-struct Recorder;
-
-template <Int Table, Int Entry, typename R, typename... P>
-struct Recorder<Table, Entry, R(P...)>
-{
-	static R Record(P... p)
-	{
-		g_calls.push_back(Call{Table, Entry, Words{WordOf(p)...}});
-		return Answer<R>();
-	}
-};
-
-template <typename EntryType>
-using Signature = std::remove_pointer_t<typename EntryType::Function>;
-
-// Calls a wrapper with distinct arguments; the one call recorded must be the row's entry with them, and the
-// wrapper must answer the host's answer.
-template <typename R, typename... P, typename Wrapper>
-void CheckRow(R (*)(P...), Int table, Int entry, const char* name, Wrapper wrapper)
-{
-	g_calls.clear();
-	const std::tuple<P...> distinct = DistinctArguments<P...>(std::index_sequence_for<P...>());
-	if constexpr (std::is_void_v<R>)
-		std::apply(wrapper, distinct);
-	else
-		EXPECT_EQ(std::apply(wrapper, distinct), Answer<R>()) << name << ": the host's answer";
-	const Words expected = std::apply([](auto... a) { return Words{WordOf(a)...}; }, distinct);
-	ASSERT_EQ(g_calls.size(), 1u) << name;
-	EXPECT_EQ(g_calls[0].table, table) << name << ": table";
-	EXPECT_EQ(g_calls[0].entry, entry) << name << ": entry";
-	EXPECT_EQ(g_calls[0].words, expected) << name << ": arguments";
-}
 
 // The neutral answer of a library wrapper whose library is missing; nothing is called.
 template <typename R, typename... P, typename Wrapper>
@@ -125,36 +36,6 @@ void CheckNeutral(R (*)(P...), const char* name, Wrapper wrapper)
 	EXPECT_TRUE(g_calls.empty()) << name;
 }
 
-// ---- HLDOS ----
-
-// A host table whose every entry with a row of these sub-tables records its call.
-class RecordingTable
-{
-public:
-	RecordingTable()
-	{
-		auto* words = reinterpret_cast<hld::SubTable*>(&_table);
-#define RECORDING_SUBTABLE(Name, Offset, Highest)                                                                    \
-	_entries[Offset].assign(Highest + 1, nullptr);                                                                   \
-	words[Offset / 8] = _entries[Offset].data();
-		HLD_SUBTABLES(RECORDING_SUBTABLE)
-#undef RECORDING_SUBTABLE
-#define RECORDING_ENTRY(Table, EntryIndex, Ident, Ret, Params)                                                       \
-	_entries[hld::Table::OFFSET][EntryIndex] = reinterpret_cast<void*>(                                              \
-		&Recorder<hld::Table::OFFSET, EntryIndex, Signature<hld::Table::Ident##_Entry>>::Record);
-#define RECORDING_ROWS(Name, Offset, Highest) HLD_ENTRIES_##Name(RECORDING_ENTRY)
-		HLD_SUBTABLES(RECORDING_ROWS)
-#undef RECORDING_ROWS
-#undef RECORDING_ENTRY
-	}
-
-	hld::HLDOS* Get() { return &_table; }
-
-private:
-	hld::HLDOS _table{};
-	std::map<Int, std::vector<void*>> _entries;
-};
-
 class TablePassThroughTest : public ::testing::Test
 {
 protected:
@@ -167,20 +48,6 @@ protected:
 	}
 	void TearDown() override { hld::t_HLDOS = nullptr; }
 };
-
-TEST_F(TablePassThroughTest, EveryRowReachesItsEntryWithItsArgumentsInOrder)
-{
-#define CHECK_ROW(Table, EntryIndex, Ident, Ret, Params)                                                             \
-	CheckRow(static_cast<Signature<hld::Table::Ident##_Entry>*>(nullptr), hld::Table::OFFSET, EntryIndex,            \
-			 #Table "::" #Ident, [](auto... a) -> decltype(auto) { return hld::Table::Ident(a...); });
-	HLD_ENTRIES_BaseContainerFunctions(CHECK_ROW);
-	HLD_ENTRIES_GeDataFunctions(CHECK_ROW);
-	HLD_ENTRIES_GeListNodeFunctions(CHECK_ROW);
-	HLD_ENTRIES_BaseList2DFunctions(CHECK_ROW);
-	HLD_ENTRIES_BaseLinkFunctions(CHECK_ROW);
-	HLD_ENTRIES_UncalledClassFunctions(CHECK_ROW);
-#undef CHECK_ROW
-}
 
 // A call the case expects; words equal to ANY are not compared (the address of a wrapper's own temporary).
 constexpr UInt64 ANY = 0xa11a11a11a11a11aULL;
@@ -235,7 +102,6 @@ constexpr Int NODES = hld::GeListNodeFunctions::OFFSET;
 constexpr Int LISTS = hld::BaseList2DFunctions::OFFSET;
 constexpr Int LINKS = hld::BaseLinkFunctions::OFFSET;
 constexpr Int UNCALLED = hld::UncalledClassFunctions::OFFSET;
-constexpr UInt64 ANSWER = 0x5a50;
 
 TEST_F(TablePassThroughTest, MembersPassTheirArgumentsInTheEntrysOrder)
 {
