@@ -499,7 +499,7 @@ void Binding::BindDeclaration(DeclarationReference& reference)
 		object = LoggerOfDeclaration(id);
 	if (object == nullptr)
 	{
-		_unresolved.push_back("declaration " + id + ": unknown to the host");
+		_unresolved.push_back("declaration " + id + ": the stand-in makes no object for it");
 		return;
 	}
 	HostRecord& record = NewRecord(reference.header);
