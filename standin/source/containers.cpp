@@ -52,6 +52,16 @@ T* NewBlock(const ostrid::SourceLocation& location)
 	return block != nullptr ? new (block) T{} : nullptr;
 }
 
+// A fresh host block holding a copy of a plain record's bytes, or null when memory is short.
+template <typename Record>
+Record* BoxedCopy(const void* source)
+{
+	auto* box = NewBlock<Record>(VALUE_LOCATION);
+	if (box != nullptr)
+		std::memcpy(box, source, sizeof(Record));
+	return box;
+}
+
 template <typename T>
 void DeleteBlock(T* block)
 {
@@ -267,17 +277,13 @@ bool CopyValue(const ValueRecord* source, ValueRecord* destination)
 		}
 		case VALUE_TIME:
 		{
-			auto* time = NewBlock<TimeRecord>(VALUE_LOCATION);
-			if (time != nullptr)
-				*time = *BoxOf<TimeRecord>(source);
+			auto* time = BoxedCopy<TimeRecord>(BoxOf<TimeRecord>(source));
 			SetBox(&copy, time != nullptr ? VALUE_TIME : VALUE_NONE, time);
 			break;
 		}
 		case VALUE_VECTOR:
 		{
-			auto* vector = NewBlock<VectorRecord>(VALUE_LOCATION);
-			if (vector != nullptr)
-				*vector = *BoxOf<VectorRecord>(source);
+			auto* vector = BoxedCopy<VectorRecord>(BoxOf<VectorRecord>(source));
 			SetBox(&copy, vector != nullptr ? VALUE_VECTOR : VALUE_NONE, vector);
 			break;
 		}
@@ -619,10 +625,9 @@ void SetFilename(BaseContainer* self, Int32 id, const Filename* value)
 
 void SetTime(BaseContainer* self, Int32 id, const BaseTime* value)
 {
-	auto* time = NewBlock<TimeRecord>(VALUE_LOCATION);
+	auto* time = BoxedCopy<TimeRecord>(value);
 	if (time == nullptr)
 		return;
-	std::memcpy(time, value, sizeof(TimeRecord));
 	ValueRecord record{};
 	SetBox(&record, VALUE_TIME, time);
 	Put(self, id, record);
@@ -645,10 +650,9 @@ void SetContainer(BaseContainer* self, Int32 id, const BaseContainer* value)
 
 void SetVector(BaseContainer* self, Int32 id, const Vector64* value)
 {
-	auto* vector = NewBlock<VectorRecord>(VALUE_LOCATION);
+	auto* vector = BoxedCopy<VectorRecord>(value);
 	if (vector == nullptr)
 		return;
-	std::memcpy(vector, value, sizeof(VectorRecord));
 	ValueRecord record{};
 	SetBox(&record, VALUE_VECTOR, vector);
 	Put(self, id, record);
@@ -823,9 +827,7 @@ void ValueSetFilename(GeData* self, const Filename* value)
 
 void ValueSetTime(GeData* self, const BaseTime* value)
 {
-	auto* time = NewBlock<TimeRecord>(VALUE_LOCATION);
-	if (time != nullptr)
-		std::memcpy(time, value, sizeof(TimeRecord));
+	auto* time = BoxedCopy<TimeRecord>(value);
 	FreeValue(RecordOf(self));
 	if (time != nullptr)
 		SetBox(RecordOf(self), VALUE_TIME, time);
