@@ -46,6 +46,7 @@ struct Node
 
 	NodeData* nodeData = nullptr;
 	ParameterRoute route;
+	Extension* extension = nullptr;
 };
 
 namespace
@@ -95,6 +96,7 @@ void Release(Node* node)
 		live.byIdentity.erase(node->identity);
 	}
 	containers::FlushContainer(&node->data);
+	delete node->extension;
 	node->~Node();
 	memory::Release(node);
 }
@@ -206,6 +208,11 @@ bool CopyContents(const Node* source, Node* destination)
 	destination->name = source->name;
 	destination->bits = source->bits;
 	destination->numberedBits = source->numberedBits;
+	Extension* extension = source->extension != nullptr ? source->extension->Clone(destination) : nullptr;
+	if (source->extension != nullptr && extension == nullptr)
+		return false;
+	delete destination->extension;
+	destination->extension = extension;
 	FreeChildren(destination);
 	if (!CloneChildren(source, destination))
 		return false;
@@ -637,6 +644,67 @@ ostrid::Int LiveNodeCount()
 	LiveNodes& live = Live();
 	std::lock_guard lock(live.mutex);
 	return static_cast<ostrid::Int>(live.nodes.size());
+}
+
+Node* FirstChildOf(const Node* node)
+{
+	return node != nullptr ? node->firstChild : nullptr;
+}
+
+bool PlaceNode(Node* node, Node* parent, Node* predecessor)
+{
+	Node* place = parent != nullptr ? parent : predecessor;
+	if (node == place || !CanInsert(node, place, "PlaceNode"))
+		return false;
+	Detach(node);
+	if (parent != nullptr)
+		Link(node, parent, nullptr);
+	else
+		Link(node, predecessor->parent, predecessor);
+	return true;
+}
+
+Extension* ExtensionOf(const Node* node)
+{
+	return node->extension;
+}
+
+void SetExtension(Node* node, Extension* extension)
+{
+	delete node->extension;
+	node->extension = extension;
+}
+
+Node* ParentOf(const Node* node)
+{
+	Node* parent = node->parent;
+	return parent != nullptr && parent->kind != NodeKind::ListHead && parent->kind != NodeKind::Document ? parent
+																										 : nullptr;
+}
+
+Node* NextOf(const Node* node)
+{
+	return node->next;
+}
+
+NodeKind KindOf(const Node* node)
+{
+	return node->kind;
+}
+
+Node* CloneNode(const Node* node)
+{
+	return CloneTree(node);
+}
+
+void SetOwner(Node* node, Node* owner)
+{
+	node->owner = owner;
+}
+
+const std::string& NameOf(const Node* node)
+{
+	return node->name;
 }
 
 } // namespace scene

@@ -13,6 +13,7 @@
 #include "containers.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace standin::scene
@@ -81,5 +82,33 @@ void SetNodeData(Node* node, NodeData* data);
 
 // Nodes alive now.
 ostrid::Int LiveNodeCount();
+
+// The first child of a node; null for none.
+Node* FirstChildOf(const Node* node);
+// Moves `node` below `parent` as its first child, or after `predecessor` when no parent is given; false, with nothing
+// moved, when the place is refused.
+bool PlaceNode(Node* node, Node* parent, Node* predecessor);
+
+// State a kind of node keeps beside the common node: an object's placement, tags and cache, a tag's elements. The
+// node owns it: it goes with the node and is copied with it.
+struct Extension
+{
+	virtual ~Extension() = default;
+	// The state for `copy`, a new copy of the node; null when memory is short.
+	virtual Extension* Clone(Node* copy) const = 0;
+};
+Extension* ExtensionOf(const Node* node);
+// Takes `extension` and frees the one the node had.
+void SetExtension(Node* node, Extension* extension);
+
+// The node's place: its parent (null at the top of a document's list and for loose nodes), children and siblings.
+Node* ParentOf(const Node* node);
+Node* NextOf(const Node* node);
+NodeKind KindOf(const Node* node);
+// A copy of the node with everything below it, with identities of its own; null when memory is short.
+Node* CloneNode(const Node* node);
+// Places a node that lies in no list beside its owner, so it finds the owner's document (tags beside objects).
+void SetOwner(Node* node, Node* owner);
+const std::string& NameOf(const Node* node);
 
 } // namespace standin::scene

@@ -85,11 +85,13 @@ void BuildPrototype()
 	RegisterRegistryEntries();
 	RegisterContainerEntries();
 	RegisterSceneEntries();
+	RegisterObjectEntries();
 	RegisterLibraries();
 	RegisterClassicStringEntries();
 	RegisterResourceEntries();
 	RegisterBitmapEntries();
 	RegisterDrawingEntries();
+	RegisterDocumentEntries();
 }
 
 const std::map<std::string, std::vector<void*>>& Entries()

@@ -41,12 +41,14 @@ void RegisterThreadEntries();
 void RegisterRegistryEntries();
 void RegisterContainerEntries();
 void RegisterSceneEntries();
+void RegisterObjectEntries();
 // Installs the host's libraries in the registry.
 void RegisterLibraries();
 void RegisterClassicStringEntries();
 void RegisterResourceEntries();
 void RegisterBitmapEntries();
 void RegisterDrawingEntries();
+void RegisterDocumentEntries();
 
 } // namespace standin
 

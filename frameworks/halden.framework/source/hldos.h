@@ -32,6 +32,8 @@ class HLDAtomGoal;
 class GeListNode;
 class BaseList2D;
 class BaseDocument;
+class HierarchyHelp;
+class PriorityList;
 class AtomArray;
 class AliasTrans;
 class HyperFile;
@@ -39,6 +41,14 @@ class BaseTime;
 class CustomDataType;
 class NodeData;
 class DescID;
+class BaseTag;
+class SplineObject;
+class SplineLengthData;
+class BaseSelect;
+struct UVWStruct;
+struct CPolygon;
+struct NeighborData;
+struct PolyInfo;
 
 namespace hld
 {

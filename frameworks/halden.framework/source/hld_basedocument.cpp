@@ -1,0 +1,374 @@
+#include "hld_basedocument.h"
+
+#include "hld_basecontainer.h"
+#include "hld_description.h"
+#include "hld_gedata.h"
+#include "ostrid/collections.h"
+#include "ostrid/errors.h"
+
+OSTRID_TRANSLATION_UNIT(::hld::g_module)
+
+using ostrid::Bool;
+using ostrid::Float;
+using ostrid::Int;
+using ostrid::Int32;
+
+namespace
+{
+
+// Object handles are list nodes of the host; the object classes add members, never data.
+GeListNode* AsNode(BaseObject* object)
+{
+	return reinterpret_cast<GeListNode*>(object);
+}
+
+BaseObject* AsObject(GeListNode* node)
+{
+	return reinterpret_cast<BaseObject*>(node);
+}
+
+void FreeObject(BaseObject* object)
+{
+	BaseList2D* node = reinterpret_cast<BaseList2D*>(object);
+	BaseList2D::Free(node);
+}
+
+// Reads setting `id` into `value`; false, with `value` empty, when the document has no such parameter.
+Bool ReadSetting(BaseDocument* document, Int32 id, GeData& value)
+{
+	const DescID descId(id);
+	return document->GetParameter(descId, value, DESCFLAGS_GET_NONE);
+}
+
+void WriteSetting(BaseDocument* document, Int32 id, const GeData& value,
+				  DESCFLAGS_SET flags = DESCFLAGS_SET_DONTCHECKMINMAX)
+{
+	const DescID descId(id);
+	document->SetParameter(descId, value, flags);
+}
+
+BaseTime ReadTime(BaseDocument* document, Int32 id)
+{
+	GeData value;
+	return ReadSetting(document, id, value) ? value.GetTime() : BaseTime();
+}
+
+void WriteTime(BaseDocument* document, Int32 id, const BaseTime& time)
+{
+	GeData value;
+	value.SetTime(time);
+	WriteSetting(document, id, value);
+}
+
+Int32 ReadInt32(BaseDocument* document, Int32 id)
+{
+	GeData value;
+	return ReadSetting(document, id, value) ? value.GetInt32() : 0;
+}
+
+Filename ReadFilename(BaseDocument* document, Int32 id)
+{
+	GeData value;
+	return ReadSetting(document, id, value) ? Filename(value.GetFilename()) : Filename();
+}
+
+void WriteFilename(BaseDocument* document, Int32 id, const Filename& name)
+{
+	GeData value;
+	value.SetFilename(name);
+	WriteSetting(document, id, value);
+}
+
+const ostrid::SourceLocation COMMAND_LIST_LOCATION{"hld_basedocument.cpp", 1, nullptr};
+
+// A copy's own object lies in the copy; one a command made lies nowhere until it is inserted.
+Bool LiesIn(BaseObject* object, const BaseDocument* document)
+{
+	return AsNode(object)->GetDocument() == document;
+}
+
+Bool SendToActiveObjects(BaseDocument* document, Int32 command)
+{
+	AtomArray* selection = AtomArray::Alloc();
+	Bool sent = true;
+	if (document != nullptr)
+	{
+		// A document whose selection cannot be gathered has not had the command.
+		sent = false;
+		if (selection != nullptr)
+		{
+			document->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS_CHILDREN);
+			ModelingCommandData data;
+			data.doc = document;
+			data.arr = selection;
+			sent = SendModelingCommand(command, data);
+		}
+	}
+	AtomArray::Free(selection);
+	return sent;
+}
+
+} // namespace
+
+void BaseDocument::Free(BaseDocument*& document)
+{
+	BaseList2D* node = document;
+	BaseList2D::Free(node);
+	document = nullptr;
+}
+
+BaseTime BaseDocument::GetTime()
+{
+	return ReadTime(this, DOCUMENT_TIME);
+}
+
+void BaseDocument::SetTime(const BaseTime& time)
+{
+	WriteTime(this, DOCUMENT_TIME, time);
+}
+
+Int32 BaseDocument::GetFps()
+{
+	return ReadInt32(this, DOCUMENT_FPS);
+}
+
+void BaseDocument::SetFps(Int32 fps)
+{
+	WriteSetting(this, DOCUMENT_FPS, GeData(fps));
+}
+
+BaseTime BaseDocument::GetMinTime()
+{
+	return ReadTime(this, DOCUMENT_MINTIME);
+}
+
+void BaseDocument::SetMinTime(const BaseTime& time)
+{
+	WriteTime(this, DOCUMENT_MINTIME, time);
+}
+
+BaseTime BaseDocument::GetMaxTime()
+{
+	return ReadTime(this, DOCUMENT_MAXTIME);
+}
+
+void BaseDocument::SetMaxTime(const BaseTime& time)
+{
+	WriteTime(this, DOCUMENT_MAXTIME, time);
+}
+
+BaseTime BaseDocument::GetTime1004()
+{
+	return ReadTime(this, DOCUMENT_TIME1004);
+}
+
+void BaseDocument::SetTime1004(const BaseTime& time)
+{
+	WriteTime(this, DOCUMENT_TIME1004, time);
+}
+
+BaseTime BaseDocument::GetTime1005()
+{
+	return ReadTime(this, DOCUMENT_TIME1005);
+}
+
+void BaseDocument::SetTime1005(const BaseTime& time)
+{
+	WriteTime(this, DOCUMENT_TIME1005, time);
+}
+
+Float BaseDocument::GetFloat1006()
+{
+	GeData value;
+	return ReadSetting(this, DOCUMENT_FLOAT1006, value) ? value.GetFloat() : 0.0;
+}
+
+void BaseDocument::SetFloat1006(Float value)
+{
+	WriteSetting(this, DOCUMENT_FLOAT1006, GeData(value));
+}
+
+Bool BaseDocument::GetFlag1007()
+{
+	return ReadInt32(this, DOCUMENT_FLAG1007) != 0;
+}
+
+void BaseDocument::SetFlag1007(Bool value)
+{
+	WriteSetting(this, DOCUMENT_FLAG1007, GeData(value));
+}
+
+Filename BaseDocument::GetFilename1012()
+{
+	return ReadFilename(this, DOCUMENT_FILENAME1012);
+}
+
+void BaseDocument::SetFilename1012(const Filename& name)
+{
+	WriteFilename(this, DOCUMENT_FILENAME1012, name);
+}
+
+Filename BaseDocument::GetFilename1013()
+{
+	return ReadFilename(this, DOCUMENT_FILENAME1013);
+}
+
+void BaseDocument::SetFilename1013(const Filename& name)
+{
+	WriteFilename(this, DOCUMENT_FILENAME1013, name);
+}
+
+Bool BaseDocument::GetFlag1018()
+{
+	return ReadInt32(this, DOCUMENT_FLAG1018) != 0;
+}
+
+void BaseDocument::SetFlag1018()
+{
+	WriteSetting(this, DOCUMENT_FLAG1018, GeData(true));
+}
+
+Int32 BaseDocument::GetMode1019()
+{
+	return ReadInt32(this, DOCUMENT_MODE1019);
+}
+
+void BaseDocument::SetMode1019(Int32 mode)
+{
+	WriteSetting(this, DOCUMENT_MODE1019, GeData(mode));
+}
+
+Bool BaseDocument::IsComponentEditMode()
+{
+	GeData value;
+	if (!ReadSetting(this, DOCUMENT_MODE1019, value))
+		return false;
+	const Int32 mode = value.GetInt32();
+	return mode >= 5 && mode <= 7;
+}
+
+Int32 BaseDocument::GetInt1020()
+{
+	return ReadInt32(this, DOCUMENT_INT1020);
+}
+
+void BaseDocument::SetInt1020(Int32 value)
+{
+	WriteSetting(this, DOCUMENT_INT1020, GeData(value),
+				 static_cast<DESCFLAGS_SET>(DESCFLAGS_SET_FORCESET | DESCFLAGS_SET_DONTCHECKMINMAX));
+}
+
+BaseDocument* BaseDocument::RunCommandOnCopy(Bool option)
+{
+	BaseDocument* copy = BaseDocument::Alloc();
+	if (copy == nullptr)
+		return nullptr;
+	BaseContainer settings(-1);
+	ModelingCommandData data;
+	data.doc = copy;
+	data.bc = &settings;
+	settings.SetBool(MDATA_OPTION_2141, option);
+	ostrid::BaseArray<BaseObject*> results;
+
+	const auto fail = [&]() -> BaseDocument* {
+		// What a command made lies nowhere yet and is ours to free; the copy's own objects go with the copy.
+		for (BaseObject* object : results)
+			if (!LiesIn(object, copy))
+				FreeObject(object);
+		BaseDocument::Free(copy);
+		return nullptr;
+	};
+
+	if (!CopyTo(copy, static_cast<COPYFLAGS>(0), nullptr))
+		return fail();
+
+	settings.SetBool(MDATA_PHASE_2162, true);
+	for (BaseObject* object = copy->GetFirstObject(); object != nullptr;)
+	{
+		BaseObject* next = AsObject(AsNode(object)->GetNext());
+		data.op = object;
+		if (!SendModelingCommand(MCOMMAND_245, data))
+			return fail();
+		AtomArray::Free(data.result);
+		object = next;
+	}
+
+	settings.SetBool(MDATA_PHASE_2162, false);
+	for (BaseObject* object = copy->GetFirstObject(); object != nullptr;)
+	{
+		BaseObject* next = AsObject(AsNode(object)->GetNext());
+		data.op = object;
+		if (!SendModelingCommand(MCOMMAND_245, data) || data.result == nullptr)
+			return fail();
+		HLDAtom* first = data.result->GetIndex(0);
+		if (first == nullptr)
+			return fail();
+		if (results.Append(reinterpret_cast<BaseObject*>(first)) == nullptr)
+		{
+			ostrid::SetCurrentErrorOfType(COMMAND_LIST_LOCATION, ostrid::ERROR_TYPE::OUT_OF_MEMORY);
+			// The result is not in the list yet: it is freed here unless the copy owns it.
+			BaseObject* made = reinterpret_cast<BaseObject*>(first);
+			if (!LiesIn(made, copy))
+				FreeObject(made);
+			return fail();
+		}
+		AtomArray::Free(data.result);
+		object = next;
+	}
+
+	// An object a command handed back unchanged stays: it is one of the results.
+	for (BaseObject* object = copy->GetFirstObject(); object != nullptr;)
+	{
+		BaseObject* next = AsObject(AsNode(object)->GetNext());
+		Bool kept = false;
+		for (BaseObject* result : results)
+			kept = kept || result == object;
+		if (!kept)
+			FreeObject(object);
+		object = next;
+	}
+
+	BaseObject* predecessor = nullptr;
+	for (BaseObject* object : results)
+	{
+		copy->InsertObject(object, nullptr, predecessor, false);
+		predecessor = object;
+	}
+	return copy;
+}
+
+Bool BaseDocument::SendCommandToActiveObjects61(BaseDocument* document)
+{
+	return SendToActiveObjects(document, MCOMMAND_200000061);
+}
+
+Bool BaseDocument::SendCommandToActiveObjects60(BaseDocument* document)
+{
+	return SendToActiveObjects(document, MCOMMAND_200000060);
+}
+
+void BaseDocument::AppendObject(GeListNode* object)
+{
+	GeListNode* first = hld::BaseDocumentFunctions::FirstEntry39(this);
+	if (first == nullptr)
+	{
+		hld::BaseDocumentFunctions::InsertEntry40(this, object, nullptr);
+		return;
+	}
+	object->InsertUnderLast(first->GetListHead());
+}
+
+BaseDocument* General205WithNewDocument(BaseDocument* source, Int32 flags, Int third, Int fourth)
+{
+	BaseDocument* document = BaseDocument::Alloc();
+	if (document == nullptr)
+		return nullptr;
+	if (!hld::GeneralFunctions::Entry205(document, source, flags, third, 0, fourth))
+		BaseDocument::Free(document);
+	return document;
+}
+
+Bool General205WithFlag20(BaseDocument* destination, BaseDocument* source, Int32 flags, Int fourth, Int sixth)
+{
+	return hld::GeneralFunctions::Entry205(destination, source, flags | 0x20, fourth, 0, sixth);
+}

@@ -1,0 +1,176 @@
+// Documents: the host's scenes with their settings and time, the active document, modelling commands on objects and
+// on copies of a document, and the two helpers a generator's evaluation receives (HierarchyHelp, PriorityList).
+#pragma once
+
+#include "hld_basetime.h"
+#include "hld_filename.h"
+#include "hld_listnode.h"
+#include "hldos.h"
+
+#include <cstddef>
+
+// The command record the host reads by address. Only the result array belongs to it: the destructor frees that and
+// nothing else.
+struct ModelingCommandData
+{
+	BaseDocument* doc = nullptr;        // 0
+	BaseObject* op = nullptr;           // 8
+	BaseContainer* bc = nullptr;        // 16
+	ostrid::UInt64 reserved = 0;        // 24
+	AtomArray* arr = nullptr;           // 32: objects to work on
+	AtomArray* result = nullptr;        // 40: filled by the host
+
+	ModelingCommandData() = default;
+	ModelingCommandData(const ModelingCommandData&) = delete;
+	ModelingCommandData& operator=(const ModelingCommandData&) = delete;
+	~ModelingCommandData() { AtomArray::Free(result); }
+};
+static_assert(sizeof(ModelingCommandData) == 48);
+static_assert(offsetof(ModelingCommandData, op) == 8);
+static_assert(offsetof(ModelingCommandData, bc) == 16);
+static_assert(offsetof(ModelingCommandData, arr) == 32);
+static_assert(offsetof(ModelingCommandData, result) == 40);
+
+// Commands and their settings, by the host's ids.
+inline constexpr ostrid::Int32 MCOMMAND_245 = 245;
+inline constexpr ostrid::Int32 MCOMMAND_200000060 = 200000060;
+inline constexpr ostrid::Int32 MCOMMAND_200000061 = 200000061;
+inline constexpr ostrid::Int32 MDATA_OPTION_2141 = 2141;
+inline constexpr ostrid::Int32 MDATA_PHASE_2162 = 2162;
+
+// The document settings, node parameters of the document.
+enum DOCUMENT_SETTING : ostrid::Int32
+{
+	DOCUMENT_TIME = 1000,
+	DOCUMENT_FPS = 1001,
+	DOCUMENT_MINTIME = 1002,
+	DOCUMENT_MAXTIME = 1003,
+	DOCUMENT_TIME1004 = 1004,
+	DOCUMENT_TIME1005 = 1005,
+	DOCUMENT_FLOAT1006 = 1006,
+	DOCUMENT_FLAG1007 = 1007,
+	DOCUMENT_FILENAME1012 = 1012,
+	DOCUMENT_FILENAME1013 = 1013,
+	DOCUMENT_FLAG1018 = 1018,
+	DOCUMENT_MODE1019 = 1019,
+	DOCUMENT_INT1020 = 1020,
+};
+
+// The selection that the commands on active objects take, and the undo step of a change to one node alone.
+inline constexpr ostrid::Int32 GETACTIVEOBJECTFLAGS_CHILDREN = 1;
+inline constexpr ostrid::Int32 UNDOTYPE_CHANGE_NOCHILDREN = 41;
+
+class BaseDocument : public BaseList2D
+{
+public:
+	BaseDocument() = delete;
+	~BaseDocument() = delete;
+
+	// A new empty document that the caller owns and frees with Free; null when the host has no memory.
+	static BaseDocument* Alloc() { return hld::BaseDocumentFunctions::Alloc(); }
+	// Frees the document with everything in it and clears the pointer; nothing for null.
+	static void Free(BaseDocument*& document);
+
+	BaseObject* GetFirstObject() const { return hld::BaseDocumentFunctions::GetFirstObject(this); }
+	BaseObject* GetActiveObject() const { return hld::BaseDocumentFunctions::GetActiveObject(this); }
+	// Below `parent` when one is given, else after `predecessor`, else first at top level.
+	void InsertObject(BaseObject* object, BaseObject* parent, BaseObject* predecessor, ostrid::Bool checkNames = false)
+	{
+		hld::BaseDocumentFunctions::InsertObject(this, object, parent, predecessor, checkNames);
+	}
+	void GetActiveObjects(AtomArray& selection, ostrid::Int32 flags) const
+	{
+		hld::BaseDocumentFunctions::GetActiveObjects(this, &selection, flags);
+	}
+	// The thread is tested for breaks while the scene builds; null builds without.
+	ostrid::Bool EvaluateScene(BaseThread* thread, ostrid::Bool animation, ostrid::Bool expressions,
+							   ostrid::Bool caches, ostrid::Int32 buildFlags)
+	{
+		return hld::BaseDocumentFunctions::EvaluateScene(this, thread, animation, expressions, caches, buildFlags);
+	}
+	ostrid::Bool AddUndo(ostrid::Int32 type, GeListNode* node, void* data = nullptr)
+	{
+		return hld::BaseDocumentFunctions::AddUndo(this, type, node, data);
+	}
+
+	// Settings. A read that fails answers the setting's neutral value (0/1 for a time).
+	BaseTime GetTime();
+	void SetTime(const BaseTime& time);
+	ostrid::Int32 GetFps();
+	void SetFps(ostrid::Int32 fps);
+	BaseTime GetMinTime();
+	void SetMinTime(const BaseTime& time);
+	BaseTime GetMaxTime();
+	void SetMaxTime(const BaseTime& time);
+	BaseTime GetTime1004();
+	void SetTime1004(const BaseTime& time);
+	BaseTime GetTime1005();
+	void SetTime1005(const BaseTime& time);
+	ostrid::Float GetFloat1006();
+	void SetFloat1006(ostrid::Float value);
+	ostrid::Bool GetFlag1007();
+	void SetFlag1007(ostrid::Bool value);
+	Filename GetFilename1012();
+	void SetFilename1012(const Filename& name);
+	Filename GetFilename1013();
+	void SetFilename1013(const Filename& name);
+	ostrid::Bool GetFlag1018();
+	// The setting only ever turns on.
+	void SetFlag1018();
+	ostrid::Int32 GetMode1019();
+	void SetMode1019(ostrid::Int32 mode);
+	// Modes 5, 6 and 7 edit components.
+	ostrid::Bool IsComponentEditMode();
+	ostrid::Int32 GetInt1020();
+	void SetInt1020(ostrid::Int32 value);
+
+	// A new document holding the results of command 245 on each top-level object of a copy of this one; null when
+	// any step fails, with nothing left allocated.
+	BaseDocument* RunCommandOnCopy(ostrid::Bool option);
+	// Commands 200000061 and 200000060 on the active objects of `document`. True without sending for no document;
+	// static, as a null document is a valid argument.
+	static ostrid::Bool SendCommandToActiveObjects61(BaseDocument* document);
+	static ostrid::Bool SendCommandToActiveObjects60(BaseDocument* document);
+	// At the end of the list of entry 39, or as its first entry when it has none.
+	void AppendObject(GeListNode* object);
+};
+
+// The host's active document; null when it has none.
+inline BaseDocument* GetActiveDocument()
+{
+	return hld::GeneralFunctions::GetActiveDocument();
+}
+
+inline ostrid::Bool SendModelingCommand(ostrid::Int32 command, ModelingCommandData& data)
+{
+	return hld::GeneralFunctions::SendModelingCommand(command, &data);
+}
+
+// A new document filled by General entry 205 from `source`; null when either fails, with nothing left allocated.
+BaseDocument* General205WithNewDocument(BaseDocument* source, ostrid::Int32 flags, ostrid::Int third,
+										ostrid::Int fourth);
+// General entry 205 with flag 0x20 added and the fifth argument 0.
+ostrid::Bool General205WithFlag20(BaseDocument* destination, BaseDocument* source, ostrid::Int32 flags,
+								  ostrid::Int fourth, ostrid::Int sixth);
+
+// What a generator's evaluation is handed: the thread it runs on, for break tests.
+class HierarchyHelp
+{
+public:
+	HierarchyHelp() = delete;
+	~HierarchyHelp() = delete;
+
+	BaseThread* GetThread() const { return hld::BaseDocumentFunctions::HierarchyHelpGetThread(this); }
+};
+
+class PriorityList
+{
+public:
+	PriorityList() = delete;
+	~PriorityList() = delete;
+
+	void Add(BaseObject* object, ostrid::Int32 priority, ostrid::Int32 flags)
+	{
+		hld::BaseDocumentFunctions::PriorityListAdd(this, object, priority, flags);
+	}
+};

@@ -1,0 +1,217 @@
+#include "hld_baseobject.h"
+
+OSTRID_TRANSLATION_UNIT(::hld::g_module)
+
+using ostrid::Bool;
+using ostrid::Float;
+using ostrid::Int32;
+
+namespace
+{
+
+template <typename T>
+void FreeAndClear(T*& object)
+{
+	BaseList2D* node = object;
+	object = nullptr;
+	BaseList2D::Free(node);
+}
+
+// Carries the cache mark of each node's related object over to the node, through the whole hierarchy.
+void WalkCacheBits(BaseObject* level)
+{
+	for (BaseObject* node = level; node != nullptr; node = node->GetNext())
+	{
+		if (BaseObject* related = hld::BaseObjectFunctions::GetRelatedObject(node, 0))
+			node->ChangeNBit(NBIT_CACHE_MARK,
+							 related->GetNBit(NBIT_CACHE_MARK) ? NBITCONTROL_SET : NBITCONTROL_CLEAR);
+		WalkCacheBits(node->GetDown());
+	}
+}
+
+} // namespace
+
+void BaseObject::Free(BaseObject*& object)
+{
+	FreeAndClear(object);
+}
+
+void PolygonObject::Free(PolygonObject*& object)
+{
+	FreeAndClear(object);
+}
+
+void SplineObject::Free(SplineObject*& object)
+{
+	FreeAndClear(object);
+}
+
+BaseObject* BaseObject::AllocType5137(Int32 points, Int32 second)
+{
+	BaseObject* object = Alloc(5137);
+	if (object == nullptr)
+		return nullptr;
+	VariableTag* pointTag = VariableTag::Alloc(Tpoint, points);
+	if (pointTag != nullptr)
+	{
+		object->InsertTag(pointTag);
+		if (VariableTag* secondTag = VariableTag::Alloc(5672, second))
+		{
+			object->InsertTag(secondTag);
+			object->Message(5);
+			return object;
+		}
+	}
+	Free(object);
+	return nullptr;
+}
+
+Int32 BaseObject::RoundToRange(Float a, Float x, Int32 lo, Int32 hi)
+{
+	// Limited before the conversion: a value past the Int32 range, or not a number, has no defined conversion.
+	const Float value = a * x + 0.001;
+	if (!(value >= static_cast<Float>(lo)))
+		return lo;
+	if (value >= static_cast<Float>(hi))
+		return hi;
+	return static_cast<Int32>(value);
+}
+
+BaseTag* BaseObject::MakeTag(Int32 type, BaseTag* predecessor)
+{
+	BaseTag* tag = BaseTag::Alloc(type);
+	if (tag != nullptr)
+		InsertTag(tag, predecessor);
+	return tag;
+}
+
+VariableTag* BaseObject::MakeVariableTag(Int32 type, Int32 count, BaseTag* predecessor)
+{
+	VariableTag* tag = VariableTag::Alloc(type, count);
+	if (tag != nullptr)
+		InsertTag(tag, predecessor);
+	return tag;
+}
+
+Bool BaseObject::SetPhong(Bool create, Bool angleLimit, Float angle)
+{
+	Bool useEdges = true;
+	if (BaseTag* old = GetTag(Tphong, 0))
+	{
+		const BaseContainer* data = old->GetDataInstance();
+		if (data == nullptr)
+			return false;
+		useEdges = data->GetBool(PHONGTAG_PHONG_USEEDGES, true);
+	}
+	KillTag(Tphong, 0);
+	if (!create)
+		return true;
+	BaseTag* tag = BaseTag::Alloc(Tphong);
+	if (tag == nullptr)
+		return false;
+	InsertTag(tag, nullptr);
+	BaseContainer settings;
+	settings.SetBool(PHONGTAG_PHONG_ANGLELIMIT, angleLimit);
+	settings.SetFloat(PHONGTAG_PHONG_ANGLE, angle);
+	settings.SetBool(PHONGTAG_PHONG_USEEDGES, useEdges);
+	tag->SetData(settings, true);
+	return true;
+}
+
+BaseObject* BaseObject::GetAndCheckHierarchyClone(HierarchyHelp* hh, BaseObject* op, HIERARCHYCLONEFLAGS flags,
+												  Bool* dirty, AliasTrans* translator, Bool allChildren)
+{
+	if (!*dirty && !CheckCache(hh) && !IsDirty(DIRTYFLAGS_DATA))
+	{
+		*dirty = false;
+		NewDependenceList();
+		if (allChildren)
+		{
+			for (BaseObject* input = op; input != nullptr; input = input->GetNext())
+				GetHierarchyClone(hh, input, flags, dirty, translator);
+		}
+		else
+		{
+			GetHierarchyClone(hh, op, flags, dirty, translator);
+		}
+		if (!*dirty && CompareDependenceList())
+		{
+			*dirty = false;
+			TouchDependenceList();
+			BaseObject* cache = GetCache(hh);
+			if (cache != nullptr)
+				WalkCacheBits(cache);
+			return cache;
+		}
+	}
+
+	*dirty = true;
+	NewDependenceList();
+	if (!allChildren)
+		return GetHierarchyClone(hh, op, flags, nullptr, translator);
+	BaseObject* group = Alloc(Onull);
+	if (group == nullptr)
+		return nullptr;
+	if (op != nullptr)
+	{
+		const ostrid::String name = op->GetName();
+		group->SetName(name);
+	}
+	for (BaseObject* input = op; input != nullptr; input = input->GetNext())
+		if (BaseObject* clone = GetHierarchyClone(hh, input, flags, nullptr, translator))
+			clone->InsertUnderLast(group);
+	return group;
+}
+
+PolygonObject* PolygonObject::Alloc(Int32 points, Int32 polygons)
+{
+	auto* object = static_cast<PolygonObject*>(BaseObject::Alloc(Opolygon));
+	if (object == nullptr)
+		return nullptr;
+	if (!object->ResizeObject(points, polygons))
+	{
+		Free(object);
+		return nullptr;
+	}
+	return object;
+}
+
+SPLINETYPE SplineObject::GetInterpolationType() const
+{
+	const Int32 type = GetDataInstance()->GetInt32(SPLINEOBJECT_TYPE, SPLINETYPE_LINEAR);
+	if (GetTagDataCount(Tpoint) > 2 || type == SPLINETYPE_BEZIER)
+		return static_cast<SPLINETYPE>(type);
+	return SPLINETYPE_LINEAR;
+}
+
+Bool SplineObject::IsClosed() const
+{
+	return GetDataInstance()->GetBool(SPLINEOBJECT_CLOSED, false);
+}
+
+Neighbor::~Neighbor()
+{
+	hld::NeighborFunctions::Free(_data);
+}
+
+Bool Neighbor::Init(Int32 points, const CPolygon* polygons, Int32 polygonCount, BaseSelect* selection)
+{
+	hld::NeighborFunctions::Free(_data);
+	_data = nullptr;
+	if (polygons == nullptr)
+		return true;
+	_data = hld::NeighborFunctions::Build(points, polygons, polygonCount, selection);
+	return _data != nullptr;
+}
+
+Int32 Neighbor::GetNeighbor(Int32 a, Int32 b, Int32 polygon) const
+{
+	Int32 first = -1;
+	Int32 second = -1;
+	GetEdgePolys(a, b, &first, &second);
+	if (polygon == first)
+		return second;
+	if (polygon == second)
+		return first;
+	return -1;
+}

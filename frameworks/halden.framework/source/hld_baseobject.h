@@ -1,0 +1,286 @@
+// Scene objects as plug-ins hold them: handles of host nodes with a placement, tags, a cache the host keeps for
+// generators, dirty counters and dependence lists. Point, polygon and spline objects keep their elements in
+// variable tags.
+#pragma once
+
+#include "hld_basetag.h"
+#include "hld_matrix.h"
+
+// Object types the framework allocates.
+inline constexpr ostrid::Int32 Opolygon = 5100;
+inline constexpr ostrid::Int32 Onull = 5140;
+
+enum SPLINETYPE : ostrid::Int32
+{
+	SPLINETYPE_LINEAR = 0,
+	SPLINETYPE_CUBIC = 1,
+	SPLINETYPE_AKIMA = 2,
+	SPLINETYPE_BSPLINE = 3,
+	SPLINETYPE_BEZIER = 4,
+};
+
+enum DIRTYFLAGS : ostrid::Int32
+{
+	DIRTYFLAGS_NONE = 0,
+	DIRTYFLAGS_MATRIX = 2,
+	DIRTYFLAGS_DATA = 4,
+	DIRTYFLAGS_CACHE = 8,
+};
+
+enum HDIRTYFLAGS : ostrid::Int32
+{
+	HDIRTYFLAGS_ALL = -1,
+};
+
+enum HIERARCHYCLONEFLAGS : ostrid::Int32
+{
+	HIERARCHYCLONEFLAGS_NONE = 0,
+	HIERARCHYCLONEFLAGS_ASIS = 1,
+};
+
+// The container entries of a spline object and of the Phong tag.
+inline constexpr ostrid::Int32 SPLINEOBJECT_TYPE = 1000;
+inline constexpr ostrid::Int32 SPLINEOBJECT_CLOSED = 1002;
+inline constexpr ostrid::Int32 PHONGTAG_PHONG_ANGLELIMIT = 1001;
+inline constexpr ostrid::Int32 PHONGTAG_PHONG_ANGLE = 1002;
+inline constexpr ostrid::Int32 PHONGTAG_PHONG_USEEDGES = 1003;
+
+// The info flag of spline objects.
+inline constexpr ostrid::Int32 OBJECT_ISSPLINE = 0x80;
+// The node bit the cache walk carries over from an object's related object.
+inline constexpr ostrid::Int32 NBIT_CACHE_MARK = 94;
+
+// A polygon: four point indices; a triangle when c equals d. Its edges are a-b, b-c, c-d and d-a.
+struct CPolygon
+{
+	ostrid::Int32 a = 0;
+	ostrid::Int32 b = 0;
+	ostrid::Int32 c = 0;
+	ostrid::Int32 d = 0;
+
+	ostrid::Bool operator==(const CPolygon& other) const = default;
+};
+static_assert(sizeof(CPolygon) == 16);
+
+// A spline point's two Bezier handles, as offsets from the point.
+struct Tangent
+{
+	Vector64 vl;
+	Vector64 vr;
+};
+static_assert(sizeof(Tangent) == 48);
+
+class SplineObject;
+
+class BaseObject : public BaseList2D
+{
+public:
+	BaseObject() = delete;
+	~BaseObject() = delete;
+
+	// A new object the caller owns until it is inserted or handed to the host; null on failure.
+	static BaseObject* Alloc(ostrid::Int32 type) { return hld::BaseObjectFunctions::Alloc(type); }
+	static void Free(BaseObject*& object);
+	static BaseObject* AllocType5103() { return Alloc(5103); }
+	// With a point tag of `points` elements and a 5672 tag of `second` elements; null when any part fails.
+	static BaseObject* AllocType5137(ostrid::Int32 points, ostrid::Int32 second);
+
+	// Int32(a x + 0.001) limited to [lo, hi].
+	static ostrid::Int32 RoundToRange(ostrid::Float a, ostrid::Float x, ostrid::Int32 lo, ostrid::Int32 hi);
+
+	const Matrix64& GetMl() const { return *hld::BaseObjectFunctions::GetMl(this); }
+	Matrix64 GetMg() const
+	{
+		Matrix64 result;
+		hld::BaseObjectFunctions::GetMg(this, &result);
+		return result;
+	}
+	void SetMg(const Matrix64& matrix) { hld::BaseObjectFunctions::SetMg(this, &matrix); }
+	// The parent's global matrix; the identity at the top.
+	Matrix64 GetUpMg() const
+	{
+		Matrix64 result;
+		hld::BaseObjectFunctions::GetUpMg(this, &result);
+		return result;
+	}
+
+	BaseObject* GetDown() const { return static_cast<BaseObject*>(GeListNode::GetDown()); }
+	BaseObject* GetNext() const { return static_cast<BaseObject*>(GeListNode::GetNext()); }
+
+	BaseTag* GetTag(ostrid::Int32 type, ostrid::Int32 nr = 0) const
+	{
+		return hld::BaseObjectFunctions::GetTag(this, type, nr);
+	}
+	void* GetTagDataW(ostrid::Int32 type, ostrid::Int32 nr = 0)
+	{
+		return hld::BaseObjectFunctions::GetTagDataW(this, type, nr);
+	}
+	const void* GetTagDataR(ostrid::Int32 type, ostrid::Int32 nr = 0) const
+	{
+		return hld::BaseObjectFunctions::GetTagDataR(this, type, nr);
+	}
+	ostrid::Int32 GetTagDataCount(ostrid::Int32 type) const
+	{
+		return hld::BaseObjectFunctions::GetTagDataCount(this, type);
+	}
+	// The object takes the tag; after `predecessor`, or first when there is none.
+	void InsertTag(BaseTag* tag, BaseTag* predecessor = nullptr)
+	{
+		hld::BaseObjectFunctions::InsertTag(this, tag, predecessor);
+	}
+	void KillTag(ostrid::Int32 type, ostrid::Int32 nr = 0) { hld::BaseObjectFunctions::KillTag(this, type, nr); }
+	BaseTag* MakeTag(ostrid::Int32 type, BaseTag* predecessor = nullptr);
+	VariableTag* MakeVariableTag(ostrid::Int32 type, ostrid::Int32 count, BaseTag* predecessor = nullptr);
+	// Replaces the Phong tag (keeping its edge switch), or only removes it when `create` is false.
+	ostrid::Bool SetPhong(ostrid::Bool create, ostrid::Bool angleLimit, ostrid::Float angle);
+
+	ostrid::Int32 GetInfo() const { return hld::BaseObjectFunctions::GetInfo(this); }
+
+	BaseObject* GetCache(HierarchyHelp* hh = nullptr) { return hld::BaseObjectFunctions::GetCache(this, hh); }
+	ostrid::Bool IsDirty(DIRTYFLAGS flags) { return hld::BaseObjectFunctions::IsDirty(this, flags); }
+	void SetDirty(DIRTYFLAGS flags) { hld::BaseObjectFunctions::SetDirty(this, flags); }
+	// True when the generator's cache must be rebuilt.
+	ostrid::Bool CheckCache(HierarchyHelp* hh) { return hld::BaseObjectFunctions::CheckCache(this, hh); }
+	void NewDependenceList() { hld::BaseObjectFunctions::NewDependenceList(this); }
+	// True when no input on the list changed.
+	ostrid::Bool CompareDependenceList() { return hld::BaseObjectFunctions::CompareDependenceList(this); }
+	void TouchDependenceList() { hld::BaseObjectFunctions::TouchDependenceList(this); }
+	void Touch() { hld::BaseObjectFunctions::Touch(this); }
+	SplineObject* GetRealSpline() { return hld::BaseObjectFunctions::GetRealSpline(this); }
+	BaseObject* GetHierarchyClone(HierarchyHelp* hh, BaseObject* op, HIERARCHYCLONEFLAGS flags, ostrid::Bool* dirty,
+								  AliasTrans* translator)
+	{
+		return hld::BaseObjectFunctions::GetHierarchyClone(this, hh, op, flags, dirty, translator);
+	}
+	// The generator's working copy of `op` (and with `allChildren` its following siblings); *dirty tells whether it
+	// changed. Answers the host's cache when nothing did.
+	BaseObject* GetAndCheckHierarchyClone(HierarchyHelp* hh, BaseObject* op, HIERARCHYCLONEFLAGS flags,
+										  ostrid::Bool* dirty, AliasTrans* translator, ostrid::Bool allChildren);
+	ostrid::Int32 GetHDirty(HDIRTYFLAGS flags) const { return hld::BaseObjectFunctions::GetHDirty(this, flags); }
+};
+
+class PointObject : public BaseObject
+{
+public:
+	PointObject() = delete;
+	~PointObject() = delete;
+
+	ostrid::Int32 GetPointCount() const { return GetTagDataCount(Tpoint); }
+	const Vector64* GetPointR() const { return static_cast<const Vector64*>(GetTagDataR(Tpoint, 0)); }
+	Vector64* GetPointW() { return static_cast<Vector64*>(GetTagDataW(Tpoint, 0)); }
+	ostrid::Bool ResizeObject(ostrid::Int32 points) { return hld::BaseObjectFunctions::ResizePoints(this, points); }
+	BaseSelect* GetPointS() { return hld::BaseObjectFunctions::GetPointSelection(this); }
+};
+
+class PolygonObject : public PointObject
+{
+public:
+	PolygonObject() = delete;
+	~PolygonObject() = delete;
+
+	// A polygon object of the given sizes; null, with nothing left behind, when any part fails.
+	static PolygonObject* Alloc(ostrid::Int32 points, ostrid::Int32 polygons);
+	static void Free(PolygonObject*& object);
+
+	ostrid::Int32 GetPolygonCount() const { return GetTagDataCount(Tpolygon); }
+	const CPolygon* GetPolygonR() const { return static_cast<const CPolygon*>(GetTagDataR(Tpolygon, 0)); }
+	CPolygon* GetPolygonW() { return static_cast<CPolygon*>(GetTagDataW(Tpolygon, 0)); }
+	ostrid::Bool ResizeObject(ostrid::Int32 points, ostrid::Int32 polygons)
+	{
+		return hld::BaseObjectFunctions::ResizePolygons(this, points, polygons);
+	}
+};
+
+class SplineObject : public PointObject
+{
+public:
+	SplineObject() = delete;
+	~SplineObject() = delete;
+
+	static SplineObject* Alloc(ostrid::Int32 points, SPLINETYPE type)
+	{
+		return hld::BaseObjectFunctions::SplineAlloc(points, type);
+	}
+	static void Free(SplineObject*& object);
+
+	// Short curves of the smooth kinds evaluate as LINEAR; BEZIER stays BEZIER.
+	SPLINETYPE GetInterpolationType() const;
+	ostrid::Bool IsClosed() const;
+
+	// The point at curve parameter t of a segment, from `points` when given instead of the object's own.
+	Vector64 GetSplinePoint(ostrid::Float t, ostrid::Int32 segment = 0, const Vector64* points = nullptr) const
+	{
+		Vector64 result;
+		hld::BaseObjectFunctions::GetSplinePoint(this, &result, t, segment, points);
+		return result;
+	}
+	const Tangent* GetTangentR() const { return static_cast<const Tangent*>(GetTagDataR(Ttangent, 0)); }
+	Tangent* GetTangentW() { return static_cast<Tangent*>(GetTagDataW(Ttangent, 0)); }
+};
+
+// Arc-length parametrisation of one spline segment, kept by the host.
+class SplineLengthData
+{
+public:
+	SplineLengthData() = delete;
+	~SplineLengthData() = delete;
+
+	static SplineLengthData* Alloc() { return hld::BaseObjectFunctions::SplineLengthDataAlloc(); }
+	static void Free(SplineLengthData*& data) { hld::BaseObjectFunctions::SplineLengthDataFree(&data); }
+
+	ostrid::Bool Init(const SplineObject* spline, ostrid::Int32 segment = 0, const Vector64* points = nullptr)
+	{
+		return hld::BaseObjectFunctions::SplineLengthDataInit(this, spline, segment, points);
+	}
+	// The curve parameter at which the arc length is the fraction u of the whole.
+	ostrid::Float UniformToNatural(ostrid::Float u)
+	{
+		return hld::BaseObjectFunctions::SplineLengthDataUniformToNatural(this, u);
+	}
+};
+
+// The host's record of a polygon's neighbourhood: the global edge indices of its four edges at [4] to [7], -1 where
+// the host gives none.
+struct PolyInfo
+{
+	ostrid::Int32 values[8];
+};
+static_assert(sizeof(PolyInfo) == 32);
+
+// Polygon neighbourhoods of one mesh, built by the host.
+class Neighbor
+{
+public:
+	Neighbor() = default;
+	Neighbor(const Neighbor&) = delete;
+	Neighbor& operator=(const Neighbor&) = delete;
+	virtual ~Neighbor();
+
+	// Replaces the data; without polygons the Neighbor stays empty and the answer is true.
+	virtual ostrid::Bool Init(ostrid::Int32 points, const CPolygon* polygons, ostrid::Int32 polygonCount,
+							  BaseSelect* selection);
+
+	// The other polygon at edge (a, b); -1 when `polygon` is not at that edge.
+	ostrid::Int32 GetNeighbor(ostrid::Int32 a, ostrid::Int32 b, ostrid::Int32 polygon) const;
+	void GetEdgePolys(ostrid::Int32 a, ostrid::Int32 b, ostrid::Int32* first, ostrid::Int32* second) const
+	{
+		hld::NeighborFunctions::GetEdgePolys(_data, a, b, first, second);
+	}
+	void GetPointPolys(ostrid::Int32 point, ostrid::Int32** polygons, ostrid::Int32* count) const
+	{
+		hld::NeighborFunctions::GetPointPolys(_data, point, polygons, count);
+	}
+	const PolyInfo* GetPolyInfo(ostrid::Int32 polygon) const
+	{
+		return hld::NeighborFunctions::GetPolyInfo(_data, polygon);
+	}
+	ostrid::Int32 Query4(ostrid::Int32 a, ostrid::Int32 b) const
+	{
+		return _data != nullptr ? hld::NeighborFunctions::Entry4(_data, a, b) : 0;
+	}
+	ostrid::Bool IsEmpty() const { return _data == nullptr; }
+
+private:
+	NeighborData* _data = nullptr;
+};
+static_assert(sizeof(Neighbor) == 16);

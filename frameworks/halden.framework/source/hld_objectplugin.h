@@ -1,0 +1,179 @@
+// Object plug-ins (generators, deformers, particle modifiers): the ObjectData base class with its defaults, the handle
+// support the defaults give every object (drawing, hit tests, dragging), and the OBJECTPLUGIN record.
+#pragma once
+
+#include "hld_matrix.h"
+#include "hld_nodeplugin.h"
+
+#include <cstddef>
+
+class BaseObject;
+class BaseDraw;
+class BaseDrawHelp;
+class BaseThread;
+class PriorityList;
+class HierarchyHelp;
+class SplineObject;
+struct Particle;
+class BaseParticle;
+
+enum DRAWPASS : ostrid::Int32
+{
+	DRAWPASS_OBJECT = 0,
+	DRAWPASS_BOX = 1,
+	DRAWPASS_HANDLES = 2,
+	DRAWPASS_HIGHLIGHTS = 3,
+};
+
+enum DRAWRESULT : ostrid::Int32
+{
+	DRAWRESULT_ERROR = 0,
+	DRAWRESULT_OK = 1,
+	DRAWRESULT_SKIP = 2,
+};
+
+enum QUALIFIER : ostrid::Int32
+{
+	QUALIFIER_NONE = 0,
+	QUALIFIER_SHIFT = 1,
+	QUALIFIER_CTRL = 2,
+};
+
+enum EXECUTIONFLAGS : ostrid::Int32;
+enum EXECUTIONRESULT : ostrid::Int32
+{
+	EXECUTIONRESULT_OK = 0,
+};
+
+enum HANDLECONSTRAINTTYPE : ostrid::Int32
+{
+	HANDLECONSTRAINTTYPE_INVALID = -1,
+	HANDLECONSTRAINTTYPE_LINEAR = 0,
+	HANDLECONSTRAINTTYPE_PLANAR = 1,
+	HANDLECONSTRAINTTYPE_FREE = 2,
+	HANDLECONSTRAINTTYPE_RADIAL = 3,
+	HANDLECONSTRAINTTYPE_SPHERICAL = 4,
+};
+
+inline constexpr ostrid::Int32 OBJECTINFO_MODIFIER = 1;
+inline constexpr ostrid::Int32 OBJECTINFO_GENERATOR = 4;
+inline constexpr ostrid::Int32 OBJECTINFO_PARTICLEMODIFIER = 0x20;
+inline constexpr ostrid::Int32 OBJECTINFO_SPLINECONTOUR = 0x80;
+
+// One handle of an object, as GetHandle fills it; a handle of type INVALID is neither drawn nor hit.
+struct HandleInfo
+{
+	Vector64 position;
+	Vector64 direction;
+	Vector64 center;
+	ostrid::Float64 radius = 100.0;
+	HANDLECONSTRAINTTYPE type = HANDLECONSTRAINTTYPE_LINEAR;
+
+	// The handle position in object space that the mouse selects under the handle's constraint; with no view the
+	// handle stays where it is.
+	Vector64 CalculateNewPosition(BaseDraw* view, const Matrix64& objectMatrix, const Vector64& mouse) const;
+};
+
+class ObjectData : public NodeData
+{
+public:
+	using Float = ostrid::Float;
+
+	virtual void GetDimension(BaseObject* op, Vector64* center, Vector64* radius);
+	virtual DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help);
+	virtual DRAWRESULT DrawShadow(BaseObject* op, BaseDraw* view, BaseDrawHelp* help);
+	virtual Int32 DetectHandle(BaseObject* op, BaseDraw* view, Int32 x, Int32 y, QUALIFIER qualifier);
+	virtual Bool MoveHandle(BaseObject* op, BaseObject* undo, const Vector64& mouse, Int32 hitId, QUALIFIER qualifier,
+							BaseDraw* view);
+	virtual Bool AddToExecution(BaseObject* op, PriorityList* list);
+	virtual EXECUTIONRESULT Execute(BaseObject* op, BaseDocument* doc, BaseThread* thread, Int32 priority,
+									EXECUTIONFLAGS flags);
+	virtual void GetModelingAxis(BaseObject* op, BaseDocument* doc, Matrix64& axis);
+	virtual BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hierarchy);
+	virtual Bool ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, const Matrix64& objectMatrix,
+							  const Matrix64& modifierMatrix, Float lod, Int32 flags, BaseThread* thread);
+	virtual void CheckDirty(BaseObject* op, BaseDocument* doc);
+	virtual SplineObject* GetContour(BaseObject* op, BaseDocument* doc, Float lod, BaseThread* thread);
+	virtual void ModifyParticles(BaseObject* op, Particle* particles, BaseParticle* states, Int32 count,
+								 Float difference);
+	virtual Int32 GetHandleCount(BaseObject* op);
+	virtual void GetHandle(BaseObject* op, Int32 index, HandleInfo& info);
+	virtual void SetHandle(BaseObject* op, Int32 index, Vector64 position, const HandleInfo& info);
+};
+
+// The entries after the node part in record order: M(Method, Ret, Params). The info bits decide which of
+// GetVirtualObjects, ModifyObject, GetContour and ModifyParticles are stored.
+#define HLD_OBJECT_ENTRIES_HEAD(M)                                                                                   \
+	M(GetDimension, void, (BaseObject*, Vector64*, Vector64*))                                                       \
+	M(Draw, DRAWRESULT, (BaseObject*, DRAWPASS, BaseDraw*, BaseDrawHelp*))                                           \
+	M(DetectHandle, Int32, (BaseObject*, BaseDraw*, Int32, Int32, QUALIFIER))
+#define HLD_OBJECT_ENTRIES_TAIL(M)                                                                                   \
+	M(GetVirtualObjects, BaseObject*, (BaseObject*, HierarchyHelp*))                                                 \
+	M(ModifyObject, Bool,                                                                                            \
+	  (BaseObject*, BaseDocument*, BaseObject*, const Matrix64&, const Matrix64&, Float, Int32, BaseThread*))        \
+	M(CheckDirty, void, (BaseObject*, BaseDocument*))                                                                \
+	M(GetContour, SplineObject*, (BaseObject*, BaseDocument*, Float, BaseThread*))                                   \
+	M(ModifyParticles, void, (BaseObject*, Particle*, BaseParticle*, Int32, Float))                                  \
+	M(AddToExecution, Bool, (BaseObject*, PriorityList*))                                                            \
+	M(Execute, EXECUTIONRESULT, (BaseObject*, BaseDocument*, BaseThread*, Int32, EXECUTIONFLAGS))                    \
+	M(GetModelingAxis, void, (BaseObject*, BaseDocument*, Matrix64&))                                                \
+	M(MoveHandle, Bool, (BaseObject*, BaseObject*, const Vector64&, Int32, QUALIFIER, BaseDraw*))                    \
+	M(DrawShadow, DRAWRESULT, (BaseObject*, BaseDraw*, BaseDrawHelp*))
+#define HLD_OBJECT_ENTRIES(M) HLD_OBJECT_ENTRIES_HEAD(M) HLD_OBJECT_ENTRIES_TAIL(M)
+
+#if HLD_API_VERSION == 14000 || HLD_API_VERSION == 17000
+#define HLD_OBJECT_SHIFT 8
+#else
+#define HLD_OBJECT_SHIFT 0
+#endif
+
+// 576 bytes: the node part, the icon again, then the object entries. The builds for host API 14000 and 17000 leave
+// the word at 0x160 zero and move the entries from GetVirtualObjects on by 8.
+struct OBJECTPLUGIN
+{
+	using Bool = ostrid::Bool;
+	using Int32 = ostrid::Int32;
+	using Float = ostrid::Float;
+
+	NODEPLUGIN node; // 0x00
+
+	BaseBitmap* objectIcon; // 0x140: the same bitmap as the node part's
+#define HLD_OBJECT_ENTRY_FIELD(Method, Ret, Params) hld::NodeEntryOf<Ret Params>::Type Method;
+	HLD_OBJECT_ENTRIES_HEAD(HLD_OBJECT_ENTRY_FIELD)
+#if HLD_OBJECT_SHIFT != 0
+	void* reserved160;
+#endif
+	HLD_OBJECT_ENTRIES_TAIL(HLD_OBJECT_ENTRY_FIELD)
+#undef HLD_OBJECT_ENTRY_FIELD
+	ostrid::UChar reserved[0x90 - HLD_OBJECT_SHIFT];
+};
+
+namespace hld::objectplugin_layout
+{
+inline constexpr std::size_t SHIFT = HLD_OBJECT_SHIFT;
+static_assert(sizeof(OBJECTPLUGIN) == 576);
+static_assert(offsetof(OBJECTPLUGIN, objectIcon) == 0x140);
+static_assert(offsetof(OBJECTPLUGIN, GetDimension) == 0x148);
+static_assert(offsetof(OBJECTPLUGIN, Draw) == 0x150);
+static_assert(offsetof(OBJECTPLUGIN, DetectHandle) == 0x158);
+static_assert(offsetof(OBJECTPLUGIN, GetVirtualObjects) == 0x160 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, ModifyObject) == 0x168 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, CheckDirty) == 0x170 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, GetContour) == 0x178 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, ModifyParticles) == 0x180 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, AddToExecution) == 0x188 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, Execute) == 0x190 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, GetModelingAxis) == 0x198 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, MoveHandle) == 0x1a0 + SHIFT);
+static_assert(offsetof(OBJECTPLUGIN, DrawShadow) == 0x1a8 + SHIFT);
+} // namespace hld::objectplugin_layout
+
+// The node part, the icon and the eight entries every object has; leaves CheckDirty and the entries that depend on
+// info bits to the caller.
+void FillObjectPlugin(OBJECTPLUGIN* record, NodeDataAllocator allocator, ostrid::Int32 info, ostrid::Int32 diskLevel,
+					  BaseBitmap* icon);
+
+// Registers the description first when a name is given (false at once when that fails), then the class.
+ostrid::Bool RegisterObjectPlugin(ostrid::Int32 id, const ostrid::String& name, ostrid::Int32 info,
+								  NodeDataAllocator allocator, const ostrid::String& descriptionName, BaseBitmap* icon,
+								  ostrid::Int32 diskLevel);
