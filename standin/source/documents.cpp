@@ -1,13 +1,26 @@
 #include "documents.h"
 
+#include "containers.h"
 #include "dispatch.h"
 #include "tables.h"
+#include "threads.h"
+
+#include <cstddef>
+#include <map>
 
 namespace standin
 {
 
 namespace documents
 {
+
+struct ExecutionListAccess
+{
+	static std::vector<ExecutionList::Entry>& EntriesOf(PriorityList* list)
+	{
+		return reinterpret_cast<ExecutionList*>(list)->_entries;
+	}
+};
 
 namespace
 {
@@ -16,6 +29,28 @@ using ostrid::Bool;
 using ostrid::Int32;
 
 scene::Node* g_active = nullptr;
+std::vector<SentCommand> g_commands;
+std::vector<UndoStep> g_undo;
+std::map<const scene::Node*, int> g_evaluations;
+
+// The command record as the host reads it by address.
+struct CommandRecord
+{
+	BaseDocument* document;
+	BaseObject* object;
+	BaseContainer* settings;
+	ostrid::UInt64 reserved;
+	AtomArray* objects;
+	AtomArray* result;
+};
+static_assert(sizeof(CommandRecord) == 48);
+static_assert(offsetof(CommandRecord, objects) == 32);
+static_assert(offsetof(CommandRecord, result) == 40);
+
+struct HierarchyRecord
+{
+	BaseThread* thread;
+};
 
 BaseDocument* GetActiveDocument()
 {
@@ -73,11 +108,133 @@ void GetActiveObjects(const BaseDocument* document, AtomArray*, Int32)
 	DocumentNode(document, "GetActiveObjects");
 }
 
+bool Setting(const BaseContainer* settings, Int32 id)
+{
+	if (settings == nullptr)
+		return false;
+	const containers::ValueRecord* value = containers::FindValue(containers::RecordOf(settings), id);
+	return value != nullptr && value->type == containers::VALUE_INT32 && value->payload != 0;
+}
+
+Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
+{
+	if (data == nullptr)
+		return false;
+	auto* record = reinterpret_cast<CommandRecord*>(data);
+	scene::Node* document = scene::NodeOf(record->document);
+	scene::Node* object = scene::NodeOf(record->object);
+	const bool phase = Setting(record->settings, COMMAND_SETTING_PHASE);
+	g_commands.push_back({command, document, object, scene::AtomsOf(record->objects), phase});
+	if (document == nullptr || scene::TypeOf(document) != scene::NODETYPE_DOCUMENT)
+		return false;
+	switch (command)
+	{
+		case COMMAND_CONVERT:
+		{
+			if (object == nullptr || scene::KindOf(object) != scene::NodeKind::Object)
+				return false;
+			if (phase)
+				return true;
+			AtomArray* result = scene::NewAtomArray();
+			scene::Node* copy = result != nullptr ? scene::CloneNode(object) : nullptr;
+			if (copy == nullptr)
+			{
+				scene::FreeAtomArray(result);
+				return false;
+			}
+			scene::AppendAtom(result, scene::HandleOf<HLDAtom>(copy));
+			record->result = result;
+			return true;
+		}
+		case COMMAND_ON_OBJECTS_60:
+		case COMMAND_ON_OBJECTS_61:
+			return record->objects != nullptr;
+		default:
+			return false;
+	}
+}
+
+// Polls the thread's break test once per top-level object; a break leaves the evaluation unfinished.
+Bool EvaluateScene(BaseDocument* document, BaseThread* thread, Bool, Bool, Bool, Int32)
+{
+	scene::Node* node = DocumentNode(document, "EvaluateScene");
+	if (node == nullptr)
+		return false;
+	for (scene::Node* object = scene::FirstChildOf(scene::ObjectHead(node)); object != nullptr;
+		 object = scene::NextOf(object))
+		if (thread != nullptr && jobs::TestBreakOf(thread))
+			return false;
+	++g_evaluations[node];
+	return true;
+}
+
+Bool AddUndo(BaseDocument* document, Int32 type, GeListNode* node, void*)
+{
+	scene::Node* owner = DocumentNode(document, "AddUndo");
+	scene::Node* changed = scene::NodeOf(node);
+	if (owner == nullptr || changed == nullptr)
+		return false;
+	g_undo.push_back({type, owner, changed});
+	return true;
+}
+
+BaseThread* HierarchyHelpGetThread(const HierarchyHelp* help)
+{
+	return help != nullptr ? reinterpret_cast<const HierarchyRecord*>(help)->thread : nullptr;
+}
+
+void PriorityListAdd(PriorityList* list, BaseObject* object, Int32 priority, Int32 flags)
+{
+	if (list == nullptr || scene::NodeOf(object) == nullptr)
+	{
+		ReportTrap("BaseDocumentFunctions", hld::BaseDocumentFunctions::ENTRY_PriorityListAdd,
+				   "PriorityList::Add: no list or no live object");
+		return;
+	}
+	ExecutionListAccess::EntriesOf(list).push_back({object, priority, flags});
+}
+
 } // namespace
 
 void SetActiveDocument(scene::Node* document)
 {
 	g_active = document;
+}
+
+const std::vector<SentCommand>& SentCommands()
+{
+	return g_commands;
+}
+
+const std::vector<UndoStep>& UndoSteps()
+{
+	return g_undo;
+}
+
+int Evaluations(const scene::Node* document)
+{
+	const auto found = g_evaluations.find(document);
+	return found != g_evaluations.end() ? found->second : 0;
+}
+
+void Reset()
+{
+	g_active = nullptr;
+	g_commands.clear();
+	g_undo.clear();
+	g_evaluations.clear();
+}
+
+Hierarchy::Hierarchy(long long breakAfterPolls) : _thread(jobs::NewIdleThread())
+{
+	static_assert(sizeof(Hierarchy) == sizeof(HierarchyRecord));
+	if (breakAfterPolls > 0)
+		jobs::BreakAfterPolls(breakAfterPolls);
+}
+
+Hierarchy::~Hierarchy()
+{
+	jobs::FreeIdleThread(_thread);
 }
 
 } // namespace documents
@@ -91,6 +248,11 @@ void RegisterDocumentEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, InsertObject, InsertObject);
 	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, GetActiveObject, GetActiveObject);
 	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, GetActiveObjects, GetActiveObjects);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SendModelingCommand, SendModelingCommand);
+	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, EvaluateScene, EvaluateScene);
+	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, AddUndo, AddUndo);
+	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, HierarchyHelpGetThread, HierarchyHelpGetThread);
+	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, PriorityListAdd, PriorityListAdd);
 }
 
 } // namespace standin

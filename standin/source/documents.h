@@ -1,12 +1,87 @@
-// Documents as the host keeps them: new documents, their top-level objects, and the one the host calls active.
+// Documents as the host keeps them: new documents, their top-level objects, the one the host calls active, the
+// modelling commands plug-ins send, undo steps, scene evaluation, and the two helpers a generator's evaluation is
+// handed (its hierarchy help with a thread to poll, the priority list of the execution pass).
 #pragma once
 
 #include "scene.h"
 
+#include <vector>
+
 namespace standin::documents
 {
 
+using ostrid::Int32;
+
 // The document GetActiveDocument answers; null for none. The caller keeps ownership.
 void SetActiveDocument(scene::Node* document);
+
+// Command 245 with its phase switch (2162) on prepares and hands nothing back; with it off it hands back a copy of
+// the object, lying in no document, which the sender keeps. Commands 200000060 and 200000061 act on the objects of
+// the record's array and hand nothing back. Every other command answers false.
+inline constexpr Int32 COMMAND_CONVERT = 245;
+inline constexpr Int32 COMMAND_SETTING_PHASE = 2162;
+inline constexpr Int32 COMMAND_ON_OBJECTS_60 = 200000060;
+inline constexpr Int32 COMMAND_ON_OBJECTS_61 = 200000061;
+
+struct SentCommand
+{
+	Int32 command;
+	scene::Node* document;
+	scene::Node* object;
+	std::vector<HLDAtom*> objects; // the record's array
+	bool phase;                    // setting 2162 of the record's container
+};
+// What SendModelingCommand received, in order.
+const std::vector<SentCommand>& SentCommands();
+
+struct UndoStep
+{
+	Int32 type;
+	scene::Node* document;
+	scene::Node* node;
+};
+const std::vector<UndoStep>& UndoSteps();
+
+// Evaluations of `document` that ran to the end.
+int Evaluations(const scene::Node* document);
+
+// Forgets the active document, the commands, undo steps and evaluations.
+void Reset();
+
+// The list the host hands AddToExecution; Add appends to it.
+class ExecutionList
+{
+public:
+	struct Entry
+	{
+		BaseObject* object;
+		Int32 priority;
+		Int32 flags;
+	};
+
+	PriorityList* Get() { return reinterpret_cast<PriorityList*>(this); }
+	const std::vector<Entry>& Entries() const { return _entries; }
+
+private:
+	friend struct ExecutionListAccess;
+	std::vector<Entry> _entries;
+};
+
+// What a generator's evaluation is handed: a host thread whose break test answers true from the n-th poll on
+// (0: only when the thread is ended).
+class Hierarchy
+{
+public:
+	explicit Hierarchy(long long breakAfterPolls = 0);
+	~Hierarchy();
+	Hierarchy(const Hierarchy&) = delete;
+	Hierarchy& operator=(const Hierarchy&) = delete;
+
+	HierarchyHelp* Get() { return reinterpret_cast<HierarchyHelp*>(this); }
+	BaseThread* Thread() const { return _thread; }
+
+private:
+	BaseThread* _thread;
+};
 
 } // namespace standin::documents

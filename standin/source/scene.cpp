@@ -533,6 +533,27 @@ NodeData* GetNodeData(const GeListNode* self, Int32)
 
 } // namespace
 
+AtomArray* NewAtomArray()
+{
+	return AtomArrayAlloc();
+}
+
+void AppendAtom(AtomArray* array, HLDAtom* atom)
+{
+	AtomArrayAppend(array, atom);
+}
+
+void FreeAtomArray(AtomArray* array)
+{
+	if (array != nullptr)
+		AtomArrayFree(array);
+}
+
+std::vector<HLDAtom*> AtomsOf(const AtomArray* array)
+{
+	return array != nullptr ? reinterpret_cast<const AtomList*>(array)->atoms : std::vector<HLDAtom*>{};
+}
+
 Node* NewDocument()
 {
 	Node* document = Allocate(NODETYPE_DOCUMENT, NodeKind::Document, {});

@@ -111,4 +111,12 @@ Node* CloneNode(const Node* node);
 void SetOwner(Node* node, Node* owner);
 const std::string& NameOf(const Node* node);
 
+// Atom arrays the host fills for a plug-in (a command's result); the plug-in frees them. Null when memory is short.
+AtomArray* NewAtomArray();
+void AppendAtom(AtomArray* array, HLDAtom* atom);
+// Nothing for null.
+void FreeAtomArray(AtomArray* array);
+// The atoms of an array a plug-in handed over.
+std::vector<HLDAtom*> AtomsOf(const AtomArray* array);
+
 } // namespace standin::scene

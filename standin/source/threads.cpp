@@ -191,6 +191,21 @@ void Cancel(JobObject* job)
 
 } // namespace
 
+BaseThread* jobs::NewIdleThread()
+{
+	return Create([](void*) {}, nullptr, nullptr, nullptr);
+}
+
+void jobs::FreeIdleThread(BaseThread* thread)
+{
+	Free(thread);
+}
+
+bool jobs::TestBreakOf(BaseThread* thread)
+{
+	return TestBreak(thread);
+}
+
 void RegisterThreadEntries()
 {
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, Create, Create);

@@ -3,6 +3,8 @@
 // the break after a number of polls.
 #pragma once
 
+#include "hldos.h"
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,12 @@ long long Polls();
 
 // The names the threads started so far gave, in order.
 std::vector<std::string> StartedThreads();
+
+// A host thread that runs nothing, for host calls that hand a plug-in a thread to poll; null when memory is short.
+BaseThread* NewIdleThread();
+void FreeIdleThread(BaseThread* thread);
+// The thread's break test as a plug-in polls it (one poll).
+bool TestBreakOf(BaseThread* thread);
 
 // Disarms the break and forgets the polls and names.
 void Reset();
