@@ -805,7 +805,7 @@ TEST_F(DocumentsTest, RunCommandOnCopyKeepsTheResultsInOrderAndFreesWhatItMadeOn
 	BaseDocument::Free(document);
 }
 
-TEST_F(DocumentsTest, RunCommandOnCopySetsTheOptionAndBothPhases)
+TEST_F(DocumentsTest, RunCommandOnCopyConvertsEachObjectOfTheCopyInTwoPhases)
 {
 	BaseDocument* document = DocumentWith({5101, 5102});
 	BaseDocument* result = document->RunCommandOnCopy(true);
@@ -831,6 +831,37 @@ TEST_F(DocumentsTest, RunCommandOnCopyOfAnEmptyDocumentGivesAnEmptyDocument)
 	EXPECT_NE(copy, document);
 	EXPECT_EQ(copy->GetFirstObject(), nullptr);
 	BaseDocument::Free(copy);
+	BaseDocument::Free(document);
+}
+
+TEST_F(DocumentsTest, EvaluationStopsWhenItsThreadBreaks)
+{
+	BaseDocument* document = DocumentWith({5100, 5100, 5100});
+	EXPECT_TRUE(document->EvaluateScene(nullptr, true, true, true, 0)) << "no thread, no break test";
+	{
+		standin::documents::Hierarchy hierarchy(2);
+		BaseThread* thread = hierarchy.Get()->GetThread();
+		EXPECT_EQ(thread, hierarchy.Thread());
+		EXPECT_FALSE(document->EvaluateScene(thread, true, true, true, 0));
+	}
+	EXPECT_EQ(standin::documents::Evaluations(standin::scene::NodeOf(document)), 1);
+	BaseDocument::Free(document);
+}
+
+TEST_F(DocumentsTest, UndoStepsAndExecutionEntriesReachTheHost)
+{
+	BaseDocument* document = DocumentWith({5100});
+	BaseObject* object = document->GetFirstObject();
+	EXPECT_TRUE(document->AddUndo(UNDOTYPE_CHANGE_NOCHILDREN, reinterpret_cast<GeListNode*>(object)));
+	ASSERT_EQ(standin::documents::UndoSteps().size(), 1u);
+	EXPECT_EQ(standin::documents::UndoSteps()[0].type, UNDOTYPE_CHANGE_NOCHILDREN);
+	EXPECT_EQ(standin::documents::UndoSteps()[0].node, standin::scene::NodeOf(object));
+
+	standin::documents::ExecutionList list;
+	list.Get()->Add(object, 3000, 0);
+	ASSERT_EQ(list.Entries().size(), 1u);
+	EXPECT_EQ(list.Entries()[0].object, object);
+	EXPECT_EQ(list.Entries()[0].priority, 3000);
 	BaseDocument::Free(document);
 }
 
