@@ -4,16 +4,29 @@
 //     Loads each library, prints its module chain, its configuration entries, every hld_main answer, the
 //     registrations it made and the leak check after unloading. Exits non-zero with the reason when a library
 //     cannot be loaded, bound or started.
+//
+//   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--trace]
+//     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so; DIR defaults to ./plugins), builds
+//     the scene, runs its steps and writes the geometry of every evaluation as JSON, to standard output or to FILE
+//     when it ends in .json. When FILE ends in .obj the last evaluation goes there as Wavefront OBJ. Exits non-zero
+//     when the scene cannot be read or built, a library cannot be started, or anything leaked.
 
 #include "configuration.h"
+#include "documents.h"
+#include "evaluation.h"
 #include "hostconsole.h"
 #include "loader.h"
 #include "registry.h"
+#include "results.h"
+#include "scenefile.h"
 #include "trace.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +37,8 @@ using namespace standin;
 
 int Usage()
 {
-	std::fprintf(stderr, "usage: hldhost info [--api N] [--trace] LIB...\n");
+	std::fprintf(stderr, "usage: hldhost info [--api N] [--trace] LIB...\n"
+						 "       hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--trace]\n");
 	return 2;
 }
 
@@ -150,6 +164,199 @@ bool Info(const std::string& path, const LoadOptions& options)
 	return ok;
 }
 
+struct EvalOptions
+{
+	std::string scene;
+	std::string plugins = "plugins";
+	std::string out;
+};
+
+bool Fail(const std::string& message)
+{
+	std::fprintf(stderr, "hldhost: %s\n", message.c_str());
+	return false;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+	return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Builds the scene and runs its steps; each step's record goes to `steps`, the last evaluation to `last`.
+bool RunScene(const nlohmann::json& file, scene::Node* document, nlohmann::ordered_json* steps,
+			  std::vector<results::Entry>* last)
+{
+	evaluation::Evaluator evaluator(document);
+	scenefile::Builder builder(evaluator, document);
+	std::string error;
+	bool ok = builder.Build(file.value("objects", nlohmann::json::array()), &error);
+	const nlohmann::json stepList = file.value("steps", nlohmann::json::array({"evaluate"}));
+	int number = 0;
+	for (const nlohmann::json& step : stepList)
+	{
+		if (!ok)
+			break;
+		nlohmann::ordered_json record;
+		record["step"] = ++number;
+		if (step == "evaluate" || (step.is_object() && step.contains("evaluate")))
+		{
+			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
+			*last = results::Collect(document, outcomes);
+			record["evaluate"] = results::ToJson(*last);
+		}
+		else if (step.is_object() && step.contains("set"))
+		{
+			ok = builder.Set(step["set"], &error);
+			record["set"] = step["set"].value("object", "");
+		}
+		else if (step.is_object() && step.contains("delete") && step["delete"].is_string())
+		{
+			ok = builder.Delete(step["delete"].get<std::string>(), &error);
+			record["delete"] = step["delete"];
+		}
+		else
+		{
+			ok = false;
+			error = "step " + std::to_string(number) + " is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
+		}
+		if (ok)
+			steps->push_back(std::move(record));
+	}
+	builder.Clear();
+	if (!ok)
+		Fail(error);
+	return ok;
+}
+
+bool Eval(const EvalOptions& options)
+{
+	nlohmann::json file;
+	{
+		std::ifstream input(options.scene);
+		if (!input)
+			return Fail("cannot read " + options.scene);
+		try
+		{
+			file = nlohmann::json::parse(input);
+		}
+		catch (const nlohmann::json::exception& e)
+		{
+			return Fail(options.scene + ": " + e.what());
+		}
+	}
+	if (!file.is_object())
+		return Fail(options.scene + ": a scene is a JSON object");
+
+	const memory::Counts start = memory::Live();
+	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
+	std::vector<std::unique_ptr<Library>> libraries;
+	bool ok = true;
+	for (const std::string& path : scenefile::LibraryPaths(file, sceneDirectory, options.plugins))
+	{
+		std::string error;
+		std::unique_ptr<Library> library = Library::Open(path, LoadOptions{}, &error);
+		if (library == nullptr)
+		{
+			ok = Fail(path + ": " + error);
+			break;
+		}
+		const bool started = library->Start(&error);
+		libraries.push_back(std::move(library));
+		if (!started)
+		{
+			ok = Fail(path + ": " + error);
+			break;
+		}
+	}
+
+	nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+	std::vector<results::Entry> last;
+	if (ok)
+	{
+		scene::Node* document = scene::NewDocument();
+		documents::SetActiveDocument(document);
+		ok = RunScene(file, document, &steps, &last);
+		documents::SetActiveDocument(nullptr);
+		scene::FreeNode(document);
+	}
+
+	// Later libraries may hold what earlier ones gave them, so they go first.
+	for (auto library = libraries.rbegin(); library != libraries.rend(); ++library)
+	{
+		const LeakReport leaks = (*library)->Unload();
+		for (const std::string& block : leaks.blocks)
+			std::fprintf(stderr, "hldhost: %s: leaked %s\n", (*library)->Path().c_str(), block.c_str());
+		if (!leaks.Clean())
+			ok = Fail((*library)->Path() + ": blocks leaked");
+	}
+	libraries.clear();
+	const memory::Counts end = memory::Live();
+	if (end.blocks != start.blocks || end.bytes != start.bytes)
+	{
+		for (const std::string& block : memory::DescribeLiveBlocks(10))
+			std::fprintf(stderr, "hldhost: live: %s\n", block.c_str());
+		ok = Fail("the scene left blocks behind");
+	}
+	if (!Traps().empty())
+	{
+		for (const TrapRecord& trap : Traps())
+			std::fprintf(stderr, "hldhost: trap: %s entry %lld: %s\n", trap.table.c_str(), trap.entry,
+						 trap.function.c_str());
+		ClearTraps();
+		ok = Fail("a plug-in called entries the host does not implement");
+	}
+
+	// One step to a line, so a reader can follow the steps.
+	std::ostringstream json;
+	json << "{\"scene\":" << nlohmann::json(options.scene).dump() << ",\n\"steps\":[";
+	for (size_t i = 0; i < steps.size(); ++i)
+		json << (i == 0 ? "\n" : ",\n") << steps[i].dump();
+	nlohmann::ordered_json leaks;
+	leaks["blocks"] = static_cast<long long>(end.blocks - start.blocks);
+	leaks["bytes"] = static_cast<long long>(end.bytes - start.bytes);
+	json << "\n],\n\"leaks\":" << leaks.dump() << "}\n";
+
+	if (EndsWith(options.out, ".json"))
+	{
+		std::ofstream output(options.out);
+		output << json.str();
+		if (!output)
+			ok = Fail("cannot write " + options.out);
+	}
+	else
+		std::fputs(json.str().c_str(), stdout);
+	if (EndsWith(options.out, ".obj"))
+	{
+		std::ofstream output(options.out);
+		output << results::ToObj(last);
+		if (!output)
+			ok = Fail("cannot write " + options.out);
+	}
+	return ok;
+}
+
+int EvalCommand(int argc, char** argv)
+{
+	EvalOptions options;
+	for (int i = 2; i < argc; ++i)
+	{
+		const std::string argument = argv[i];
+		if (argument == "--trace")
+			trace::Enable(true);
+		else if ((argument == "--plugins" || argument == "--out") && i + 1 < argc)
+			(argument == "--plugins" ? options.plugins : options.out) = argv[++i];
+		else if (argument.rfind("--", 0) == 0 || !options.scene.empty())
+			return Usage();
+		else
+			options.scene = argument;
+	}
+	const bool knownOutput = options.out.empty() || EndsWith(options.out, ".json") || EndsWith(options.out, ".obj");
+	if (options.scene.empty() || !knownOutput)
+		return Usage();
+	console::EchoToStandardError(true);
+	return Eval(options) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,6 +364,8 @@ int main(int argc, char** argv)
 	if (argc < 2)
 		return Usage();
 	const std::string command = argv[1];
+	if (command == "eval")
+		return EvalCommand(argc, argv);
 	LoadOptions options;
 	std::vector<std::string> libraries;
 	for (int i = 2; i < argc; ++i)

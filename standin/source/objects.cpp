@@ -865,6 +865,53 @@ bool IsTouched(const Node* object)
 	return state != nullptr && state->touched;
 }
 
+Matrix64 LocalMatrix(const Node* object)
+{
+	const ObjectState* state = StateOf(object);
+	return state != nullptr ? state->ml : Matrix64{};
+}
+
+void SetLocalMatrix(Node* object, const Matrix64& matrix)
+{
+	if (ObjectState* state = StateOf(object))
+	{
+		state->ml = matrix;
+		Count(object, MATRIX);
+	}
+}
+
+Matrix64 GlobalMatrix(const Node* object)
+{
+	return GlobalOf(object);
+}
+
+bool ResizeGeometry(Node* object, Int32 points, Int32 polygons)
+{
+	if (StateOf(object) == nullptr || !ResizeTag(object, Tpoint, points))
+		return false;
+	if (scene::TypeOf(object) == OBJECT_SPLINE && !ResizeTag(object, Ttangent, points))
+		return false;
+	if (polygons >= 0 && !ResizeTag(object, Tpolygon, polygons))
+		return false;
+	Count(object, DATA);
+	return true;
+}
+
+void* TagElements(const Node* object, Int32 tagType, Int32* count)
+{
+	const TagState* tag = TagOf(FindTag(object, tagType, 0));
+	*count = tag != nullptr ? tag->count : 0;
+	return tag != nullptr ? tag->data : nullptr;
+}
+
+bool MakeTagElements(Node* object, Int32 tagType, Int32 count)
+{
+	if (StateOf(object) == nullptr || !ResizeTag(object, tagType, count))
+		return false;
+	Count(object, DATA);
+	return true;
+}
+
 } // namespace standin::objects
 
 namespace standin

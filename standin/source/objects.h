@@ -7,6 +7,7 @@
 // evaluation ends with EndPass, after which nothing counts as changed until the next change.
 #pragma once
 
+#include "hld_matrix.h"
 #include "scene.h"
 
 namespace standin::objects
@@ -27,5 +28,18 @@ scene::Node* CacheOf(const scene::Node* object);
 void EndPass(scene::Node* object);
 // Whether a generator marked the object as used by it.
 bool IsTouched(const scene::Node* object);
+
+// The host's own hand on an object, for building and reading scenes; none of these calls a plug-in.
+Matrix64 LocalMatrix(const scene::Node* object);
+// Counts a matrix change.
+void SetLocalMatrix(scene::Node* object, const Matrix64& matrix);
+Matrix64 GlobalMatrix(const scene::Node* object);
+// Point and polygon arrays made or resized (polygons < 0 leaves them; a spline gets tangents too); counts a data
+// change. False when memory is short or the node is no object.
+bool ResizeGeometry(scene::Node* object, Int32 points, Int32 polygons);
+// The elements of the object's first tag of the type, with their number; null and 0 without one.
+void* TagElements(const scene::Node* object, Int32 tagType, Int32* count);
+// A variable tag of the type with `count` elements, made or resized; false when memory is short.
+bool MakeTagElements(scene::Node* object, Int32 tagType, Int32 count);
 
 } // namespace standin::objects

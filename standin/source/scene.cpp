@@ -728,6 +728,11 @@ const std::string& NameOf(const Node* node)
 	return node->name;
 }
 
+void SetNameOf(Node* node, const std::string& name)
+{
+	node->name = name;
+}
+
 } // namespace scene
 
 void RegisterSceneEntries()

@@ -110,6 +110,7 @@ Node* CloneNode(const Node* node);
 // Places a node that lies in no list beside its owner, so it finds the owner's document (tags beside objects).
 void SetOwner(Node* node, Node* owner);
 const std::string& NameOf(const Node* node);
+void SetNameOf(Node* node, const std::string& name);
 
 // Atom arrays the host fills for a plug-in (a command's result); the plug-in frees them. Null when memory is short.
 AtomArray* NewAtomArray();

@@ -1,7 +1,17 @@
 # Runs COMMAND with ARGUMENTS, prints what it wrote (for PASS_REGULAR_EXPRESSION) and fails unless it exited with
-# EXPECT_EXIT.
+# EXPECT_EXIT. With PRINT_FILE, the file the command wrote is printed after its output (and must exist).
+if(DEFINED PRINT_FILE)
+  file(REMOVE ${PRINT_FILE})
+endif()
 execute_process(COMMAND ${COMMAND} ${ARGUMENTS} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 message("${out}${err}")
 if(NOT code EQUAL EXPECT_EXIT)
   message(FATAL_ERROR "exit ${code}, expected ${EXPECT_EXIT}")
+endif()
+if(DEFINED PRINT_FILE)
+  if(NOT EXISTS ${PRINT_FILE})
+    message(FATAL_ERROR "${PRINT_FILE} was not written")
+  endif()
+  file(READ ${PRINT_FILE} written)
+  message("--- ${PRINT_FILE}\n${written}")
 endif()

@@ -1,0 +1,51 @@
+// Scene files for `hldhost eval`: JSON that names the plug-in libraries, lays out the objects and lists the steps to
+// run. examples/README.md documents the format.
+#pragma once
+
+#include "evaluation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace standin::scenefile
+{
+
+// The libraries a scene names, as paths: a bare name is DIR/NAME/NAME.so under the plug-in directory, anything with a
+// slash or ending in .so is taken relative to the scene file's directory.
+std::vector<std::string> LibraryPaths(const nlohmann::json& scene, const std::string& sceneDirectory,
+									  const std::string& pluginDirectory);
+
+// Builds a scene's objects into a document and applies its edits; it keeps the objects by name.
+class Builder
+{
+public:
+	Builder(evaluation::Evaluator& evaluator, scene::Node* document) : _evaluator(evaluator), _document(document) {}
+
+	// The scene's "objects"; false with the reason on the first object or value it cannot build.
+	bool Build(const nlohmann::json& objects, std::string* error);
+	// A "set" step: a parameter or the matrix of a named object.
+	bool Set(const nlohmann::json& edit, std::string* error);
+	// A "delete" step: the named object with everything below it.
+	bool Delete(const std::string& name, std::string* error);
+	// Every object left, freed through the evaluator.
+	void Clear();
+
+	scene::Node* Find(const std::string& name) const;
+
+private:
+	scene::Node* BuildObject(const nlohmann::json& spec, scene::Node* parent, scene::Node* predecessor,
+							 std::string* error);
+	bool SetParameter(scene::Node* object, const std::string& id, const nlohmann::json& value, std::string* error);
+
+	evaluation::Evaluator& _evaluator;
+	scene::Node* _document;
+	std::map<std::string, scene::Node*> _byName;
+	// Links name objects that may come later in the file; they are set once every object exists.
+	std::vector<std::tuple<scene::Node*, std::string, nlohmann::json>> _links;
+};
+
+} // namespace standin::scenefile

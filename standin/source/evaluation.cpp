@@ -1,0 +1,231 @@
+#include "evaluation.h"
+
+#include "documents.h"
+#include "hld_baseobject.h"
+#include "hld_basetag.h"
+#include "hld_general.h"
+#include "hld_objectplugin.h"
+#include "objects.h"
+#include "registry.h"
+#include "trace.h"
+
+#include <array>
+#include <cstring>
+
+namespace standin::evaluation
+{
+
+using scene::Node;
+
+// The object part of a registration record, driven beside the node part's instance. The node part alone is what
+// nodes::Instance reads; the entries after it are read here from the same bytes.
+struct Evaluator::ObjectPlugin
+{
+	OBJECTPLUGIN record{};
+	std::unique_ptr<nodes::Instance> instance;
+
+	bool IsGenerator() const { return record.GetVirtualObjects != nullptr; }
+	bool IsDeformer() const { return record.ModifyObject != nullptr; }
+};
+
+namespace
+{
+
+// The variable tags that make up an object's geometry.
+constexpr std::array<Int32, 4> GEOMETRY_TAGS = {Tpoint, Tpolygon, Ttangent, Tuvw};
+
+bool HasPoints(const Node* object)
+{
+	Int32 count = 0;
+	return object != nullptr && objects::TagElements(object, Tpoint, &count) != nullptr;
+}
+
+} // namespace
+
+Node* CopyGeometry(const Node* object)
+{
+	Node* copy = objects::NewObject(scene::TypeOf(object));
+	if (copy == nullptr)
+		return nullptr;
+	bool ok = containers::CopyContainer(scene::DataOf(const_cast<Node*>(object)), scene::DataOf(copy));
+	for (Int32 type : GEOMETRY_TAGS)
+	{
+		Int32 count = 0;
+		const void* elements = objects::TagElements(object, type, &count);
+		if (!ok || elements == nullptr)
+			continue;
+		ok = objects::MakeTagElements(copy, type, count);
+		Int32 copied = 0;
+		if (ok && count > 0)
+		{
+			void* target = objects::TagElements(copy, type, &copied);
+			const Int32 size = type == Tpoint ? sizeof(Vector64)
+							   : type == Tpolygon ? sizeof(CPolygon)
+							   : type == Ttangent ? sizeof(Tangent)
+												  : sizeof(UVWStruct);
+			std::memcpy(target, elements, static_cast<size_t>(count) * static_cast<size_t>(size));
+		}
+	}
+	if (!ok)
+	{
+		scene::FreeNode(copy);
+		return nullptr;
+	}
+	objects::SetLocalMatrix(copy, objects::LocalMatrix(object));
+	return copy;
+}
+
+Evaluator::Evaluator(Node* document) : _document(document) {}
+
+Evaluator::~Evaluator()
+{
+	for (auto& [object, copy] : _deformed)
+		scene::FreeNode(copy);
+	_deformed.clear();
+	_plugins.clear();
+}
+
+Node* Evaluator::NewPluginObject(Int32 type, std::string* error)
+{
+	const registry::Registration* registration = registry::Find(PLUGINTYPE_OBJECT, type);
+	if (registration == nullptr)
+	{
+		*error = "no object plug-in is registered with id " + std::to_string(type);
+		return nullptr;
+	}
+	if (registration->record.size() < sizeof(OBJECTPLUGIN))
+	{
+		*error = "the record of object plug-in " + std::to_string(type) + " is shorter than an object record";
+		return nullptr;
+	}
+	auto plugin = std::make_unique<ObjectPlugin>();
+	std::memcpy(&plugin->record, registration->record.data(), sizeof(OBJECTPLUGIN));
+	Node* object = objects::NewObject(type);
+	if (object == nullptr)
+	{
+		*error = "out of memory";
+		return nullptr;
+	}
+	plugin->instance = nodes::Instance::Create(registration->record, scene::HandleOf<GeListNode>(object), error);
+	if (plugin->instance == nullptr)
+	{
+		scene::FreeNode(object);
+		return nullptr;
+	}
+	scene::SetNodeData(object, plugin->instance->Data());
+	_plugins.emplace(object, std::move(plugin));
+	return object;
+}
+
+void Evaluator::ForgetBelow(Node* object)
+{
+	for (Node* child = scene::FirstChildOf(object); child != nullptr; child = scene::NextOf(child))
+		ForgetBelow(child);
+	if (auto deformed = _deformed.find(object); deformed != _deformed.end())
+	{
+		scene::FreeNode(deformed->second);
+		_deformed.erase(deformed);
+	}
+	// The instance's Free runs while the node is still alive.
+	_plugins.erase(object);
+}
+
+void Evaluator::Delete(Node* object)
+{
+	ForgetBelow(object);
+	scene::FreeNode(object);
+}
+
+const Evaluator::ObjectPlugin* Evaluator::PluginOf(const Node* object) const
+{
+	auto found = _plugins.find(object);
+	return found != _plugins.end() ? found->second.get() : nullptr;
+}
+
+std::vector<Outcome> Evaluator::Evaluate()
+{
+	// Fresh copies every pass: the deformers start again from their parents' points.
+	for (auto& [object, copy] : _deformed)
+		scene::FreeNode(copy);
+	_deformed.clear();
+
+	std::vector<Outcome> outcomes;
+	Node* head = scene::ObjectHead(_document);
+	for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
+		Walk(object, &outcomes);
+	for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
+		objects::EndPass(object);
+	return outcomes;
+}
+
+void Evaluator::Walk(Node* object, std::vector<Outcome>* outcomes)
+{
+	for (Node* child = scene::FirstChildOf(object); child != nullptr; child = scene::NextOf(child))
+		Walk(child, outcomes);
+	if (const ObjectPlugin* plugin = PluginOf(object); plugin != nullptr && plugin->IsGenerator())
+		Generate(object, *plugin, outcomes);
+	Deform(object, outcomes);
+}
+
+void Evaluator::Generate(Node* object, const ObjectPlugin& plugin, std::vector<Outcome>* outcomes)
+{
+	documents::Hierarchy hierarchy;
+	const Node* before = objects::CacheOf(object);
+	trace::Log("host -> plug-in GetVirtualObjects");
+	BaseObject* answer =
+		plugin.record.GetVirtualObjects(plugin.instance->Data(), scene::HandleOf<BaseObject>(object), hierarchy.Get());
+	Node* result = scene::NodeOf(answer);
+	Outcome outcome{object, Role::Generator};
+	if (result != nullptr && result == before)
+		outcome.rebuilt = false;
+	else
+	{
+		// Null drops the old cache: the generator produced nothing this time.
+		objects::SetCache(object, result);
+		outcome.rebuilt = true;
+	}
+	outcome.geometry = objects::CacheOf(object);
+	outcomes->push_back(outcome);
+}
+
+void Evaluator::Deform(Node* object, std::vector<Outcome>* outcomes)
+{
+	std::vector<std::pair<Node*, const ObjectPlugin*>> deformers;
+	for (Node* child = scene::FirstChildOf(object); child != nullptr; child = scene::NextOf(child))
+		if (const ObjectPlugin* plugin = PluginOf(child); plugin != nullptr && plugin->IsDeformer())
+			deformers.emplace_back(child, plugin);
+	if (deformers.empty())
+		return;
+
+	const Node* cache = objects::CacheOf(object);
+	const Node* source = HasPoints(object) ? object : HasPoints(cache) ? cache : nullptr;
+	Outcome outcome{object, Role::Deformed};
+	if (source == nullptr)
+	{
+		outcomes->push_back(outcome);
+		return;
+	}
+	Node* copy = CopyGeometry(source);
+	if (copy == nullptr)
+	{
+		outcomes->push_back(outcome);
+		return;
+	}
+	// The copy stands where its source stands: a cache lies in its generator's space.
+	const Matrix64 placement = source == object ? objects::GlobalMatrix(object)
+												: objects::GlobalMatrix(object) * objects::LocalMatrix(source);
+	documents::Hierarchy hierarchy;
+	for (const auto& [deformer, plugin] : deformers)
+	{
+		trace::Log("host -> plug-in ModifyObject");
+		const Matrix64 modifierMatrix = objects::GlobalMatrix(deformer);
+		plugin->record.ModifyObject(plugin->instance->Data(), scene::HandleOf<BaseObject>(deformer),
+									scene::HandleOf<BaseDocument>(_document), scene::HandleOf<BaseObject>(copy),
+									placement, modifierMatrix, 1.0, 0, hierarchy.Thread());
+	}
+	_deformed[object] = copy;
+	outcome.geometry = copy;
+	outcomes->push_back(outcome);
+}
+
+} // namespace standin::evaluation

@@ -1,0 +1,79 @@
+// The host's evaluation pass over a document.
+//
+// Every pass walks the objects depth first, children before their parent, as the host does: a generator (an object
+// plug-in whose record offers GetVirtualObjects) is asked for its objects with a fresh hierarchy help, and what it
+// answers becomes its cache unless it handed back the cache it already had. Then the deformers lying directly below an
+// object (object plug-ins whose record offers ModifyObject) modify, in child order, one copy of that object's points
+// (its cache's, for a generator) made fresh for the pass, so a deformer never works on its own earlier output. When
+// the pass is over every object's change counters are snapshotted.
+//
+// The evaluator owns the node data of the plug-in objects it made and the deformed copies of the last pass.
+#pragma once
+
+#include "nodedata.h"
+#include "scene.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin::evaluation
+{
+
+using ostrid::Int32;
+
+enum class Role
+{
+	Generator,
+	Deformed,
+};
+
+struct Outcome
+{
+	scene::Node* object;
+	Role role;
+	// Generators: GetVirtualObjects answered a new object rather than the cache it had.
+	bool rebuilt = false;
+	// The generator's cache or the deformed copy; null when the generator answered nothing or there was nothing to
+	// deform. Valid until the next pass or until the object is deleted.
+	const scene::Node* geometry = nullptr;
+};
+
+class Evaluator
+{
+public:
+	explicit Evaluator(scene::Node* document);
+	// Frees the deformed copies and the node data it made; the document stays the caller's.
+	~Evaluator();
+	Evaluator(const Evaluator&) = delete;
+	Evaluator& operator=(const Evaluator&) = delete;
+
+	// An object of a registered object plug-in type with its node data made and initialised, lying in no document
+	// yet; null with the reason when there is no such registration or the plug-in refuses.
+	scene::Node* NewPluginObject(Int32 type, std::string* error);
+	// Frees the object with everything below it, their node data first.
+	void Delete(scene::Node* object);
+
+	// One pass; the outcomes in the order the pass reached them.
+	std::vector<Outcome> Evaluate();
+
+private:
+	struct ObjectPlugin;
+
+	const ObjectPlugin* PluginOf(const scene::Node* object) const;
+	void Walk(scene::Node* object, std::vector<Outcome>* outcomes);
+	void Generate(scene::Node* object, const ObjectPlugin& plugin, std::vector<Outcome>* outcomes);
+	void Deform(scene::Node* object, std::vector<Outcome>* outcomes);
+	void ForgetBelow(scene::Node* object);
+
+	scene::Node* _document;
+	std::map<const scene::Node*, std::unique_ptr<ObjectPlugin>> _plugins;
+	std::map<const scene::Node*, scene::Node*> _deformed;
+};
+
+// A copy of a point, polygon or spline object's geometry (container, matrix, points, polygons, tangents, UVW), lying
+// in no document and without children; null when memory is short.
+scene::Node* CopyGeometry(const scene::Node* object);
+
+} // namespace standin::evaluation
