@@ -2,6 +2,7 @@
 
 #include "hld_baseobject.h"
 #include "memory.h"
+#include "selections.h"
 #include "splines.h"
 #include "tables.h"
 
@@ -125,6 +126,8 @@ struct ObjectState final : scene::Extension
 	// The object this one was copied from for a hierarchy clone.
 	Node* source = nullptr;
 	bool touched = false;
+	// The polygon-edge selections of entries 104, 105 and 112, made when first asked for.
+	std::array<BaseSelect*, 3> edgeSelections{};
 
 	ObjectState() { containers::ConstructContainer(&seen, -1); }
 	~ObjectState() override
@@ -133,6 +136,8 @@ struct ObjectState final : scene::Extension
 			scene::FreeNode(tag);
 		scene::FreeNode(cache);
 		containers::FlushContainer(&seen);
+		for (BaseSelect* selection : edgeSelections)
+			selections::FreeSelection(selection);
 	}
 
 	Extension* Clone(Node* copy) const override
@@ -152,6 +157,17 @@ struct ObjectState final : scene::Extension
 			scene::SetOwner(tagCopy, copy);
 			dynamic_cast<TagState*>(scene::ExtensionOf(tagCopy))->object = copy;
 			state->tags.push_back(tagCopy);
+		}
+		for (size_t i = 0; i < edgeSelections.size(); ++i)
+		{
+			if (edgeSelections[i] == nullptr)
+				continue;
+			state->edgeSelections[i] = selections::CopySelection(edgeSelections[i]);
+			if (state->edgeSelections[i] == nullptr)
+			{
+				delete state;
+				return nullptr;
+			}
 		}
 		return state;
 	}
@@ -621,6 +637,33 @@ Int32 GetHDirty(const HLDAtom* self, Int32 flags)
 	return node != nullptr ? static_cast<Int32>(HierarchyCount(node, flags, true)) : 0;
 }
 
+// The object's polygon-edge selection of the kind; null when memory is short.
+BaseSelect* EdgeSelection(BaseObject* self, size_t kind, const char* function)
+{
+	ObjectState* state = StateOf(ObjectNode(self, function));
+	if (state == nullptr)
+		return nullptr;
+	BaseSelect*& selection = state->edgeSelections[kind];
+	if (selection == nullptr)
+		selection = selections::NewSelection();
+	return selection;
+}
+
+BaseSelect* GetSelection104(BaseObject* self)
+{
+	return EdgeSelection(self, 0, "GetSelection104");
+}
+
+BaseSelect* GetSelection105(BaseObject* self)
+{
+	return EdgeSelection(self, 1, "GetSelection105");
+}
+
+BaseSelect* GetSelection112(BaseObject* self)
+{
+	return EdgeSelection(self, 2, "GetSelection112");
+}
+
 // ---- BaseTagFunctions ----
 
 BaseTag* TagAlloc(Int32 type, Int32 count)
@@ -804,11 +847,20 @@ Int32 NeighborEntry4(NeighborData* data, Int32 a, Int32 b)
 
 const PolyInfo* GetPolyInfo(NeighborData* data, Int32 polygon)
 {
+	// The host reads the record straight from the handle it is given.
 	if (data == nullptr)
+	{
+		ReportTrap("NeighborFunctions", hld::NeighborFunctions::ENTRY_GetPolyInfo, "GetPolyInfo without any data");
 		return nullptr;
+	}
 	const auto& records = reinterpret_cast<Neighbourhood*>(data)->records;
-	return polygon >= 0 && static_cast<size_t>(polygon) < records.size() ? &records[static_cast<size_t>(polygon)]
-																		  : nullptr;
+	if (polygon < 0 || static_cast<size_t>(polygon) >= records.size())
+	{
+		// The host's records end with the last polygon; a caller asking past it would read beyond them.
+		ReportTrap("NeighborFunctions", hld::NeighborFunctions::ENTRY_GetPolyInfo, "GetPolyInfo past the polygons");
+		return nullptr;
+	}
+	return &records[static_cast<size_t>(polygon)];
 }
 
 } // namespace
@@ -953,6 +1005,9 @@ void RegisterObjectEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetHierarchyClone, GetHierarchyClone);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetRelatedObject, GetRelatedObject);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetHDirty, GetHDirty);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection104, GetSelection104);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection105, GetSelection105);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection112, GetSelection112);
 
 	STANDIN_IMPLEMENT_ENTRY(BaseTagFunctions, Alloc, TagAlloc);
 	STANDIN_IMPLEMENT_ENTRY(BaseTagFunctions, GetDataCount, TagGetDataCount);

@@ -92,6 +92,7 @@ void BuildPrototype()
 	RegisterBitmapEntries();
 	RegisterDrawingEntries();
 	RegisterDocumentEntries();
+	RegisterSelectionEntries();
 }
 
 const std::map<std::string, std::vector<void*>>& Entries()

@@ -49,6 +49,7 @@ void RegisterResourceEntries();
 void RegisterBitmapEntries();
 void RegisterDrawingEntries();
 void RegisterDocumentEntries();
+void RegisterSelectionEntries();
 
 } // namespace standin
 

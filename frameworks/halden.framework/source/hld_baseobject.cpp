@@ -1,9 +1,15 @@
 #include "hld_baseobject.h"
 
+#include "hld_baseselect.h"
+
+#include <algorithm>
+#include <limits>
+
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
 
 using ostrid::Bool;
 using ostrid::Float;
+using ostrid::Int;
 using ostrid::Int32;
 
 namespace
@@ -27,6 +33,34 @@ void WalkCacheBits(BaseObject* level)
 							 related->GetNBit(NBIT_CACHE_MARK) ? NBITCONTROL_SET : NBITCONTROL_CLEAR);
 		WalkCacheBits(node->GetDown());
 	}
+}
+
+// A neighbourhood that was never built has no records; the host would be handed a null handle.
+const PolyInfo* RecordOf(const Neighbor* neighbor, Int32 polygon)
+{
+	if (neighbor == nullptr || neighbor->IsEmpty())
+		return nullptr;
+	return neighbor->GetPolyInfo(polygon);
+}
+
+BaseSelect* EdgeSelectionOf(BaseObject* object, Int32 mode)
+{
+	switch (mode)
+	{
+		case 0:
+			return hld::BaseObjectFunctions::GetSelection104(object);
+		case 1:
+			return hld::BaseObjectFunctions::GetSelection105(object);
+		case 2:
+			return hld::BaseObjectFunctions::GetSelection112(object);
+		default:
+			return nullptr;
+	}
+}
+
+bool IsTriangleEdge2(const CPolygon& polygon, Int edge)
+{
+	return edge == 2 && polygon.c == polygon.d;
 }
 
 } // namespace
@@ -214,4 +248,84 @@ Int32 Neighbor::GetNeighbor(Int32 a, Int32 b, Int32 polygon) const
 	if (polygon == second)
 		return first;
 	return -1;
+}
+
+BaseSelect* PolygonObject::ToUniqueEdgeSelection(const Neighbor* neighbor, const BaseSelect* edges) const
+{
+	if (edges == nullptr)
+		return nullptr;
+	BaseSelect* unique = BaseSelect::Alloc();
+	if (unique == nullptr)
+		return nullptr;
+	const CPolygon* polygons = GetPolygonR();
+	const Int32 polygonCount = GetPolygonCount();
+	if (polygons == nullptr || polygonCount <= 0)
+		return unique;
+	// Counted wide: four edges a polygon pass the Int32 range for the largest meshes.
+	const Int edgeCount = Int{4} * polygonCount;
+	const auto largest = static_cast<Int32>(std::min<Int>(edgeCount, std::numeric_limits<Int32>::max()));
+	const Int32 segments = edges->GetSegments();
+	for (Int32 segment = 0; segment < segments; ++segment)
+	{
+		Int32 first = 0;
+		Int32 last = -1;
+		if (!edges->GetRange(segment, largest, &first, &last))
+			continue;
+		// The host limits a segment to the edge count itself, one past the last polygon edge.
+		const Int end = std::min<Int>(last, edgeCount - 1);
+		for (Int index = std::max<Int32>(first, 0); index <= end; ++index)
+		{
+			const auto polygon = static_cast<Int32>(index / 4);
+			const Int edge = index % 4;
+			if (IsTriangleEdge2(polygons[polygon], edge))
+				continue;
+			const PolyInfo* record = RecordOf(neighbor, polygon);
+			if (record == nullptr)
+				continue;
+			const Int32 global = record->values[4 + edge];
+			if (global >= 0)
+				unique->Select(global);
+		}
+	}
+	return unique;
+}
+
+BaseSelect* PolygonObject::GetUniqueEdgeSelection(const Neighbor* neighbor, Int32 mode)
+{
+	const BaseSelect* edges = EdgeSelectionOf(this, mode);
+	if (edges == nullptr)
+		return nullptr;
+	return ToUniqueEdgeSelection(neighbor, edges);
+}
+
+Bool PolygonObject::FromUniqueEdgeSelection(const Neighbor* neighbor, const BaseSelect* unique, Int32 mode)
+{
+	// Without a selection to read, the object's selection is kept rather than emptied.
+	if (unique == nullptr)
+		return false;
+	const CPolygon* polygons = GetPolygonR();
+	if (polygons == nullptr)
+		return false;
+	BaseSelect* target = EdgeSelectionOf(this, mode);
+	if (target == nullptr)
+		return false;
+	target->DeselectAll();
+	for (Int32 polygon = 0; polygon < GetPolygonCount(); ++polygon)
+	{
+		const PolyInfo* record = RecordOf(neighbor, polygon);
+		if (record == nullptr)
+			continue;
+		for (Int edge = 0; edge < 4; ++edge)
+		{
+			const Int index = Int{4} * polygon + edge;
+			if (index > std::numeric_limits<Int32>::max())
+				return true;
+			if (IsTriangleEdge2(polygons[polygon], edge))
+				continue;
+			const Int32 global = record->values[4 + edge];
+			if (global >= 0 && unique->IsSelected(global))
+				target->Select(static_cast<Int32>(index));
+		}
+	}
+	return true;
 }

@@ -71,6 +71,7 @@ struct Tangent
 static_assert(sizeof(Tangent) == 48);
 
 class SplineObject;
+class Neighbor;
 
 class BaseObject : public BaseList2D
 {
@@ -189,6 +190,20 @@ public:
 	{
 		return hld::BaseObjectFunctions::ResizePolygons(this, points, polygons);
 	}
+
+	// Edge selections come in two numberings: by polygon edge (4 p + e, so a shared edge has two indices) and by the
+	// neighbourhood's global edge index (one per edge). `neighbor` is built for this object's polygons; a null or
+	// empty one has no records, so no edge converts.
+	//
+	// A new selection of the global indices of the edges `edges` marks by polygon edge; null when `edges` is null or
+	// the host has no memory. Indices of no polygon, and edge 2 of a triangle, are skipped.
+	BaseSelect* ToUniqueEdgeSelection(const Neighbor* neighbor, const BaseSelect* edges) const;
+	// The same for the object's polygon-edge selection of the mode (0, 1 or 2: the object's three kinds of edge
+	// selection); null for any other mode.
+	BaseSelect* GetUniqueEdgeSelection(const Neighbor* neighbor, ostrid::Int32 mode);
+	// Replaces the object's polygon-edge selection of the mode by the polygon edges of the global edges in `unique`.
+	// False when the polygons cannot be read or the object has no selection of the mode.
+	ostrid::Bool FromUniqueEdgeSelection(const Neighbor* neighbor, const BaseSelect* unique, ostrid::Int32 mode);
 };
 
 class SplineObject : public PointObject

@@ -1,0 +1,30 @@
+// Selections of element indices as the host keeps them: sorted, disjoint runs of consecutive non-negative indices
+// (segments), neighbouring runs joined, everything on the host heap so the leak check sees a selection left behind.
+#pragma once
+
+#include "ostrid/apibase.h"
+
+#include <vector>
+
+class BaseSelect;
+
+namespace standin::selections
+{
+
+using ostrid::Int32;
+
+// A new empty selection; null when memory is short.
+BaseSelect* NewSelection();
+// Null does nothing.
+void FreeSelection(BaseSelect* selection);
+// A selection of the same indices; null when memory is short.
+BaseSelect* CopySelection(const BaseSelect* selection);
+
+// The host's own hand on a selection, for building and reading scenes: the selected indices in increasing order,
+// and the segments as (first, last) pairs.
+std::vector<Int32> Indices(const BaseSelect* selection);
+std::vector<std::pair<Int32, Int32>> Segments(const BaseSelect* selection);
+// False when memory is short or the index is negative.
+bool Select(BaseSelect* selection, Int32 index);
+
+} // namespace standin::selections
