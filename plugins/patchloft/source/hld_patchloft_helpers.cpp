@@ -1,0 +1,150 @@
+#include "hld_patchloft_helpers.h"
+
+#include "hld_basedocument.h"
+#include "hld_basetag.h"
+#include "hld_thread.h"
+
+#include <new>
+#include <vector>
+
+namespace patchloft
+{
+
+namespace
+{
+
+constexpr const ostrid::Char* HELPERS = "hld_patchloft_helpers";
+
+// How often the fill asks whether the host wants it to stop: one call per this many points keeps the cost small.
+constexpr std::int32_t BREAK_TEST_COLUMNS = 64;
+
+bool BreakRequested(HierarchyHelp* hh)
+{
+	if (hh == nullptr)
+		return false;
+	BaseThread* thread = hh->GetThread();
+	return thread != nullptr && thread->TestBreak();
+}
+
+bool Near(const Vector64& a, const Vector64& b, ostrid::Float distance)
+{
+	return Distance(ToPatch(a), ToPatch(b)) <= distance;
+}
+
+} // namespace
+
+ostrid::ErrorWord MakeError(const ostrid::Char* file, ostrid::Int64 line, ostrid::ERROR_TYPE kind)
+{
+	return ostrid::SetCurrentErrorOfType(ostrid::SourceLocation{file, line, nullptr}, kind);
+}
+
+Sampler SplineSampler(const SplineObject* spline, const Matrix64& matrix, SplineLengthData* length)
+{
+	return [spline, matrix, length](double t) {
+		const ostrid::Float parameter = length != nullptr ? length->UniformToNatural(t) : t;
+		return ToPatch(matrix * spline->GetSplinePoint(parameter, 0));
+	};
+}
+
+ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& grid, HierarchyHelp* hh, bool flip)
+{
+	Vector64* points = object->GetPointW();
+	if (points == nullptr)
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+	CPolygon* polygons = object->GetPolygonW();
+	if (polygons == nullptr)
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+	const GridSize size = grid.Size();
+	const std::int32_t polygonCount = object->GetPolygonCount();
+	const std::optional<PolygonLayout> layout = LayoutForPolygonCount(size, polygonCount);
+	if (!layout)
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT)};
+
+	void* uvw = nullptr;
+	if (auto* tag = static_cast<VariableTag*>(object->GetTag(Tuvw)))
+	{
+		uvw = tag->GetDataAddressW();
+	}
+	else
+	{
+		UVWTag* created = UVWTag::Alloc(polygonCount);
+		if (created == nullptr)
+			return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY)};
+		object->InsertTag(created);
+		uvw = created->GetDataAddressW();
+	}
+
+	for (std::int32_t i = 0; i < size.rows; ++i)
+	{
+		for (std::int32_t j = 0; j < size.columns; ++j)
+		{
+			if (j % BREAK_TEST_COLUMNS == 0 && BreakRequested(hh))
+				return {};
+			points[j + i * size.columns] = ToHost(grid.At(i, j));
+			if (i == size.rows - 1 || j == size.columns - 1)
+				continue;
+			const CellPolygons cell = PolygonsOfCell(size, i, j, flip, *layout);
+			for (std::int32_t k = 0; k < cell.count; ++k)
+			{
+				const Polygon& polygon = cell.polygons[static_cast<std::size_t>(k)];
+				polygons[cell.first + k] = CPolygon{polygon.a, polygon.b, polygon.c, polygon.d};
+				if (uvw != nullptr)
+				{
+					const PolygonUV corners = PolygonUVs(size, polygon);
+					UVWTag::Set(uvw, cell.first + k,
+								UVWStruct{ToHost(corners.a), ToHost(corners.b), ToHost(corners.c), ToHost(corners.d)});
+				}
+			}
+		}
+	}
+	return {};
+}
+
+ostrid::Result<SplineObject*> CleanUpCurve(const SplineObject* spline, bool tangentTest, ostrid::Float distance)
+{
+	if (spline == nullptr)
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT), nullptr};
+	const Vector64* points = spline->GetPointR();
+	const std::int32_t count = spline->GetPointCount();
+	if (points == nullptr || count < 1)
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::NULLPTR), nullptr};
+	const Tangent* tangents = spline->GetTangentR();
+
+	std::vector<std::int32_t> kept;
+	try
+	{
+		kept.push_back(0);
+		for (std::int32_t i = 1; i < count; ++i)
+		{
+			const std::int32_t last = kept.back();
+			bool drop = Near(points[i], points[last], distance);
+			if (drop && tangentTest && tangents != nullptr)
+				drop = Near(tangents[i].vl, tangents[last].vl, distance) &&
+					   Near(tangents[i].vr, tangents[last].vr, distance);
+			if (!drop)
+				kept.push_back(i);
+		}
+	}
+	catch (const std::bad_alloc&)
+	{
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY), nullptr};
+	}
+
+	const auto keptCount = static_cast<std::int32_t>(kept.size());
+	SplineObject* cleaned = SplineObject::Alloc(keptCount, spline->GetInterpolationType());
+	if (cleaned == nullptr)
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY), nullptr};
+	Vector64* cleanedPoints = cleaned->GetPointW();
+	Tangent* cleanedTangents = cleaned->GetTangentW();
+	for (std::int32_t k = 0; k < keptCount; ++k)
+	{
+		const std::int32_t source = kept[static_cast<std::size_t>(k)];
+		cleanedPoints[k] = points[source];
+		if (cleanedTangents != nullptr)
+			cleanedTangents[k] = tangents != nullptr ? tangents[source] : Tangent{};
+	}
+	cleaned->SetMg(spline->GetMg());
+	return {nullptr, cleaned};
+}
+
+} // namespace patchloft
