@@ -38,6 +38,11 @@ ostrid::ErrorWord MakeError(const ostrid::Char* file, ostrid::Int64 line, ostrid
 	return ostrid::SetCurrentErrorOfType(ostrid::SourceLocation{file, line, nullptr}, kind);
 }
 
+ostrid::ErrorWord MakeUnexpectedError(const ostrid::Char* file, ostrid::Int64 line)
+{
+	return ostrid::SetCurrentError(ostrid::CreateUnexpectedError(ostrid::SourceLocation{file, line, nullptr}));
+}
+
 Sampler SplineSampler(const SplineObject* spline, const Matrix64& matrix, SplineLengthData* length)
 {
 	return [spline, matrix, length](double t) {

@@ -14,6 +14,8 @@ namespace patchloft
 
 // Makes the error of a kind current with a location in this library and answers its word for a failed result.
 ostrid::ErrorWord MakeError(const ostrid::Char* file, ostrid::Int64 line, ostrid::ERROR_TYPE kind);
+// The unexpected error, which has no kind of its own among the error types.
+ostrid::ErrorWord MakeUnexpectedError(const ostrid::Char* file, ostrid::Int64 line);
 
 inline Vector ToPatch(const Vector64& v)
 {

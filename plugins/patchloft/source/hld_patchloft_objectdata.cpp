@@ -133,7 +133,7 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::FillCurveData(CurveData& cur
 			return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
 		source = static_cast<BaseObject*>(data->GetLink(INSTANCEOBJECT_LINK, _document));
 		if (source == nullptr)
-			return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::UNKNOWN)};
+			return {patchloft::MakeUnexpectedError(OBJECTDATA, __LINE__)};
 	}
 	curve.realSpline = source->GetRealSpline();
 	curve.ownsSpline = false;
