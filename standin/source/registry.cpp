@@ -1,7 +1,9 @@
 #include "registry.h"
 
 #include "bitmaps.h"
+#include "hld_general.h"
 #include "hoststrings.h"
+#include "scene.h"
 #include "tables.h"
 #include "trace.h"
 
@@ -65,9 +67,17 @@ void SetCurrentLibrary(int library)
 
 void DropLibrary(int library)
 {
-	std::lock_guard lock(g_mutex);
-	std::erase_if(g_registrations, [&](const Registration& r) { return r.library == library; });
-	std::erase_if(g_entries, [&](const Entry& e) { return e.library == library; });
+	std::vector<scene::Node*> nodes;
+	{
+		std::lock_guard lock(g_mutex);
+		for (const Registration& r : g_registrations)
+			if (r.library == library && r.node != nullptr)
+				nodes.push_back(r.node);
+		std::erase_if(g_registrations, [&](const Registration& r) { return r.library == library; });
+		std::erase_if(g_entries, [&](const Entry& e) { return e.library == library; });
+	}
+	for (scene::Node* node : nodes)
+		scene::FreeNode(node);
 }
 
 void RefuseRegistrations(bool refuse)
@@ -149,32 +159,47 @@ ostrid::Bool RegisterPlugin(Int32 apiVersion, Int32 type, Int32 id, const ostrid
 	return true;
 }
 
+// A scene hook is answered as its registration's node, so that the plug-in reaches the registration's container as
+// that of any list element; other plug-ins are answered as the registration itself.
 HostPlugin* FindPlugin(Int32 id, Int32 type)
 {
 	std::lock_guard lock(registry::g_mutex);
 	for (registry::Registration& r : registry::g_registrations)
-		if (r.id == id && r.type == type)
+	{
+		if (r.id != id || r.type != type)
+			continue;
+		if (type != PLUGINTYPE_SCENEHOOK)
 			return reinterpret_cast<HostPlugin*>(&r);
+		if (r.node == nullptr)
+			r.node = scene::NewNode(id, scene::NodeKind::PluginNode);
+		return scene::HandleOf<HostPlugin>(r.node);
+	}
 	return nullptr;
 }
 
 registry::Registration* RegistrationOf(HostPlugin* plugin)
 {
-	return reinterpret_cast<registry::Registration*>(plugin);
+	std::lock_guard lock(registry::g_mutex);
+	for (registry::Registration& r : registry::g_registrations)
+		if (reinterpret_cast<HostPlugin*>(&r) == plugin || scene::HandleOf<HostPlugin>(r.node) == plugin)
+			return &r;
+	return nullptr;
 }
 
 void* GetPluginRecord(HostPlugin* plugin)
 {
-	return plugin != nullptr ? RegistrationOf(plugin)->record.data() : nullptr;
+	registry::Registration* r = plugin != nullptr ? RegistrationOf(plugin) : nullptr;
+	return r != nullptr ? r->record.data() : nullptr;
 }
 
 // The info flags lead the node part of every registration record.
 Int32 GetPluginInfo(HostPlugin* plugin)
 {
-	if (plugin == nullptr || RegistrationOf(plugin)->record.size() < sizeof(Int32))
+	const registry::Registration* r = plugin != nullptr ? RegistrationOf(plugin) : nullptr;
+	if (r == nullptr || r->record.size() < sizeof(Int32))
 		return 0;
 	Int32 info;
-	std::memcpy(&info, RegistrationOf(plugin)->record.data(), sizeof(info));
+	std::memcpy(&info, r->record.data(), sizeof(info));
 	return info;
 }
 

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+namespace standin::scene
+{
+struct Node;
+}
+
 namespace standin::registry
 {
 
@@ -17,6 +22,9 @@ struct Registration
 	std::string name;
 	std::vector<unsigned char> record;
 	int library = 0; // the loaded library that registered it
+	// A scene hook's registration is a node with a data container of its own (plug-ins keep process-wide state
+	// there); made when the plug-in is first looked up, freed with the registration.
+	scene::Node* node = nullptr;
 };
 
 std::vector<Registration> All();

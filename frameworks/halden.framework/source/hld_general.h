@@ -2,6 +2,7 @@
 // event queue, the host console print, and the byte-order helpers that need no host.
 #pragma once
 
+#include "hld_listnode.h"
 #include "hld_vector.h"
 #include "hldos.h"
 
@@ -77,8 +78,8 @@ public:
 	Registry* GetNext() const;
 };
 
-// A registered plug-in as the host keeps it.
-class HostPlugin
+// A registered plug-in as the host keeps it: a list element, whose data container lives as long as the registration.
+class HostPlugin : public BaseList2D
 {
 public:
 	HostPlugin() = delete;

@@ -2,9 +2,11 @@
 
 #include "hld_basecontainer.h"
 #include "hld_basedocument.h"
+#include "hld_baselink.h"
 #include "hld_basetag.h"
 #include "hld_description.h"
 #include "hld_patchloft_helpers.h"
+#include "hld_patchloft_scenehookdata.h"
 #include "ostrid/interfaces.h"
 
 #include <new>
@@ -121,10 +123,16 @@ void hld_patchloft_ObjectGenerator::GetDimension(BaseObject* op, Vector64* cente
 	}
 }
 
-ostrid::Result<void> hld_patchloft_ObjectGenerator::FillCurveData(CurveData& curve, BaseObject*)
+ostrid::Result<void> hld_patchloft_ObjectGenerator::FillCurveData(CurveData& curve, BaseObject* op)
 {
 	if (curve.input == nullptr)
 		return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+	if (!_childMode)
+	{
+		const ostrid::Result<void> added = AddCurveToPatchloftSceneHookBC(curve.input, op);
+		if (added.IsError())
+			return added;
+	}
 	BaseObject* source = curve.input;
 	if (curve.input->GetType() == Oinstance)
 	{
@@ -188,6 +196,25 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::FillLocalMembers(const BaseC
 		const Matrix64 global = curve.input->GetMg();
 		curve.first = global * curve.realSpline->GetSplinePoint(0.0, 0);
 		curve.last = global * curve.realSpline->GetSplinePoint(1.0, 0);
+	}
+	return {};
+}
+
+ostrid::Result<void> hld_patchloft_ObjectGenerator::MarkGeneratorsSharingChangedCurves(BaseObject* op)
+{
+	for (const CurveData& curve : _curves)
+	{
+		if (curve.input->GetHDirty(HDIRTYFLAGS_ALL) == 0)
+			continue;
+		const ostrid::Result<BaseContainer*> generators = RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(curve.input);
+		if (generators.IsError())
+			return {generators.error};
+		// No generator has registered the curve yet (this one is about to be the first): nobody else to tell.
+		if (generators.value == nullptr)
+			continue;
+		const ostrid::Result<void> marked = SetDirtyAffectedGenerators(generators.value, _document, op);
+		if (marked.IsError())
+			return marked;
 	}
 	return {};
 }
@@ -268,7 +295,18 @@ BaseObject* hld_patchloft_ObjectGenerator::GetVirtualObjects(BaseObject* op, Hie
 	else
 	{
 		_childMode = false;
-		return Fail();
+		std::array<BaseLink*, 4> links;
+		for (Int32 k = 0; k < 4; ++k)
+		{
+			links[static_cast<std::size_t>(k)] = data->GetBaseLink(LINK + k);
+			if (links[static_cast<std::size_t>(k)] == nullptr)
+				return NewNullObject();
+		}
+		// A curve of another document does not resolve here, and the patch is not built from it.
+		for (std::size_t k = 0; k < 4; ++k)
+			_curves[k].input = static_cast<BaseObject*>(links[k]->GetLink(_document));
+		if (_curves[0].input == nullptr || _curves[1].input == nullptr || _curves[2].input == nullptr)
+			return Fail();
 	}
 	if (_curves[3].input == nullptr)
 		return Fail();
@@ -284,6 +322,8 @@ BaseObject* hld_patchloft_ObjectGenerator::GetVirtualObjects(BaseObject* op, Hie
 		return op->GetCache(hh);
 	}
 
+	if (!_childMode && MarkGeneratorsSharingChangedCurves(op).IsError())
+		return Fail();
 	for (CurveData& curve : _curves)
 		if (FillCurveData(curve, op).IsError())
 			return Fail();

@@ -58,6 +58,8 @@ private:
 
 	ostrid::Result<void> FillCurveData(CurveData& curve, BaseObject* op);
 	ostrid::Result<void> FillLocalMembers(const BaseContainer* data);
+	// Link mode: every other generator that shares a changed curve has to rebuild as well.
+	ostrid::Result<void> MarkGeneratorsSharingChangedCurves(BaseObject* op);
 	bool BuildGrid(patchloft::Grid& grid);
 	BaseObject* Fail();
 	void FreeLocalMembers();

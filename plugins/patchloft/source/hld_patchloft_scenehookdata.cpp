@@ -1,7 +1,12 @@
 #include "hld_patchloft_scenehookdata.h"
 
 #include "hld_basecontainer.h"
+#include "hld_basedocument.h"
+#include "hld_baselink.h"
+#include "hld_baseobject.h"
+#include "hld_general.h"
 #include "hld_listnode.h"
+#include "hld_patchloft_helpers.h"
 #include "ostrid/console.h"
 #include "ostrid/interfaces.h"
 
@@ -10,7 +15,34 @@
 namespace
 {
 
-const ostrid::SourceLocation ALLOCATION{"hld_patchloft_scenehookdata", 30, nullptr};
+constexpr const ostrid::Char* SCENEHOOKDATA = "hld_patchloft_scenehookdata";
+const ostrid::SourceLocation ALLOCATION{SCENEHOOKDATA, 30, nullptr};
+
+constexpr ostrid::Int32 COUNT = 0;
+constexpr ostrid::Int32 FIRST_CURVE = 10;
+constexpr ostrid::Int32 FIRST_GENERATOR = 10;
+constexpr DIRTYFLAGS ALL_DIRTY = static_cast<DIRTYFLAGS>(-1);
+
+ostrid::Int32 CurveLinkId(ostrid::Int32 i)
+{
+	return FIRST_CURVE + 2 * i;
+}
+
+ostrid::Int32 GeneratorsId(ostrid::Int32 i)
+{
+	return FIRST_CURVE + 2 * i + 1;
+}
+
+// The index of the first curve entry that resolves to the curve; -1 for none.
+ostrid::Int32 FindCurve(const BaseContainer& registry, BaseObject* curve, const BaseDocument* active)
+{
+	const ostrid::Int32 count = registry.GetInt32(COUNT);
+	for (ostrid::Int32 i = 0; i < count; ++i)
+		if (registry.GetLink(CurveLinkId(i), active) == curve)
+			return i;
+	return -1;
+}
+
 
 } // namespace
 
@@ -45,4 +77,78 @@ ostrid::Bool hld_patchloft_SceneHook::CopyTo(NodeData* destination, const GeList
 								  "hld_patchloft_scenehookdata");
 	}
 	return copied;
+}
+
+ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC()
+{
+	HostPlugin* plugin = FindPlugin(hld_patchloft_SceneHook::PLUGIN_ID, PLUGINTYPE_SCENEHOOK);
+	if (plugin == nullptr)
+		return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+	return {nullptr, plugin->GetDataInstance()};
+}
+
+ostrid::Result<void> AddCurveToPatchloftSceneHookBC(BaseObject* curve, BaseObject* generator)
+{
+	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC();
+	if (found.IsError())
+		return {found.error};
+	BaseContainer* registry = found.value;
+	if (registry == nullptr)
+		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
+	const BaseDocument* active = GetActiveDocument();
+	const ostrid::Int32 count = registry->GetInt32(COUNT);
+	const ostrid::Int32 i = FindCurve(*registry, curve, active);
+	if (i < 0)
+	{
+		registry->SetLink(CurveLinkId(count), curve);
+		BaseContainer generators;
+		generators.SetLink(FIRST_GENERATOR, generator);
+		generators.SetInt32(COUNT, 1);
+		registry->SetContainer(GeneratorsId(count), generators);
+		registry->SetInt32(COUNT, count + 1);
+		return {};
+	}
+	BaseContainer* generators = registry->GetContainerInstance(GeneratorsId(i));
+	if (generators == nullptr)
+		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
+	const ostrid::Int32 m = generators->GetInt32(COUNT);
+	for (ostrid::Int32 k = 0; k < m; ++k)
+		if (generators->GetLink(FIRST_GENERATOR + k, active) == generator)
+			return {};
+	generators->SetLink(FIRST_GENERATOR + m, generator);
+	generators->SetInt32(COUNT, m + 1);
+	return {};
+}
+
+ostrid::Result<BaseContainer*> RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(BaseObject* curve)
+{
+	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC();
+	if (found.IsError())
+		return {found.error};
+	if (found.value == nullptr || curve == nullptr)
+		return {};
+	const ostrid::Int32 i = FindCurve(*found.value, curve, GetActiveDocument());
+	return {nullptr, i < 0 ? nullptr : found.value->GetContainerInstance(GeneratorsId(i))};
+}
+
+ostrid::Result<void> SetDirtyAffectedGenerators(const BaseContainer* generators, const BaseDocument* document,
+												BaseObject* generator)
+{
+	if (generators == nullptr || generator == nullptr)
+		return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT)};
+	BrowseContainer entries(generators);
+	ostrid::Int32 id = 0;
+	GeData* value = nullptr;
+	while (entries.GetNext(&id, &value))
+	{
+		if (id < FIRST_GENERATOR)
+			continue;
+		BaseLink* link = value != nullptr ? value->GetBaseLink() : nullptr;
+		if (link == nullptr)
+			return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+		auto* other = static_cast<BaseObject*>(link->GetLink(document));
+		if (other != nullptr && other != generator)
+			other->SetDirty(ALL_DIRTY);
+	}
+	return {};
 }

@@ -3,6 +3,11 @@
 #pragma once
 
 #include "hld_scenehookplugin.h"
+#include "ostrid/result.h"
+
+class BaseContainer;
+class BaseDocument;
+class BaseObject;
 
 class hld_patchloft_SceneHook : public SceneHookData
 {
@@ -19,3 +24,18 @@ public:
 private:
 	ostrid::Int _reserved = 0;
 };
+
+// The curve registry: for every curve a link-mode generator has used, the generators that use it. Entry 0 holds the
+// number of curves n; curve i is the link 10 + 2i and its generators the container 11 + 2i (0: their number m,
+// 10 .. 10 + m - 1: the links). Entries are only ever added. Curve links are compared in the active document.
+
+// The registration's container; the null-pointer error when the scene hook is not registered.
+ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC();
+// Records that the generator uses the curve; nothing new when it is recorded already.
+ostrid::Result<void> AddCurveToPatchloftSceneHookBC(BaseObject* curve, BaseObject* generator);
+// The generators' container of the curve; null when none was recorded for it (or for a null curve).
+ostrid::Result<BaseContainer*> RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(BaseObject* curve);
+// Marks every generator of the container but the calling one dirty. A link that no longer resolves in the document
+// (its generator was deleted) is passed over: the registry is never pruned, and the generators left must still build.
+ostrid::Result<void> SetDirtyAffectedGenerators(const BaseContainer* generators, const BaseDocument* document,
+												BaseObject* generator);
