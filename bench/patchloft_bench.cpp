@@ -1,0 +1,216 @@
+// The Patchloft generator rebuilding a 1024 x 1024-cell patch from four cubic splines, loaded and evaluated by the
+// stand-in host as a scene would be, against a memcpy of the bytes the patch holds (points, polygons, UVW records).
+// The program prints the ratio of the rebuild to the copy after the runs.
+#include "documents.h"
+#include "hld_basetag.h"
+#include "evaluation.h"
+#include "loader.h"
+#include "objects.h"
+#include "scenefile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef PATCHLOFT_LIBRARY
+#error "PATCHLOFT_LIBRARY names the built plug-in library"
+#endif
+
+namespace
+{
+
+using namespace standin;
+using ostrid::Int32;
+
+constexpr int CELLS = 1024;
+constexpr size_t POINT_BYTES = 24;   // three doubles
+constexpr size_t POLYGON_BYTES = 16; // four 32-bit indices
+constexpr size_t UVW_BYTES = 48;     // four corners of three floats
+constexpr size_t PATCH_BYTES = size_t{CELLS + 1} * (CELLS + 1) * POINT_BYTES
+							   + size_t{CELLS} * CELLS * POLYGON_BYTES + size_t{CELLS} * CELLS * UVW_BYTES;
+
+// Four cubic edges of a saddle-like patch over the unit square, laid out as the generator's children expect: the
+// edges at v = 0 and v = 1 run along x, those at u = 0 and u = 1 along y, and their ends meet at the corners.
+const char* const SCENE = R"({
+  "objects": [
+    {"name": "patch", "type": 1038329,
+     "parameters": {"1000": {"int": 1024}, "1001": {"int": 1024}},
+     "children": [
+       {"name": "edge v0", "type": "spline", "splineType": "cubic",
+        "points": [[0, 0, 0], [0.3, -0.05, 0.25], [0.7, 0.05, -0.2], [1, 0, 0]]},
+       {"name": "edge u0", "type": "spline", "splineType": "cubic",
+        "points": [[0, 0, 0], [-0.05, 0.35, -0.3], [0.05, 0.65, 0.15], [0, 1, 0]]},
+       {"name": "edge v1", "type": "spline", "splineType": "cubic",
+        "points": [[0, 1, 0], [0.25, 1.1, 0.4], [0.6, 0.95, 0.1], [1, 1, 0]]},
+       {"name": "edge u1", "type": "spline", "splineType": "cubic",
+        "points": [[1, 0, 0], [1.1, 0.3, -0.25], [0.95, 0.7, 0.35], [1, 1, 0]]}
+     ]}
+  ]
+})";
+
+// The host, the plug-in and the scene, set up once for the whole program.
+struct Fixture
+{
+	std::unique_ptr<Library> library;
+	scene::Node* document = nullptr;
+	std::unique_ptr<evaluation::Evaluator> evaluator;
+	std::unique_ptr<scenefile::Builder> builder;
+	scene::Node* patch = nullptr;
+	scene::Node* edge = nullptr;
+
+	bool Open(std::string* error)
+	{
+		library = Library::Open(PATCHLOFT_LIBRARY, LoadOptions{}, error);
+		if (library == nullptr || !library->Start(error))
+			return false;
+		document = scene::NewDocument();
+		documents::SetActiveDocument(document);
+		evaluator = std::make_unique<evaluation::Evaluator>(document);
+		builder = std::make_unique<scenefile::Builder>(*evaluator, document);
+		if (!builder->Build(nlohmann::json::parse(SCENE)["objects"], error))
+			return false;
+		patch = builder->Find("patch");
+		edge = builder->Find("edge v0");
+		if (patch == nullptr || edge == nullptr)
+			return false;
+		// The patch must have every cell, each with its UVW record.
+		const scene::Node* geometry = Rebuild();
+		Int32 records = 0;
+		if (geometry == nullptr || objects::TagElements(geometry, Tuvw, &records) == nullptr
+			|| records != CELLS * CELLS)
+		{
+			*error = "the generator built no " + std::to_string(CELLS) + " x " + std::to_string(CELLS) + " patch";
+			return false;
+		}
+		return true;
+	}
+
+	void Close()
+	{
+		if (builder != nullptr)
+			builder->Clear();
+		builder.reset();
+		evaluator.reset();
+		if (document != nullptr)
+		{
+			documents::SetActiveDocument(nullptr);
+			scene::FreeNode(document);
+		}
+		if (library != nullptr)
+			library->Unload();
+		library.reset();
+	}
+
+	// One pass with an input marked changed, so the generator builds the patch anew; the pass frees the last one.
+	const scene::Node* Rebuild()
+	{
+		objects::SetLocalMatrix(edge, objects::LocalMatrix(edge));
+		for (const evaluation::Outcome& outcome : evaluator->Evaluate())
+			if (outcome.object == patch)
+				return outcome.rebuilt ? outcome.geometry : nullptr;
+		return nullptr;
+	}
+};
+
+Fixture g_fixture;
+
+void PatchRebuild(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		const scene::Node* geometry = g_fixture.Rebuild();
+		if (geometry == nullptr)
+		{
+			state.SkipWithError("the generator did not rebuild the patch");
+			break;
+		}
+		benchmark::DoNotOptimize(geometry);
+		benchmark::ClobberMemory();
+	}
+}
+
+void PatchBytesMemcpy(benchmark::State& state)
+{
+	std::vector<char> source(PATCH_BYTES, 1);
+	std::vector<char> target(PATCH_BYTES, 0);
+	for (auto _ : state)
+	{
+		std::memcpy(target.data(), source.data(), PATCH_BYTES);
+		benchmark::DoNotOptimize(target.data());
+		benchmark::ClobberMemory();
+	}
+}
+
+// The same copy into a block allocated for it and freed after, as the patch's arrays are: tells how much of the
+// rebuild goes to the system handing out fresh pages rather than to the generator's own work.
+void PatchBytesMemcpyFreshTarget(benchmark::State& state)
+{
+	std::vector<char> source(PATCH_BYTES, 1);
+	for (auto _ : state)
+	{
+		char* target = static_cast<char*>(std::malloc(PATCH_BYTES));
+		std::memcpy(target, source.data(), PATCH_BYTES);
+		benchmark::DoNotOptimize(target);
+		benchmark::ClobberMemory();
+		std::free(target);
+	}
+}
+
+BENCHMARK(PatchRebuild)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(PatchBytesMemcpy)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(PatchBytesMemcpyFreshTarget)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Keeps the real time of every run so that the ratio can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+	void ReportRuns(const std::vector<Run>& reports) override
+	{
+		ConsoleReporter::ReportRuns(reports);
+		for (const Run& run : reports)
+			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+				times[run.run_name.function_name] = run.GetAdjustedRealTime();
+	}
+
+	void PrintRatio(const char* name, const char* baseline) const
+	{
+		const auto found = times.find(name);
+		const auto base = times.find(baseline);
+		if (found != times.end() && base != times.end() && base->second > 0)
+			std::printf("%-40s / %-24s = %.2f\n", name, baseline, found->second / base->second);
+	}
+
+	std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::string error;
+	if (!g_fixture.Open(&error))
+	{
+		std::fprintf(stderr, "cannot set up the patch in the stand-in host: %s\n", error.c_str());
+		g_fixture.Close();
+		return 1;
+	}
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	std::printf("patch bytes: %zu (%.1f MiB)\n", PATCH_BYTES, static_cast<double>(PATCH_BYTES) / (1 << 20));
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	std::printf("\n");
+	reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpy");
+	reporter.PrintRatio("PatchBytesMemcpyFreshTarget", "PatchBytesMemcpy");
+	reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpyFreshTarget");
+	g_fixture.Close();
+	return 0;
+}
