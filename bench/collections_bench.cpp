@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratioreporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -129,28 +131,6 @@ BENCHMARK(HashMapInsertFind<HashMap<Int64, Int64, DefaultCompare, RuntimeAllocat
 	->MinTime(3.0);
 BENCHMARK(HostAllocFree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Keeps the real time of every run so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-	void ReportRuns(const std::vector<Run>& reports) override
-	{
-		ConsoleReporter::ReportRuns(reports);
-		for (const Run& run : reports)
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				times[run.run_name.function_name] = run.GetAdjustedRealTime();
-	}
-
-	void PrintRatio(const char* name, const char* baseline) const
-	{
-		const auto found = times.find(name);
-		const auto base = times.find(baseline);
-		if (found != times.end() && base != times.end() && base->second > 0)
-			std::printf("%-40s / %-24s = %.2f\n", name, baseline, found->second / base->second);
-	}
-
-	std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratioreporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,28 +168,6 @@ BENCHMARK(PatchRebuild)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(PatchBytesMemcpy)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(PatchBytesMemcpyFreshTarget)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Keeps the real time of every run so that the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-	void ReportRuns(const std::vector<Run>& reports) override
-	{
-		ConsoleReporter::ReportRuns(reports);
-		for (const Run& run : reports)
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				times[run.run_name.function_name] = run.GetAdjustedRealTime();
-	}
-
-	void PrintRatio(const char* name, const char* baseline) const
-	{
-		const auto found = times.find(name);
-		const auto base = times.find(baseline);
-		if (found != times.end() && base != times.end() && base->second > 0)
-			std::printf("%-40s / %-24s = %.2f\n", name, baseline, found->second / base->second);
-	}
-
-	std::map<std::string, double> times;
-};
 
 } // namespace
 
