@@ -33,7 +33,7 @@ using ostrid::Int32;
 constexpr int CELLS = 1024;
 constexpr size_t POINT_BYTES = 24;   // three doubles
 constexpr size_t POLYGON_BYTES = 16; // four 32-bit indices
-constexpr size_t UVW_BYTES = 48;     // four corners of three floats
+constexpr size_t UVW_BYTES = 96;     // four corners of three Float64, the host's UVW record
 constexpr size_t PATCH_BYTES = size_t{CELLS + 1} * (CELLS + 1) * POINT_BYTES
 							   + size_t{CELLS} * CELLS * POLYGON_BYTES + size_t{CELLS} * CELLS * UVW_BYTES;
 

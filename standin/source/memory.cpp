@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -32,9 +33,31 @@ struct alignas(16) Header
 static_assert(sizeof(Header) == 96);
 static_assert(offsetof(Header, counter) == sizeof(Header) - 8);
 
+// Large blocks that were released are kept for the next allocation of about their size, as a host's pools would
+// keep them: a generator that rebuilds its object on every pass then writes into memory it already has instead of
+// having the system map fresh pages for every array. A kept block is no live block: it is out of the counts and the
+// list, and its header is marked freed. Under the address sanitizer nothing is kept, so that it still sees every
+// use of a released block.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KEEPING = false;
+#else
+constexpr bool KEEPING = true;
+#endif
+constexpr size_t KEPT_BLOCKS = 8;
+constexpr size_t KEPT_MINIMUM = size_t{1} << 20;   // smaller blocks go straight back to the system allocator
+constexpr size_t KEPT_TOTAL = size_t{512} << 20;   // at most this many bytes kept in all
+
+struct KeptBlock
+{
+	Header* header = nullptr;
+	size_t capacity = 0; // bytes of the system block, header included
+};
+
 struct State
 {
 	std::mutex mutex;
+	std::array<KeptBlock, KEPT_BLOCKS> kept{};
+	size_t keptBytes = 0;
 	Header live{}; // the list's anchor: live.next is the most recent block
 	Int blocks = 0;
 	Int bytes = 0;
@@ -101,6 +124,58 @@ void Unlink(State& s, Header* header)
 	s.bytes -= header->size;
 }
 
+// A kept block of exactly `total` bytes, header included, taken out of the kept ones; null for none. Only exact
+// sizes are reused, so a block's size always tells its capacity.
+Header* TakeKept(State& s, size_t total)
+{
+	if (!KEEPING || total < KEPT_MINIMUM)
+		return nullptr;
+	for (size_t k = 0; k < s.kept.size() && s.kept[k].header != nullptr; ++k)
+	{
+		if (s.kept[k].capacity != total)
+			continue;
+		Header* header = s.kept[k].header;
+		s.keptBytes -= total;
+		for (size_t next = k + 1; next < s.kept.size(); ++next)
+			s.kept[next - 1] = s.kept[next];
+		s.kept.back() = KeptBlock{};
+		return header;
+	}
+	return nullptr;
+}
+
+// Keeps a released block when it is large and there is room, or gives it back to the system.
+void Discard(State& s, Header* header, size_t capacity)
+{
+	if (KEEPING && capacity >= KEPT_MINIMUM && capacity <= KEPT_TOTAL)
+	{
+		// Room is made by dropping the oldest kept blocks, which sit at the front.
+		size_t used = 0;
+		for (const KeptBlock& block : s.kept)
+			used += block.header != nullptr ? 1 : 0;
+		while (used > 0 && (used == s.kept.size() || s.keptBytes + capacity > KEPT_TOTAL))
+		{
+			std::free(s.kept[0].header);
+			s.keptBytes -= s.kept[0].capacity;
+			for (size_t k = 1; k < s.kept.size(); ++k)
+				s.kept[k - 1] = s.kept[k];
+			s.kept.back() = KeptBlock{};
+			--used;
+		}
+		// Kept blocks are packed at the front, oldest first.
+		size_t slot = 0;
+		while (slot < s.kept.size() && s.kept[slot].header != nullptr)
+			++slot;
+		if (slot < s.kept.size())
+		{
+			s.kept[slot] = KeptBlock{header, capacity};
+			s.keptBytes += capacity;
+			return;
+		}
+	}
+	std::free(header);
+}
+
 void ReportBadRelease(State& s, const void* block)
 {
 	++s.badReleases;
@@ -118,9 +193,18 @@ void* Allocate(Int size, bool clear, const ostrid::SourceLocation* location)
 	if (ShouldFail(s))
 		return nullptr;
 	const size_t total = sizeof(Header) + static_cast<size_t>(size);
-	auto* header = static_cast<Header*>(clear ? std::calloc(1, total) : std::malloc(total));
-	if (header == nullptr)
-		return nullptr;
+	auto* header = TakeKept(s, total);
+	if (header != nullptr)
+	{
+		if (clear)
+			std::memset(header + 1, 0, static_cast<size_t>(size));
+	}
+	else
+	{
+		header = static_cast<Header*>(clear ? std::calloc(1, total) : std::malloc(total));
+		if (header == nullptr)
+			return nullptr;
+	}
 	header->counter = 0;
 	Link(s, header, size, location);
 	return header + 1;
@@ -164,7 +248,7 @@ void Release(void* block)
 		return;
 	}
 	Unlink(s, header);
-	std::free(header);
+	Discard(s, header, sizeof(Header) + static_cast<size_t>(header->size));
 }
 
 Int SizeOf(const void* block)

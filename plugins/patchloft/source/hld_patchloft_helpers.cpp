@@ -4,6 +4,7 @@
 #include "hld_basetag.h"
 #include "hld_thread.h"
 
+#include <array>
 #include <new>
 #include <vector>
 
@@ -51,7 +52,13 @@ Sampler SplineSampler(const SplineObject* spline, const Matrix64& matrix, Spline
 	};
 }
 
-ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& grid, HierarchyHelp* hh, bool flip)
+namespace
+{
+
+// The fill behind both entry points. rowOf(i, scratch) answers the points of row i, either where they already lie
+// or computed into scratch, which holds a row.
+template <typename RowOf>
+ostrid::Result<void> Fill(PolygonObject* object, GridSize size, const RowOf& rowOf, HierarchyHelp* hh, bool flip)
 {
 	Vector64* points = object->GetPointW();
 	if (points == nullptr)
@@ -59,7 +66,6 @@ ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& gr
 	CPolygon* polygons = object->GetPolygonW();
 	if (polygons == nullptr)
 		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
-	const GridSize size = grid.Size();
 	const std::int32_t polygonCount = object->GetPolygonCount();
 	const std::optional<PolygonLayout> layout = LayoutForPolygonCount(size, polygonCount);
 	if (!layout)
@@ -78,14 +84,48 @@ ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& gr
 		object->InsertTag(created);
 		uvw = created->GetDataAddressW();
 	}
+	// The tag's elements are the host's UVW records, one per polygon.
+	auto* records = static_cast<UVWStruct*>(uvw);
+
+	// The UV of point (i, j) is (i / (rows - 1), j / (columns - 1), 0): the fractions of every row and column,
+	// divided once here rather than once per corner.
+	std::vector<Vector> scratch;
+	std::vector<ostrid::Float> columnFractions;
+	try
+	{
+		scratch.resize(static_cast<std::size_t>(size.columns));
+		columnFractions.resize(static_cast<std::size_t>(size.columns));
+	}
+	catch (const std::bad_alloc&)
+	{
+		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY)};
+	}
+	for (std::int32_t j = 0; j < size.columns; ++j)
+		columnFractions[static_cast<std::size_t>(j)] = PointUV(size, j).y;
 
 	for (std::int32_t i = 0; i < size.rows; ++i)
 	{
+		const Vector* row = rowOf(i, scratch.data());
+		Vector64* rowOfPoints = points + static_cast<std::size_t>(i) * static_cast<std::size_t>(size.columns);
+		const std::int32_t firstOfRow = i * size.columns;
+		// The UVs of rows i and i + 1, the only rows a cell of row i touches.
+		const std::array<ostrid::Float, 2> rowFractions = {
+			PointUV(size, firstOfRow).x,
+			i + 1 < size.rows ? PointUV(size, firstOfRow + size.columns).x : 0.0,
+		};
+		// A corner's UV from its point, which lies in row i or i + 1 and column j or j + 1 of the cell.
+		const auto cornerUV = [&](std::int32_t point, std::int32_t j) {
+			const std::int32_t offset = point - (firstOfRow + j);
+			const std::int32_t down = offset >= size.columns ? 1 : 0;
+			const std::int32_t across = offset - down * size.columns;
+			return Vector64{rowFractions[static_cast<std::size_t>(down)],
+							columnFractions[static_cast<std::size_t>(j + across)], 0.0};
+		};
 		for (std::int32_t j = 0; j < size.columns; ++j)
 		{
 			if (j % BREAK_TEST_COLUMNS == 0 && BreakRequested(hh))
 				return {};
-			points[j + i * size.columns] = ToHost(grid.At(i, j));
+			rowOfPoints[j] = ToHost(row[j]);
 			if (i == size.rows - 1 || j == size.columns - 1)
 				continue;
 			const CellPolygons cell = PolygonsOfCell(size, i, j, flip, *layout);
@@ -93,16 +133,35 @@ ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& gr
 			{
 				const Polygon& polygon = cell.polygons[static_cast<std::size_t>(k)];
 				polygons[cell.first + k] = CPolygon{polygon.a, polygon.b, polygon.c, polygon.d};
-				if (uvw != nullptr)
+				if (records != nullptr)
 				{
-					const PolygonUV corners = PolygonUVs(size, polygon);
-					UVWTag::Set(uvw, cell.first + k,
-								UVWStruct{ToHost(corners.a), ToHost(corners.b), ToHost(corners.c), ToHost(corners.d)});
+					// A triangle's repeated fourth corner gets zero.
+					records[cell.first + k] = UVWStruct{cornerUV(polygon.a, j), cornerUV(polygon.b, j),
+														cornerUV(polygon.c, j),
+														polygon.c == polygon.d ? Vector64{} : cornerUV(polygon.d, j)};
 				}
 			}
 		}
 	}
 	return {};
+}
+
+} // namespace
+
+ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& grid, HierarchyHelp* hh, bool flip)
+{
+	return Fill(object, grid.Size(), [&grid](std::int32_t i, Vector*) { return &grid.At(i, 0); }, hh, flip);
+}
+
+ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchRows& rows, HierarchyHelp* hh, bool flip)
+{
+	return Fill(
+		object, rows.Size(),
+		[&rows](std::int32_t i, Vector* scratch) {
+			rows.Row(i, scratch);
+			return static_cast<const Vector*>(scratch);
+		},
+		hh, flip);
 }
 
 ostrid::Result<SplineObject*> CleanUpCurve(const SplineObject* spline, bool tangentTest, ostrid::Float distance)

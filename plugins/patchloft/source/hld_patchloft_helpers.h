@@ -35,6 +35,10 @@ Sampler SplineSampler(const SplineObject* spline, const Matrix64& matrix, Spline
 // twice as many polygons) and a UVW tag that is added when missing. A break of the evaluating thread, tested every
 // 64 columns, ends the copy early and is no error.
 ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& grid, HierarchyHelp* hh, bool flip);
+// The same from the patch's rows, each computed into the object's points as the fill reaches it, with no grid
+// between.
+ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchRows& rows, HierarchyHelp* hh,
+	bool flip);
 
 // A new spline, owned by the caller, of the points that lie farther than `distance` from the last
 // point kept; with the tangent test a point also stays when a tangent differs by more than the distance.

@@ -219,7 +219,7 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::MarkGeneratorsSharingChanged
 	return {};
 }
 
-bool hld_patchloft_ObjectGenerator::BuildGrid(patchloft::Grid& grid)
+std::optional<patchloft::PatchRows> hld_patchloft_ObjectGenerator::BuildRows()
 {
 	LengthRecords lengths;
 	std::array<patchloft::PatchCurve, 4> curves;
@@ -230,12 +230,16 @@ bool hld_patchloft_ObjectGenerator::BuildGrid(patchloft::Grid& grid)
 		{
 			lengths.records[k] = SplineLengthData::Alloc();
 			if (lengths.records[k] == nullptr || !lengths.records[k]->Init(curve.realSpline, 0))
-				return false;
+				return std::nullopt;
 		}
 		curves[k] = patchloft::PatchCurve{patchloft::SplineSampler(curve.realSpline, curve.matrix, lengths.records[k]),
 										  curve.reversed};
 	}
-	return patchloft::BuildPatch(grid, curves);
+	const std::optional<patchloft::GridSize> size = patchloft::SizeGrid(_cellsU, _cellsV);
+	if (!size)
+		return std::nullopt;
+	// The rows hold the curves' samples, so the length records may go with the samplers.
+	return patchloft::PatchRows::Make(*size, curves);
 }
 
 BaseObject* hld_patchloft_ObjectGenerator::Fail()
@@ -350,15 +354,15 @@ BaseObject* hld_patchloft_ObjectGenerator::GetVirtualObjects(BaseObject* op, Hie
 	if (_junctionSkip == 0 && !patchloft::CheckCurvesJunctions(ends, reversed, _tolerance).ok)
 		return Fail();
 
-	std::optional<patchloft::Grid> grid = patchloft::MakeGrid(_cellsU, _cellsV);
-	if (!grid || !BuildGrid(*grid))
+	const std::optional<patchloft::PatchRows> rows = BuildRows();
+	if (!rows)
 		return Fail();
 
-	const patchloft::GridSize size = grid->Size();
+	const patchloft::GridSize size = rows->Size();
 	PolygonObject* patch = PolygonObject::Alloc(size.PointCount(), size.CellCount());
 	if (patch == nullptr)
 		return Fail();
-	if (patchloft::FillPolygonObjectData(patch, *grid, hh, _flip).IsError())
+	if (patchloft::FillPolygonObjectData(patch, *rows, hh, _flip).IsError())
 	{
 		PolygonObject::Free(patch);
 		return Fail();

@@ -60,7 +60,8 @@ private:
 	ostrid::Result<void> FillLocalMembers(const BaseContainer* data);
 	// Link mode: every other generator that shares a changed curve has to rebuild as well.
 	ostrid::Result<void> MarkGeneratorsSharingChangedCurves(BaseObject* op);
-	bool BuildGrid(patchloft::Grid& grid);
+	// The patch of the current curves, sampled once; nothing when a curve cannot be sampled or the size is refused.
+	std::optional<patchloft::PatchRows> BuildRows();
 	BaseObject* Fail();
 	void FreeLocalMembers();
 

@@ -233,9 +233,84 @@ bool BuildPatch(Grid& grid, const std::array<PatchCurve, 4>& curves)
 	for (const PatchCurve& curve : curves)
 		if (!curve.sample)
 			return false;
+	const GridSize size = grid.Size();
+	if (const std::optional<PatchRows> rows = PatchRows::Make(size, curves))
+	{
+		// The grid starts at zero, which the rows assume.
+		for (std::int32_t i = 0; i < size.rows; ++i)
+			rows->Row(i, &grid.At(i, 0));
+		return true;
+	}
 	ComputeRuledSurface(grid, RuledDirection::u, curves[0], curves[2]);
 	ComputeRuledSurface(grid, RuledDirection::v, curves[1], curves[3]);
 	return ComputeBilinearInterpSurface(grid, curves[0], curves[2]);
+}
+
+std::optional<PatchRows> PatchRows::Make(GridSize size, const std::array<PatchCurve, 4>& curves)
+{
+	for (const PatchCurve& curve : curves)
+		if (!curve.sample)
+			return std::nullopt;
+	if (size.rows < 2 || size.columns < 2)
+		return std::nullopt;
+	PatchRows rows;
+	rows._size = size;
+	try
+	{
+		const auto rowCount = static_cast<std::size_t>(size.rows);
+		const auto columnCount = static_cast<std::size_t>(size.columns);
+		rows._alongU1.resize(rowCount);
+		rows._alongU3.resize(rowCount);
+		rows._alongV2.resize(columnCount);
+		rows._alongV4.resize(columnCount);
+		rows._rowFractions.resize(rowCount);
+		rows._columnFractions.resize(columnCount);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return std::nullopt;
+	}
+	// Sampled in the order the ruled and bilinear passes sample them.
+	for (std::int32_t i = 0; i < size.rows; ++i)
+	{
+		const double t = Fraction(i, size.rows - 1);
+		rows._rowFractions[static_cast<std::size_t>(i)] = t;
+		rows._alongU1[static_cast<std::size_t>(i)] = Sample(curves[0], t);
+		rows._alongU3[static_cast<std::size_t>(i)] = Sample(curves[2], t);
+	}
+	for (std::int32_t j = 0; j < size.columns; ++j)
+	{
+		const double t = Fraction(j, size.columns - 1);
+		rows._columnFractions[static_cast<std::size_t>(j)] = t;
+		rows._alongV2[static_cast<std::size_t>(j)] = Sample(curves[1], t);
+		rows._alongV4[static_cast<std::size_t>(j)] = Sample(curves[3], t);
+	}
+	rows._p00 = Sample(curves[0], 0.0);
+	rows._p10 = Sample(curves[0], 1.0);
+	rows._p01 = Sample(curves[2], 0.0);
+	rows._p11 = Sample(curves[2], 1.0);
+	return rows;
+}
+
+void PatchRows::Row(std::int32_t i, Vector* out) const
+{
+	// The three passes of BuildPatch in one, each term computed as its pass computes it and added in the same
+	// order onto the zero the grid starts at.
+	const auto row = static_cast<std::size_t>(i);
+	const double u = _rowFractions[row];
+	const Vector& pa = _alongU1[row];
+	const Vector& pb = _alongU3[row];
+	const auto columns = static_cast<std::size_t>(_size.columns);
+	for (std::size_t j = 0; j < columns; ++j)
+	{
+		const double v = _columnFractions[j];
+		Vector point{};
+		point = point + ((1.0 - v) * pa + v * pb);
+		point = point + ((1.0 - u) * _alongV2[j] + u * _alongV4[j]);
+		const Vector corners =
+			(1.0 - u) * (1.0 - v) * _p00 + u * (1.0 - v) * _p10 + (1.0 - u) * v * _p01 + u * v * _p11;
+		out[j] = point - corners;
+	}
 }
 
 std::optional<PolygonLayout> LayoutForPolygonCount(GridSize size, std::int32_t polygonCount)

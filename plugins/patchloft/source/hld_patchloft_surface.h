@@ -150,6 +150,35 @@ bool ComputeBilinearInterpSurface(Grid& grid, const PatchCurve& curve1, const Pa
 // The whole patch into a zero grid from curves 1 to 4; false when any curve has no sampler.
 bool BuildPatch(Grid& grid, const std::array<PatchCurve, 4>& curves);
 
+// The same patch one row at a time, for a caller that writes the points straight into a buffer of its own rather
+// than through a grid. The curves are sampled once, at the rows and at the columns, when the rows are made; row i
+// holds, to the bit, the points BuildPatch puts in row i of a zero grid of the same size.
+class PatchRows
+{
+public:
+	// Nothing when any curve has no sampler or the samples do not fit in memory. The samplers are not kept.
+	static std::optional<PatchRows> Make(GridSize size, const std::array<PatchCurve, 4>& curves);
+
+	GridSize Size() const { return _size; }
+	// Writes the size's column count of points of row i, for 0 <= i < rows.
+	void Row(std::int32_t i, Vector* out) const;
+
+private:
+	PatchRows() = default;
+
+	GridSize _size;
+	std::vector<Vector> _alongU1; // curve 1 at each row
+	std::vector<Vector> _alongU3; // curve 3 at each row
+	std::vector<Vector> _alongV2; // curve 2 at each column
+	std::vector<Vector> _alongV4; // curve 4 at each column
+	std::vector<double> _rowFractions;
+	std::vector<double> _columnFractions;
+	Vector _p00;
+	Vector _p10;
+	Vector _p01;
+	Vector _p11;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // Polygons and UV corners.
 
