@@ -513,6 +513,14 @@ void Put(BaseContainer* container, Int32 id, ValueRecord value)
 	entry->value = value;
 }
 
+// Stores a value held in its own block under an id.
+void PutBox(BaseContainer* container, Int32 id, Int32 kind, const void* box)
+{
+	ValueRecord record{};
+	SetBox(&record, kind, box);
+	Put(container, id, record);
+}
+
 const ValueRecord* Typed(const BaseContainer* container, Int32 id, Int32 type)
 {
 	const ValueRecord* value = FindValue(RecordOf(container), id);
@@ -608,9 +616,7 @@ void SetString(BaseContainer* self, Int32 id, const ostrid::String* value)
 	const ostrid::StringObject* text = value->Object();
 	if (text != nullptr)
 		ostrid::AddReference(text);
-	ValueRecord record{};
-	SetBox(&record, VALUE_STRING, text);
-	Put(self, id, record);
+	PutBox(self, id, VALUE_STRING, text);
 }
 
 void SetFilename(BaseContainer* self, Int32 id, const Filename* value)
@@ -618,9 +624,7 @@ void SetFilename(BaseContainer* self, Int32 id, const Filename* value)
 	FilenameObject* name = MakeFilenameObject(PathOf(*reinterpret_cast<FilenameObject* const*>(value)));
 	if (name == nullptr)
 		return;
-	ValueRecord record{};
-	SetBox(&record, VALUE_FILENAME, name);
-	Put(self, id, record);
+	PutBox(self, id, VALUE_FILENAME, name);
 }
 
 void SetTime(BaseContainer* self, Int32 id, const BaseTime* value)
@@ -628,9 +632,7 @@ void SetTime(BaseContainer* self, Int32 id, const BaseTime* value)
 	auto* time = BoxedCopy<TimeRecord>(value);
 	if (time == nullptr)
 		return;
-	ValueRecord record{};
-	SetBox(&record, VALUE_TIME, time);
-	Put(self, id, record);
+	PutBox(self, id, VALUE_TIME, time);
 }
 
 void SetContainer(BaseContainer* self, Int32 id, const BaseContainer* value)
@@ -643,9 +645,7 @@ void SetContainer(BaseContainer* self, Int32 id, const BaseContainer* value)
 		DeleteBlock(container);
 		return;
 	}
-	ValueRecord record{};
-	SetBox(&record, VALUE_CONTAINER, container);
-	Put(self, id, record);
+	PutBox(self, id, VALUE_CONTAINER, container);
 }
 
 void SetVector(BaseContainer* self, Int32 id, const Vector64* value)
@@ -653,9 +653,7 @@ void SetVector(BaseContainer* self, Int32 id, const Vector64* value)
 	auto* vector = BoxedCopy<VectorRecord>(value);
 	if (vector == nullptr)
 		return;
-	ValueRecord record{};
-	SetBox(&record, VALUE_VECTOR, vector);
-	Put(self, id, record);
+	PutBox(self, id, VALUE_VECTOR, vector);
 }
 
 // Over an existing sub-container entry as well: the result is the entry's copy or empty.
