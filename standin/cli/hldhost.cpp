@@ -76,6 +76,8 @@ void PrintChain(const Library& library)
 				binding.BoundVirtualInterfaces(), binding.BoundDeclarations());
 	for (const std::string& line : binding.Unresolved())
 		std::printf("  unresolved: %s\n", line.c_str());
+	for (const std::string& line : binding.FailedStartups())
+		std::printf("  start-up failed: %s\n", line.c_str());
 }
 
 // The configuration entries the library handed over when the host bound it.
@@ -148,6 +150,11 @@ bool Info(const std::string& path, const LoadOptions& options)
 	{
 		std::printf("  refused: %s\n", error.c_str());
 		std::fprintf(stderr, "hldhost: %s: %s\n", path.c_str(), error.c_str());
+		ok = false;
+	}
+	if (!library->GetBinding().FailedStartups().empty())
+	{
+		std::fprintf(stderr, "hldhost: %s: a module start-up failed\n", path.c_str());
 		ok = false;
 	}
 	if (!leaks.Clean())
@@ -260,8 +267,12 @@ bool Eval(const EvalOptions& options)
 			ok = Fail(path + ": " + error);
 			break;
 		}
-		const bool started = library->Start(&error);
+		for (const std::string& failed : library->GetBinding().FailedStartups())
+			ok = Fail(path + ": start-up failed: " + failed);
+		const bool started = ok && library->Start(&error);
 		libraries.push_back(std::move(library));
+		if (!ok)
+			break;
 		if (!started)
 		{
 			ok = Fail(path + ": " + error);

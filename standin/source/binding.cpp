@@ -89,17 +89,20 @@ R TrapValue()
 		return R{};
 }
 
-template <int Index, Int Slot, typename Function>
+template <int Index, Int Slot, typename Function, bool ReturnsError>
 struct MethodTrap;
 
-// A trap answers zero; one that produces a result answers the host's unresolved error, so it never reads as success.
-template <int Index, Int Slot, typename R, typename... P>
-struct MethodTrap<Index, Slot, R (*)(P...)>
+// A trap answers zero; one that produces a result or answers an error word answers the host's unresolved error, so
+// it never reads as success.
+template <int Index, Int Slot, typename R, typename... P, bool ReturnsError>
+struct MethodTrap<Index, Slot, R (*)(P...), ReturnsError>
 {
 	static R Call(P... p)
 	{
 		TrapMethod(Index, Slot);
-		if constexpr (sizeof...(P) > 0)
+		if constexpr (ReturnsError)
+			return HostUnresolvedError();
+		else if constexpr (sizeof...(P) > 0)
 		{
 			using First = std::tuple_element_t<0, std::tuple<P...>>;
 			if constexpr (IsResultPointer<First>)
@@ -139,7 +142,8 @@ void AddInterface(const char* id, const Char* methodIds, UInt64 count, std::vect
 void BuildInterfaces()
 {
 #define STANDIN_TRAP(Iface, slot, Ident, Text, hash, call, Ret, Params)                                              \
-	reinterpret_cast<void*>(&MethodTrap<INDEX_##Iface, slot, hostif::Iface::Ident##_Caller::Function>::Call),
+	reinterpret_cast<void*>(&MethodTrap<INDEX_##Iface, slot, hostif::Iface::Ident##_Caller::Function,            \
+										hostif::Iface::Ident##_Caller::RETURNS_ERROR>::Call),
 #define STANDIN_ADD(Name, IdText, Count, Kind)                                                                      \
 	AddInterface(IdText, hostif::Name::METHOD_IDS.data(), Count,                                                     \
 				 std::vector<void*>{OSTRID_METHODS_##Name(STANDIN_TRAP)});
@@ -584,7 +588,14 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 				{
 					auto* initialization = reinterpret_cast<InitializationEntity*>(entity);
 					if (initialization->init != nullptr)
-						initialization->init();
+					{
+						const Result<void> started = initialization->init();
+						if (started.IsError())
+							_failedStartups.push_back(
+								std::string(unit->header.id.characters, unit->header.id.Length()) + " of "
+								+ std::string(module->header.id.characters, module->header.id.Length()) + ": "
+								+ DescribeError(static_cast<const ObjectInstance*>(started.error)));
+					}
 					_initialized.push_back(initialization);
 				}
 	return true;

@@ -57,6 +57,8 @@ public:
 	const std::vector<ModuleSummary>& Modules() const { return _modules; }
 	// What could not be bound, one line each (unknown interfaces, unknown method ids, unknown declarations).
 	const std::vector<std::string>& Unresolved() const { return _unresolved; }
+	// The initialisation callbacks that answered an error: the unit, its module and the error, one line each.
+	const std::vector<std::string>& FailedStartups() const { return _failedStartups; }
 	int BoundInterfaces() const { return _boundInterfaces; }
 	int BoundVirtualInterfaces() const { return _boundVirtual; }
 	int BoundDeclarations() const { return _boundDeclarations; }
@@ -74,6 +76,7 @@ private:
 	std::vector<ostrid::EntityHeader*> _bound;
 	std::vector<ModuleSummary> _modules;
 	std::vector<std::string> _unresolved;
+	std::vector<std::string> _failedStartups;
 	int _boundInterfaces = 0;
 	int _boundVirtual = 0;
 	int _boundDeclarations = 0;

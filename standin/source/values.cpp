@@ -280,6 +280,20 @@ std::string ErrorKindOf(const ObjectInstance* error)
 	return reinterpret_cast<const HostError*>(error)->kind;
 }
 
+std::string DescribeError(const ObjectInstance* error)
+{
+	if (error == nullptr)
+		return "no error";
+	const auto* hostError = reinterpret_cast<const HostError*>(error);
+	// The framework's own stand-in for a missing host error has no class.
+	if (hostError->table == nullptr)
+		return "the framework's own unresolved error";
+	std::string text = hostError->message != nullptr ? TextOf(hostError->message) : hostError->kind;
+	if (hostError->location.file != nullptr)
+		text += " at " + std::string(hostError->location.file) + "(" + std::to_string(hostError->location.line) + ")";
+	return text;
+}
+
 // ---- the class interface: instances made, copied and destroyed by their class ----
 
 namespace

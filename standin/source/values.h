@@ -47,6 +47,8 @@ void ReleaseObject(const ostrid::ObjectInstance* object);
 ostrid::SourceLocation LocationOf(const ostrid::ObjectInstance* error);
 // The specific error interface of a host error object.
 std::string ErrorKindOf(const ostrid::ObjectInstance* error);
+// An error word as a person reads it: the error's message or kind, and its location when it has one.
+std::string DescribeError(const ostrid::ObjectInstance* error);
 
 // Registers the stand-in's implementations for host values.
 void RegisterValueMethods();

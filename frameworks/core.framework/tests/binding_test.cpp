@@ -103,19 +103,27 @@ TEST_F(UnboundLoggerTest, ReportingProxyPrintsTheInterfaceBetweenTheFixedTexts)
 	const std::string printed = ::testing::internal::GetCapturedStdout();
 	EXPECT_EQ(name, nullptr);
 	EXPECT_EQ(printed, "Method invocation of unresolvable interface net.ostrid.interface.logger\n"
-					   "CRITICAL: Stop [objectbase.cpp(358)]\n");
+					   "CRITICAL: Stop [object.cpp(358)]\n");
 }
 
+// Both ways an entry's result carries an error: a result record, and an error word as the answer. Neither may read
+// as success when nothing answered the call.
 TEST_F(UnboundLoggerTest, SilentProxyAnswersTheSharedUnresolvedError)
 {
+	const ErrorWord shared = const_cast<ObjectInstance*>(DeclarationObject(hostif::decl::ErrorUnresolved::reference));
+	ASSERT_NE(shared, nullptr);
+
 	::testing::internal::CaptureStdout();
 	Result<ObjectInstance*> result;
 	result.value = reinterpret_cast<ObjectInstance*>(0x1);
 	hostif::Logger::Alloc(&result, OSTRID_HERE);
+	const ErrorWord added = hostif::Logger::AddLoggerType(nullptr, 0, nullptr);
+	const ErrorWord removed = hostif::Logger::RemoveLoggerType(nullptr, nullptr);
 	EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 	EXPECT_EQ(result.value, nullptr);
-	ASSERT_NE(result.error, nullptr);
-	EXPECT_EQ(result.error, DeclarationObject(hostif::decl::ErrorUnresolved::reference));
+	EXPECT_EQ(result.error, shared);
+	EXPECT_EQ(added, shared);
+	EXPECT_EQ(removed, shared);
 }
 
 class UnboundUnresolvedErrorTest : public BoundTest
@@ -172,7 +180,7 @@ TEST_F(BindingTest, MissingInitializerIsAssertedAndTheInterfaceReadsUnresolved)
 	EXPECT_FALSE(resolved);
 	const std::vector<std::string> lines = standin::console::Lines();
 	ASSERT_EQ(lines.size(), 1u);
-	EXPECT_EQ(lines[0], "CRITICAL: Assertion failed: g_ostrid.GetInitializer() [objectbase.cpp(148)]\n");
+	EXPECT_EQ(lines[0], "CRITICAL: Assertion failed: g_ostrid.GetInitializer() [object.cpp(148)]\n");
 }
 
 // A default installer answers for a binding the initializer refuses.

@@ -470,7 +470,7 @@ TEST_F(CollectionTest, BaseArrayDestroysTheElementsItRemoves)
 		{"copy over it", [](BaseArray<Tracked>& a) {
 			 BaseArray<Tracked> two;
 			 Fill(two, 2);
-			 a.CopyFrom(two);
+			 ASSERT_TRUE(a.CopyFrom(two).IsOk());
 		 }, 2},
 	};
 	for (const Case& c : cases)

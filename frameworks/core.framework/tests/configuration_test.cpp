@@ -7,6 +7,7 @@
 #include "ostrid/string.h"
 
 #include "configuration.h"
+#include "hostconsole.h"
 #include "hosttest.h"
 #include "values.h"
 
@@ -212,17 +213,25 @@ TEST_F(ConfigurationTest, AFullQueueStillGivesEveryVariableItsDefault)
 	EXPECT_STRNE(ConfigurationQueue::Record(ConfigurationQueue::CAPACITY - 1).name, "g_late");
 }
 
-TEST_F(ConfigurationTest, ARefusedRecordIsTheResultAndTheOthersStillGoOver)
+// A refusal keeps the entry at its default and must not fail the module's start: the hand-over succeeds, reports
+// the entry the host refused, and still hands over the records after it.
+TEST_F(ConfigurationTest, ARefusedRecordIsReportedAndTheOthersStillGoOver)
 {
 	g_flag = RegisterConfigurationBool("g_flag", &g_flag, true, CONFIGURATION_CATEGORY::REGULAR, "a flag");
-	Bool nameless = RegisterConfigurationBool(nullptr, &nameless, true, CONFIGURATION_CATEGORY::REGULAR, "no name");
+	RegisterConfigurationBool("g_orphan", nullptr, true, CONFIGURATION_CATEGORY::REGULAR, "no variable");
 	g_count = RegisterConfigurationInt("g_count", &g_count, 7, 0, 9, CONFIGURATION_CATEGORY::REGULAR, "a count");
+	standin::console::Clear();
 
 	const Result<void> result = ConfigurationQueue::Register();
 
-	ASSERT_TRUE(result.IsError());
-	EXPECT_EQ(standin::ErrorKindOf(static_cast<const ObjectInstance*>(result.error)),
-			  "net.ostrid.interface.illegalargumenterror");
+	EXPECT_TRUE(result.IsOk());
+	const std::vector<std::string> lines = standin::console::Lines();
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0].rfind("WARNING: The host refused the configuration entry g_orphan; it keeps its default. "
+							 "[configuration.cpp(",
+							 0),
+			  0u)
+		<< lines[0];
 	EXPECT_EQ(NamesOf(host::EntriesOf(&g_ostrid)),
 			  (std::vector<std::string>{"g_enableDebugBreak", "g_enableParallelFor", "g_flag", "g_count"}));
 }
@@ -242,7 +251,11 @@ TEST_F(ConfigurationTest, ALibraryWithACoreModuleKeepsItsQueue)
 class UnboundSystemConfigurationTest : public BoundTest
 {
 protected:
-	UnboundSystemConfigurationTest() { _options.leaveUnbound = {"net.ostrid.interface.system"}; }
+	UnboundSystemConfigurationTest()
+	{
+		_options.leaveUnbound = {"net.ostrid.interface.system"};
+		_expectedStartupFailures = 1;
+	}
 };
 
 TEST_F(UnboundSystemConfigurationTest, TheHandOverFailsInsteadOfCallingAnEmptySlot)

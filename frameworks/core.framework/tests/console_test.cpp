@@ -151,7 +151,11 @@ TEST(SprintfSafe, CutsToTheBufferAndCountsWhatItStored)
 class UnboundConsoleTest : public BoundTest
 {
 protected:
-	UnboundConsoleTest() { _options.leaveUnbound = {"net.ostrid.interface.system"}; }
+	UnboundConsoleTest()
+	{
+		_options.leaveUnbound = {"net.ostrid.interface.system"};
+		_expectedStartupFailures = 1; // the configuration hand-over has no system interface to go to
+	}
 };
 
 TEST_F(UnboundConsoleTest, BeforeBindingLinesGoToStandardOutput)

@@ -1,6 +1,7 @@
 // Making errors: the kind's shared object is copied, stamped with the location and handed to the host as the
 // thread's current error.
 #include "ostrid/console.h"
+#include "ostrid/datatype.h"
 #include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
 
@@ -123,7 +124,7 @@ TEST_F(ErrorTest, NullReturnErrorsAreTheSharedObjects)
 	EXPECT_EQ(PrivateGetNullReturnError(static_cast<NULL_RETURN_REASON>(7)), DeclarationObject(ErrorNullptr::reference));
 	const auto lines = standin::console::Lines();
 	ASSERT_EQ(lines.size(), 1u);
-	EXPECT_EQ(lines[0], "CRITICAL: Stop: reason not supported by PrivateGetNullReturnError. [objectbase.cpp(662)]\n");
+	EXPECT_EQ(lines[0], "CRITICAL: Stop: reason not supported by PrivateGetNullReturnError. [object.cpp(662)]\n");
 }
 
 class UnresolvedErrorDeclarationTest : public ErrorTest
@@ -136,6 +137,26 @@ TEST_F(UnresolvedErrorDeclarationTest, AFailureStillAnswersAnErrorWord)
 {
 	EXPECT_EQ(DeclarationObject(hostif::decl::ErrorIllegalState::reference), nullptr);
 	EXPECT_NE(SetCurrentErrorOfType(HERE_A, ERROR_TYPE::ILLEGAL_STATE), nullptr);
+}
+
+// A host that left the error interface unbound: its objects can still be copied, but nothing can stamp them. The
+// error goes out unstamped instead of through a method entry that does not exist.
+class UnboundErrorInterfaceTest : public ErrorTest
+{
+protected:
+	UnboundErrorInterfaceTest() { _options.leaveUnbound = {"net.ostrid.interface.error"}; }
+};
+
+TEST_F(UnboundErrorInterfaceTest, FailuresStillAnswerAnUnstampedError)
+{
+	ASSERT_EQ(hostif::virt::Error::reference.displacement, DISPLACEMENT_UNSET);
+	for (const ERROR_TYPE kind : {ERROR_TYPE::NULLPTR, ERROR_TYPE::ILLEGAL_ARGUMENT, ERROR_TYPE::UNKNOWN})
+	{
+		const ErrorWord word = SetCurrentErrorOfType(HERE_A, kind);
+		EXPECT_NE(word, nullptr);
+		EXPECT_EQ(ErrorLocation(static_cast<const ObjectInstance*>(word)), nullptr);
+	}
+	EXPECT_NE(DefaultTypeOperations::CopyFrom(nullptr, nullptr, nullptr), nullptr);
 }
 
 } // namespace

@@ -208,6 +208,20 @@ TEST_F(RecordTest, InconsistentRecordsBreakThroughTheOneBreakFunction)
 			 g_breaks = 0;
 			 InternedIdInitializer::Construct(node, &target, "net.ostrid.x", module);
 		 }},
+		{"an interned-id node linked again while it is the list's last node",
+		 [&] {
+			 ModuleDefinition& own = Fresh<ModuleDefinition>();
+			 InternedIdInitializer& tail = Fresh<InternedIdInitializer>();
+			 InternedIdInitializer& head = Fresh<InternedIdInitializer>();
+			 InternedIdBlock* target = nullptr;
+			 InternedIdInitializer::Construct(tail, &target, "net.ostrid.tail", own);
+			 InternedIdInitializer::Construct(head, &target, "net.ostrid.head", own);
+			 g_breaks = 0;
+			 InternedIdInitializer::Construct(tail, &target, "net.ostrid.tail", own);
+			 EXPECT_EQ(own.internedIds, &head);
+			 EXPECT_EQ(head.next, &tail);
+			 EXPECT_EQ(tail.next, nullptr) << "the list must not become a cycle";
+		 }},
 	};
 	for (const Case& c : cases)
 	{

@@ -102,8 +102,8 @@ void GePrint(const ostrid::String& text)
 void GePrintMarked(const ostrid::String& text)
 {
 	ostrid::String marked = ostrid::String::Literal("\x01");
-	marked.Append(text);
-	GePrint(marked);
+	// Short of memory for the marked copy, the text still goes out, unmarked.
+	GePrint(marked.Append(text).IsOk() ? marked : text);
 }
 
 void GeDebugOut(const ostrid::Char*, ...)

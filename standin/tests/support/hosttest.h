@@ -47,6 +47,8 @@ class BoundTest : public HostTest
 protected:
 	// Ids the host leaves unbound; set before SetUp runs (in the constructor of a derived fixture).
 	BindOptions _options;
+	// How many module start-ups are to fail (a fixture that leaves the system interface unbound expects one).
+	size_t _expectedStartupFailures = 0;
 	Binding _binding;
 
 	void SetUp() override
@@ -54,6 +56,8 @@ protected:
 		HostTest::SetUp();
 		std::string error;
 		ASSERT_TRUE(_binding.Bind(&ostrid::g_ostrid, _options, &error)) << error;
+		EXPECT_EQ(_binding.FailedStartups().size(), _expectedStartupFailures)
+			<< (_binding.FailedStartups().empty() ? std::string() : _binding.FailedStartups().front());
 	}
 
 	void TearDown() override

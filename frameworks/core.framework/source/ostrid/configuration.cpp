@@ -1,5 +1,6 @@
 #include "configuration.h"
 
+#include "console.h"
 #include "interfaces.h"
 #include "string.h"
 
@@ -101,15 +102,18 @@ Result<void> ConfigurationQueue::Register()
 	// than a call through an empty slot, and the failure is not reported as success.
 	if (!IsResolved(hostif::System::reference, false))
 		return Result<void>{UnresolvedErrorWord()};
-	// Every record goes over even when the host refuses one; the first refusal is the result rather than lost.
-	Result<void> result;
+	// Every record goes over, and the hand-over succeeds whatever the host answers: a refused entry keeps its
+	// default and must not stop the module. Each refusal is reported, so that it is not lost either.
 	for (Int64 i = 0; i < g_queueCount; ++i)
 	{
-		const ErrorWord refused = hostif::System::ConfigurationRegister(g_queue[i]);
-		if (result.IsOk())
-			result.error = refused;
+		if (hostif::System::ConfigurationRegister(g_queue[i]) == nullptr)
+			continue;
+		Char text[1024];
+		sprintf_safe(text, sizeof(text), "The host refused the configuration entry %s; it keeps its default.",
+					 g_queue[i].name != nullptr ? g_queue[i].name : "(unnamed)");
+		_ConsoleOutputHLD(OUTPUT::HEADER | OUTPUT::WARNING, text, __LINE__, CONFIGURATION_SOURCE);
 	}
-	return result;
+	return {};
 }
 
 void ConfigurationQueue::Free()

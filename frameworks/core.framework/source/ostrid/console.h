@@ -75,7 +75,7 @@ void ReportStop(const Char* file, Int64 line);
 void ReportAssertion(const Char* condition, const Char* file, Int64 line);
 
 // File texts of the framework's fixed report locations.
-inline constexpr const Char* LOCATION_OBJECT = "frameworks/core.framework/source/ostrid/objectbase.cpp";
+inline constexpr const Char* LOCATION_OBJECT = "frameworks/core.framework/source/ostrid/object.cpp";
 inline constexpr const Char* LOCATION_APIBASEID = "frameworks/core.framework/source/ostrid/apibaseid.cpp";
 inline constexpr const Char* LOCATION_RESULTBASE = "frameworks/core.framework/source/ostrid/utilities/resultbase.cpp";
 

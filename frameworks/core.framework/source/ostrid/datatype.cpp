@@ -308,13 +308,12 @@ void StopNotImplemented(const Char* function, const DataTypeObject* type, Int64 
 ErrorWord FailNotImplemented(const Char* function, const DataTypeObject* type, const SourceLocation& location)
 {
 	Error error(DeclarationObject(hostif::decl::ErrorFunctionNotImplemented::reference));
-	if (error.MakeWritable(false) != nullptr)
+	if (error.MakeWritable(false) != nullptr && StampLocation(error.Get(), location))
 	{
 		Char text[512];
 		TypeText(type, text, sizeof(text));
 		Char message[1024];
 		sprintf_safe(message, sizeof(message), "Function %s not implemented by %s.", function, text);
-		hostif::virt::Error::SetLocation(error.Get(), location);
 		const String messageText(message);
 		hostif::virt::Error::SetMessage(error.Get(), messageText.Object());
 	}

@@ -59,7 +59,7 @@ Error StampedCopy(DeclarationReference& declaration, const SourceLocation& locat
 {
 	Error error(DeclarationObject(declaration));
 	if (error.MakeWritable(false) != nullptr)
-		hostif::virt::Error::SetLocation(error.Get(), location);
+		StampLocation(error.Get(), location);
 	return error;
 }
 
@@ -127,6 +127,14 @@ Error CreateIllegalArgumentError(const SourceLocation& location)
 Error CreateUnexpectedError(const SourceLocation& location)
 {
 	return StampedCopy(hostif::decl::ErrorUnexpected::reference, location);
+}
+
+Bool StampLocation(ObjectInstance* error, const SourceLocation& location)
+{
+	if (error == nullptr || !hostif::virt::Error::SetLocation_Caller::Implements(error))
+		return false;
+	hostif::virt::Error::SetLocation(error, location);
+	return true;
 }
 
 const SourceLocation* ErrorLocation(const ObjectInstance* error)

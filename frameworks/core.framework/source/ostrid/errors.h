@@ -46,6 +46,10 @@ Error CreateNullptrError(const SourceLocation& location);
 Error CreateIllegalArgumentError(const SourceLocation& location);
 Error CreateUnexpectedError(const SourceLocation& location);
 
+// Sets the location of a private error copy through the error interface. False, and nothing set, when the error's
+// class does not implement that interface (the host left it unbound).
+Bool StampLocation(ObjectInstance* error, const SourceLocation& location);
+
 // The location an error carries, or null.
 const SourceLocation* ErrorLocation(const ObjectInstance* error);
 

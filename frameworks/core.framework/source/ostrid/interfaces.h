@@ -83,21 +83,41 @@ First FirstOf(First first, Rest...)
 	return first;
 }
 
-template <auto& Reference, auto& Table, Int Slot, typename Sig, UInt32 Call>
+// Whether a table row's return type is written ErrorWord. An error word is a plain pointer to the compiler, so the
+// rows' own text tells an entry that answers an error from one that answers an address.
+constexpr Bool ReturnsErrorWord(const Char* returnText)
+{
+	const Char* expected = "ErrorWord";
+	std::size_t i = 0;
+	for (; expected[i] != 0; ++i)
+		if (returnText[i] != expected[i])
+			return false;
+	return returnText[i] == 0;
+}
+
+template <auto& Reference, auto& Table, Int Slot, typename Sig, UInt32 Call, Bool ReturnsError>
 struct Caller;
 
-template <auto& Reference, auto& Table, Int Slot, typename R, typename... P, UInt32 Call>
-struct Caller<Reference, Table, Slot, R(P...), Call>
+template <auto& Reference, auto& Table, Int Slot, typename R, typename... P, UInt32 Call, Bool ReturnsError>
+struct Caller<Reference, Table, Slot, R(P...), Call, ReturnsError>
 {
 	using Function = R (*)(P...);
+	// The entry answers an error word (null: success).
+	static constexpr Bool RETURNS_ERROR = ReturnsError;
 
 	static R Direct(P... p) { return reinterpret_cast<Function>(Table[Slot])(p...); }
 
-	// Entries that produce a result answer the shared unresolved error silently; every other entry reports the
-	// unresolved interface and answers its zero value.
+	// Entries whose result can carry an error answer the shared unresolved error silently; every other entry reports
+	// the unresolved interface and answers its zero value.
 	static R Proxy(P... p)
 	{
-		if constexpr (sizeof...(P) > 0)
+		if constexpr (ReturnsError)
+		{
+			if (!IsResolved(Reference, false))
+				return UnresolvedErrorWord();
+			return Direct(p...);
+		}
+		else if constexpr (sizeof...(P) > 0)
 		{
 			using First = std::tuple_element_t<0, std::tuple<P...>>;
 			if constexpr (IsResultPointer<First>)
@@ -165,7 +185,7 @@ struct VirtualCaller<Reference, Slot, R(P...)>
 	::ostrid::methodid::MethodSpec{Text, #Ret #Params, hash, call},
 #define OSTRID_HOSTIF_SLOT(Iface, slot, Ident, Text, hash, call, Ret, Params) SLOT_##Ident = slot,
 #define OSTRID_HOSTIF_WRAPPER(Iface, slot, Ident, Text, hash, call, Ret, Params)                                     \
-	using Ident##_Caller = Caller<reference, table, slot, Ret Params, call>;                                         \
+	using Ident##_Caller = Caller<reference, table, slot, Ret Params, call, ReturnsErrorWord(#Ret)>;                 \
 	template <typename... A>                                                                                         \
 	inline Ret Ident(A&&... a)                                                                                       \
 	{                                                                                                                \

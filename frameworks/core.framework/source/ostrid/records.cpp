@@ -297,7 +297,15 @@ const Char* EntityUsage::Name() const
 InternedIdInitializer& InternedIdInitializer::Construct(InternedIdInitializer& node, InternedIdBlock** target,
 														const Char* text, ModuleDefinition& module)
 {
-	if (node.next != nullptr || module.internedIds == &node)
+	// A node already in the list has a successor, or is its last node with none: look for it rather than trust a
+	// null link, which would make the tail its own successor.
+	for (const InternedIdInitializer* linked = module.internedIds; linked != nullptr; linked = linked->next)
+		if (linked == &node)
+		{
+			Trap();
+			return node;
+		}
+	if (node.next != nullptr)
 	{
 		Trap();
 		return node;

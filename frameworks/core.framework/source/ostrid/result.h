@@ -7,9 +7,9 @@ namespace ostrid
 {
 
 // Host entries that produce a result take its address as their first parameter; nothing returns one by value across
-// the host boundary.
+// the host boundary. A result is used or passed on, never dropped.
 template <typename T>
-struct Result
+struct [[nodiscard]] Result
 {
 	ErrorWord error = nullptr;
 	T value{};
@@ -19,7 +19,7 @@ struct Result
 };
 
 template <>
-struct Result<void>
+struct [[nodiscard]] Result<void>
 {
 	ErrorWord error = nullptr;
 

@@ -119,20 +119,20 @@ public:
 	Result<void> Append(const Char* text);
 	Result<void> Append(const CString& text);
 
-	// The same, for callers that have no use for the error.
+	// The same, for callers that have no use for the error: a failed append leaves the String as it was.
 	String& operator+=(const String& text)
 	{
-		Append(text);
+		static_cast<void>(Append(text));
 		return *this;
 	}
 	String& operator+=(const Char* text)
 	{
-		Append(text);
+		static_cast<void>(Append(text));
 		return *this;
 	}
 	String& operator+=(const CString& text)
 	{
-		Append(text);
+		static_cast<void>(Append(text));
 		return *this;
 	}
 
