@@ -70,6 +70,13 @@ void PrintChain(const Library& library)
 		for (const std::string& unit : module.units)
 			std::printf(" %s", unit.c_str());
 		std::printf("\n");
+		if (!module.internedIds.empty())
+		{
+			std::printf("      interned ids:");
+			for (const std::string& id : module.internedIds)
+				std::printf(" %s", id.c_str());
+			std::printf("\n");
+		}
 	}
 	const Binding& binding = library.GetBinding();
 	std::printf("  bound: %d interfaces, %d virtual interfaces, %d declarations\n", binding.BoundInterfaces(),

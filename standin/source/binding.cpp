@@ -570,12 +570,22 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 			}
 		}
 
-		for (InternedIdInitializer* node = module->internedIds; node != nullptr; node = node->next)
+		// Interned identifiers go only to a library that can give them back: one whose system interface is bound.
+		const bool systemBound = _options.leaveUnbound.count(hostif::System::ID) == 0;
+		for (InternedIdInitializer* node = systemBound ? module->internedIds : nullptr; node != nullptr;
+			 node = node->next)
 		{
 			Result<InternedIdBlock*> interned;
 			PrivateGetInternedId(&interned, LiteralId::Of(node->text));
-			if (interned.IsOk())
-				*node->target = interned.value;
+			if (interned.IsError())
+			{
+				_unresolved.push_back(std::string("interned id ") + (node->text != nullptr ? node->text : "(none)")
+									  + ": " + DescribeError(static_cast<const ObjectInstance*>(interned.error)));
+				continue;
+			}
+			*node->target = interned.value;
+			_interned.push_back(InternedTarget{node, interned.value});
+			_modules.back().internedIds.emplace_back(node->text);
 		}
 	}
 
@@ -601,21 +611,40 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 	return true;
 }
 
-void Binding::Release()
+void Binding::PrepareUnload()
 {
 	for (auto it = _initialized.rbegin(); it != _initialized.rend(); ++it)
 		if ((*it)->free != nullptr)
 			(*it)->free();
 	_initialized.clear();
-	for (EntityHeader* reference : _bound)
-		Unbind(*reference);
-	_bound.clear();
-	if (_binary != nullptr)
-		_binary->initializer = nullptr;
 	configuration::ForgetLibrary(_binary);
+}
+
+void Binding::Forget()
+{
+	_bound.clear();
+	_interned.clear();
 	ClearCurrentErrors();
 	_records.clear();
 	_binary = nullptr;
+}
+
+void Binding::Release()
+{
+	PrepareUnload();
+	// The interned identifiers the host handed out: its reference goes, and the node's target reads empty again.
+	for (const InternedTarget& interned : _interned)
+		if (*interned.node->target == interned.block)
+		{
+			*interned.node->target = nullptr;
+			if (DropReference(interned.block))
+				PrivateFreeInternedId(interned.block);
+		}
+	for (EntityHeader* reference : _bound)
+		Unbind(*reference);
+	if (_binary != nullptr)
+		_binary->initializer = nullptr;
+	Forget();
 }
 
 } // namespace standin

@@ -38,6 +38,8 @@ struct ModuleSummary
 	ostrid::UInt32 flags = 0;
 	std::vector<std::string> dependencies;
 	std::vector<std::string> units;
+	// The texts of the module's interned-id nodes the host filled.
+	std::vector<std::string> internedIds;
 };
 
 class Binding
@@ -51,8 +53,13 @@ public:
 	// Binds every record reachable from `binary`. False, with the reason, when the records cannot be read.
 	bool Bind(ostrid::OstridBinary* binary, const BindOptions& options, std::string* error);
 	// Runs the free callbacks, takes back every binding it wrote (the records read as they did at load) and releases
-	// what the host made for the library.
+	// what the host made for the library. For records that stay in memory (a test program's own).
 	void Release();
+	// Unloading a library as the host does, with everything still bound so that its static destructors can hand back
+	// what they hold: the free callbacks run first, the library is unloaded, then the host forgets it without
+	// touching its records again.
+	void PrepareUnload();
+	void Forget();
 
 	const std::vector<ModuleSummary>& Modules() const { return _modules; }
 	// What could not be bound, one line each (unknown interfaces, unknown method ids, unknown declarations).
@@ -77,6 +84,12 @@ private:
 	std::vector<ModuleSummary> _modules;
 	std::vector<std::string> _unresolved;
 	std::vector<std::string> _failedStartups;
+	struct InternedTarget
+	{
+		ostrid::InternedIdInitializer* node;
+		ostrid::InternedIdBlock* block;
+	};
+	std::vector<InternedTarget> _interned;
 	int _boundInterfaces = 0;
 	int _boundVirtual = 0;
 	int _boundDeclarations = 0;

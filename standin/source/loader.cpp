@@ -114,14 +114,16 @@ void Library::End()
 LeakReport Library::Unload()
 {
 	End();
-	_binding.Release();
+	_binding.PrepareUnload();
 	registry::DropLibrary(_id);
 	if (_handle != nullptr)
 	{
+		// Still bound: the library's static destructors release what they hold through the host.
 		trace::Log("host: dlclose %s", _path.c_str());
 		dlclose(_handle);
 		_handle = nullptr;
 	}
+	_binding.Forget();
 	FreeFilenameObject(_pathValue);
 	_pathValue = nullptr;
 

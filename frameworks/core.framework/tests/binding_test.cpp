@@ -2,6 +2,7 @@
 #include "ostrid/console.h"
 #include "ostrid/debugbreak.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/internedids.h"
 #include "ostrid/startup.h"
 
 #include "hosttest.h"
@@ -61,6 +62,26 @@ TEST_F(BindingTest, DeclarationsResolveOnFirstUseThroughTheInitializer)
 	EXPECT_EQ(DeclarationObject(nullptrError), object);
 	EXPECT_EQ(standin::ErrorKindOf(object), "net.ostrid.interface.nullptrerror");
 	EXPECT_TRUE(hostif::virt::Error::SetLocation_Caller::Implements(object));
+}
+
+// The host interns the text of every node on the core module's list into the node's target. Letting go of one, as
+// the InternedId's destructor does when the library is unloaded, hands the last reference back to the host.
+TEST_F(BindingTest, InternedIdNodesAreFilledByTheHostAndReleasedThroughIt)
+{
+	int nodes = 0;
+	for (const InternedIdInitializer* node = g_coreModule.internedIds; node != nullptr; node = node->next, ++nodes)
+	{
+		ASSERT_NE(*node->target, nullptr) << node->text;
+		const IdWords& id = (*node->target)->id;
+		EXPECT_EQ(std::string(id.characters, id.Length()), node->text);
+	}
+	EXPECT_EQ(nodes, 4);
+	EXPECT_EQ(std::string(ids::g_memberName.Get().characters, ids::g_memberName.Get().Length()), "name");
+
+	const auto before = standin::memory::Live();
+	ids::g_memberName.Reset();
+	EXPECT_EQ(standin::memory::Live().blocks, before.blocks - 1);
+	EXPECT_EQ(ids::g_memberName.Block(), nullptr);
 }
 
 TEST_F(BindingTest, TableFillerHandsOverProxiesAndNullReturnTypes)

@@ -157,6 +157,8 @@ public:
 	// The interned identifier's words; the empty identifier for a null one.
 	const IdWords& Get() const;
 	const InternedIdBlock* Block() const { return _block; }
+	// Where the host writes the interned block of a module's interned-id node (an InternedId is that one word).
+	InternedIdBlock** BlockSlot() { return &_block; }
 	String ToString() const;
 	void Reset();
 

@@ -35,3 +35,17 @@ inline void BuildModule(ModuleDefinition& module, TranslationUnit& registerUnit,
 											   sizeof(g_dependencies) / sizeof(g_dependencies[0])),                  \
 						 0);                                                                                         \
 	}
+
+// An identifier the framework uses as an attribute or option name: a global InternedId and its node on the core
+// module's interned-id list. The host interns the text into it when it binds the module; the InternedId's own
+// destructor lets go of it when the library is unloaded.
+#define OSTRID_INTERNED_ID(variable, text)                                                                             \
+	::ostrid::InternedId variable;                                                                                   \
+	namespace                                                                                                        \
+	{                                                                                                                \
+	::ostrid::InternedIdInitializer variable##Initializer;                                                           \
+	const int variable##Linked = (::ostrid::InternedIdInitializer::Construct(variable##Initializer,                  \
+																			 variable.BlockSlot(), text,             \
+																			 ::ostrid::g_coreModule),                \
+								  0);                                                                                \
+	}
