@@ -70,6 +70,12 @@ void PrintChain(const Library& library)
 		for (const std::string& unit : module.units)
 			std::printf(" %s", unit.c_str());
 		std::printf("\n");
+		if (!module.usages.empty())
+		{
+			std::printf("      usages:\n");
+			for (const std::string& usage : module.usages)
+				std::printf("        %s\n", usage.c_str());
+		}
 		if (!module.internedIds.empty())
 		{
 			std::printf("      interned ids:");
@@ -81,6 +87,8 @@ void PrintChain(const Library& library)
 	const Binding& binding = library.GetBinding();
 	std::printf("  bound: %d interfaces, %d virtual interfaces, %d declarations\n", binding.BoundInterfaces(),
 				binding.BoundVirtualInterfaces(), binding.BoundDeclarations());
+	for (const std::string& id : binding.MethodTables())
+		std::printf("  method-table record: %s\n", id.c_str());
 	for (const std::string& line : binding.Unresolved())
 		std::printf("  unresolved: %s\n", line.c_str());
 	for (const std::string& line : binding.FailedStartups())

@@ -408,6 +408,43 @@ HostRecord& Binding::NewRecord(const EntityHeader& reference)
 	return record;
 }
 
+static const char* TypeName(TYPE type)
+{
+	switch (type)
+	{
+		case TYPE::INTERFACE: return "virtual interface";
+		case TYPE::INTERFACE_NVMTABLE: return "method-table record";
+		case TYPE::NONVIRTUAL_INTERFACE: return "interface";
+		case TYPE::DECLARATION: return "declaration";
+		case TYPE::COMPONENT: return "component";
+		case TYPE::CLASS: return "class";
+		case TYPE::TRANSLATION_UNIT: return "unit";
+		case TYPE::MODULE: return "module";
+		case TYPE::INITIALIZATION: return "initialization";
+		case TYPE::DEPENDENCY: return "dependency";
+		case TYPE::REGISTRY: return "registry";
+		default: return "entity";
+	}
+}
+
+// "name (kind, header)": what a unit's usage node names, how, and where the unit found it declared.
+static std::string DescribeUsage(const EntityUsage& usage)
+{
+	std::string name;
+	if (usage.name != nullptr)
+		name = usage.name;
+	else if (usage.entity != nullptr && usage.entity->id.characters != nullptr)
+		name.assign(usage.entity->id.characters, usage.entity->id.Length());
+	const TYPE kind = usage.entity != nullptr ? usage.entity->type
+											  : (usage.dependency != nullptr ? TYPE::DEPENDENCY : TYPE::MODULE);
+	std::string text = name + " (" + TypeName(kind);
+	if (usage.entity == nullptr)
+		text += " by name";
+	if (usage.headerPath != nullptr)
+		text += std::string(", ") + usage.headerPath;
+	return text + ")";
+}
+
 static void MarkBound(EntityHeader& reference, const HostRecord& record, std::vector<EntityHeader*>& bound)
 {
 	reference.binding = &record;
@@ -442,6 +479,14 @@ static void Unbind(EntityHeader& reference)
 		case TYPE::INTERFACE:
 			reinterpret_cast<InterfaceReference&>(reference).displacement = DISPLACEMENT_UNSET;
 			break;
+		case TYPE::INTERFACE_NVMTABLE:
+		{
+			void** table = static_cast<void**>(const_cast<void*>(reinterpret_cast<InterfaceNvmTableReference&>(reference).table));
+			if (record != nullptr && table != nullptr)
+				for (size_t slot = 0; slot < record->slotsBeforeBinding.size(); ++slot)
+					table[slot] = record->slotsBeforeBinding[slot];
+			break;
+		}
 		default:
 			reinterpret_cast<DeclarationReference&>(reference).holder = nullptr;
 			break;
@@ -489,6 +534,27 @@ void Binding::BindVirtual(InterfaceReference& reference)
 	reference.dataType = datatypes::InterfaceType(id);
 	MarkBound(reference.header, NewRecord(reference.header), _bound);
 	++_boundVirtual;
+}
+
+// A method-table record: the host writes its functions for the interface into the record's table, as many as the
+// interface has methods by the host's own definition.
+void Binding::BindMethodTable(InterfaceNvmTableReference& reference)
+{
+	const std::string id(reference.header.id.characters, reference.header.id.Length());
+	const auto& interfaces = HostInterfaces();
+	auto found = interfaces.find(id);
+	if (found == interfaces.end() || reference.table == nullptr)
+	{
+		_unresolved.push_back("method-table record " + id + (reference.table == nullptr ? ": it has no table" : ": unknown to the host"));
+		return;
+	}
+	void** table = static_cast<void**>(const_cast<void*>(reference.table));
+	HostRecord& record = NewRecord(reference.header);
+	record.slotsBeforeBinding.assign(table, table + found->second.functions.size());
+	for (size_t slot = 0; slot < found->second.functions.size(); ++slot)
+		table[slot] = found->second.functions[slot];
+	MarkBound(reference.header, record, _bound);
+	_methodTables.push_back(id);
 }
 
 void Binding::BindDeclaration(DeclarationReference& reference)
@@ -542,7 +608,11 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 			summary.dependencies.emplace_back(module->dependencies[i].characters, module->dependencies[i].Length());
 		for (TranslationUnit* unit = module->units; unit != nullptr;
 			 unit = reinterpret_cast<TranslationUnit*>(unit->header.next))
+		{
 			summary.units.emplace_back(unit->header.id.characters, unit->header.id.Length());
+			for (const EntityUsage* usage = unit->usages; usage != nullptr; usage = usage->next)
+				summary.usages.push_back(summary.units.back() + ": " + DescribeUsage(*usage));
+		}
 		_modules.push_back(std::move(summary));
 
 		for (EntityHeader* reference = module->references; reference != nullptr; reference = reference->next)
@@ -558,6 +628,9 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 					break;
 				case TYPE::INTERFACE:
 					BindVirtual(*reinterpret_cast<InterfaceReference*>(reference));
+					break;
+				case TYPE::INTERFACE_NVMTABLE:
+					BindMethodTable(*reinterpret_cast<InterfaceNvmTableReference*>(reference));
 					break;
 				case TYPE::DECLARATION:
 				case TYPE::REGISTRY:
@@ -640,8 +713,9 @@ void Binding::Release()
 			if (DropReference(interned.block))
 				PrivateFreeInternedId(interned.block);
 		}
-	for (EntityHeader* reference : _bound)
-		Unbind(*reference);
+	// Last bound first: two records may share a table (an interface's static part and its method-table record).
+	for (auto it = _bound.rbegin(); it != _bound.rend(); ++it)
+		Unbind(**it);
 	if (_binary != nullptr)
 		_binary->initializer = nullptr;
 	Forget();

@@ -38,6 +38,8 @@ struct ModuleSummary
 	ostrid::UInt32 flags = 0;
 	std::vector<std::string> dependencies;
 	std::vector<std::string> units;
+	// The usage nodes of its units, one line each: "unit: name (kind, header)".
+	std::vector<std::string> usages;
 	// The texts of the module's interned-id nodes the host filled.
 	std::vector<std::string> internedIds;
 };
@@ -69,12 +71,15 @@ public:
 	int BoundInterfaces() const { return _boundInterfaces; }
 	int BoundVirtualInterfaces() const { return _boundVirtual; }
 	int BoundDeclarations() const { return _boundDeclarations; }
+	// The ids of the method-table records whose tables the host filled.
+	const std::vector<std::string>& MethodTables() const { return _methodTables; }
 
 private:
 	HostRecord& NewRecord(const ostrid::EntityHeader& reference);
 	void BindNonvirtual(ostrid::NonvirtualInterfaceReference& reference);
 	void BindVirtual(ostrid::InterfaceReference& reference);
 	void BindDeclaration(ostrid::DeclarationReference& reference);
+	void BindMethodTable(ostrid::InterfaceNvmTableReference& reference);
 
 	ostrid::OstridBinary* _binary = nullptr;
 	BindOptions _options;
@@ -83,6 +88,7 @@ private:
 	std::vector<ostrid::EntityHeader*> _bound;
 	std::vector<ModuleSummary> _modules;
 	std::vector<std::string> _unresolved;
+	std::vector<std::string> _methodTables;
 	std::vector<std::string> _failedStartups;
 	struct InternedTarget
 	{

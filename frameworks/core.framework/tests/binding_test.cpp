@@ -84,6 +84,16 @@ TEST_F(BindingTest, InternedIdNodesAreFilledByTheHostAndReleasedThroughIt)
 	EXPECT_EQ(ids::g_memberName.Block(), nullptr);
 }
 
+// The host fills the dimension interface's method-table record with its functions, and gives the table back empty.
+TEST_F(BindingTest, TheMethodTableRecordIsFilledAndTakenBack)
+{
+	EXPECT_TRUE(IsBoundAndInitialized(hostif::g_dimensionMethodTable.header));
+	EXPECT_NE(hostif::Dimension::table[0], nullptr);
+	_binding.Release();
+	EXPECT_FALSE(IsBoundAndInitialized(hostif::g_dimensionMethodTable.header));
+	EXPECT_EQ(hostif::Dimension::table[0], nullptr);
+}
+
 TEST_F(BindingTest, TableFillerHandsOverProxiesAndNullReturnTypes)
 {
 	static std::vector<NULL_RETURN_TYPE> types;

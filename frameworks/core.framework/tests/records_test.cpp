@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -279,6 +280,28 @@ TEST(LibraryRecords, TheCoreModuleHoldsEveryReferenceOfTheLibrary)
 	}
 	EXPECT_GT(nonvirtual, 0);
 	EXPECT_GT(declarations, 0);
+
+	// The dimension interface's method-table record hangs on the same list, over its static part's table.
+	const InterfaceNvmTableReference& dimension = hostif::g_dimensionMethodTable;
+	EXPECT_EQ(dimension.header.type, TYPE::INTERFACE_NVMTABLE);
+	EXPECT_EQ(Text(dimension.header.id), "net.ostrid.interface.dimension");
+	EXPECT_EQ(dimension.table, hostif::Dimension::table);
+	EXPECT_NE(dimension.callback, nullptr);
+	bool listed = false;
+	for (EntityHeader* reference = core->references; reference != nullptr; reference = reference->next)
+		listed = listed || reference == &dimension.header;
+	EXPECT_TRUE(listed);
+
+	// Units record what their code names, with the header that declares it.
+	std::vector<std::string> errorsUsed;
+	for (TranslationUnit* unit = core->units; unit != nullptr; unit = reinterpret_cast<TranslationUnit*>(unit->header.next))
+		for (EntityUsage* usage = unit->usages; usage != nullptr; usage = usage->next)
+			if (usage->entity != nullptr && usage->entity->type == TYPE::DECLARATION)
+			{
+				EXPECT_STREQ(usage->headerPath, "ostrid/interfaces.h");
+				errorsUsed.emplace_back(usage->Name());
+			}
+	EXPECT_NE(std::find(errorsUsed.begin(), errorsUsed.end(), "net.ostrid.error.outofmemory"), errorsUsed.end());
 
 	const NonvirtualInterfaceReference& system = hostif::System::reference;
 	EXPECT_EQ(Text(system.header.id), "net.ostrid.interface.system");

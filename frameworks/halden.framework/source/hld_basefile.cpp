@@ -3,11 +3,15 @@
 #include "hld_filename.h"
 #include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 #include "ostrid/string.h"
 
 #include <limits>
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::String::reference.header,
+	&::ostrid::hostif::System::reference.header)
 
 using ostrid::Bool;
 using ostrid::Char;

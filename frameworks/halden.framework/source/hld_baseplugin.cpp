@@ -2,8 +2,11 @@
 
 #include "hld_nodeplugin.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 void BaseData::operator delete(void* block)
 {

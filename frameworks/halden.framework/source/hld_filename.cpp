@@ -1,9 +1,12 @@
 #include "hld_filename.h"
 
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 #include "ostrid/refcount.h"
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 namespace
 {

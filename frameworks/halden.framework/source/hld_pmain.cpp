@@ -3,11 +3,14 @@
 #include "hld_filename.h"
 #include "hld_resource.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 #include "ostrid/records.h"
 
 #include <new>
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 namespace hld
 {

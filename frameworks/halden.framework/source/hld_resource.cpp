@@ -6,10 +6,13 @@
 #include "hld_filesystem.h"
 #include "hld_pmain.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 
 #include <new>
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 GeResource resource;
 

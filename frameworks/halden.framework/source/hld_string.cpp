@@ -2,10 +2,13 @@
 
 #include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 
 #include <new>
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 namespace
 {

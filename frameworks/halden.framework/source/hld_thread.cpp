@@ -2,8 +2,11 @@
 
 #include "ostrid/configuration.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::ThreadServices::reference.header)
 
 namespace hld
 {

@@ -3,10 +3,13 @@
 #include "hld_basedocument.h"
 #include "hld_basetag.h"
 #include "hld_thread.h"
+#include "ostrid/module.h"
 
 #include <array>
 #include <new>
 #include <vector>
+
+OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
 namespace patchloft
 {

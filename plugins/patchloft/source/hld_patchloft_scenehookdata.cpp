@@ -9,8 +9,13 @@
 #include "hld_patchloft_helpers.h"
 #include "ostrid/console.h"
 #include "ostrid/interfaces.h"
+#include "ostrid/module.h"
 
 #include <new>
+
+OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 namespace
 {

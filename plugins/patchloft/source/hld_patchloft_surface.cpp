@@ -1,8 +1,12 @@
 #include "hld_patchloft_surface.h"
 
+#include "ostrid/module.h"
+
 #include <cmath>
 #include <limits>
 #include <new>
+
+OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
 namespace patchloft
 {

@@ -11,11 +11,7 @@
 #include "ostrid/console.h"
 #include "ostrid/module.h"
 
-OSTRID_PLUGIN_MODULE("net.ostridexample.support.single_plugins.hld_patchloft",
-					 ostrid::LiteralId::Of("net.ostrid.hld.halden.framework"),
-					 ostrid::LiteralId::Of("net.ostrid.core.framework"),
-					 ostrid::LiteralId::Of("net.ostrid.geom.framework"),
-					 ostrid::LiteralId::Of("net.ostrid.mesh_misc.framework"))
+OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
 namespace
 {

@@ -2,9 +2,12 @@
 
 #include "console.h"
 #include "interfaces.h"
+#include "module.h"
 #include "string.h"
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 namespace ostrid
 {

@@ -3,8 +3,21 @@
 #include "console.h"
 #include "debugbreak.h"
 #include "interfaces.h"
+#include "module.h"
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::Class::reference.header,
+	&::ostrid::hostif::decl::ErrorOutOfMemory::reference.header,
+	&::ostrid::hostif::decl::ErrorNullptr::reference.header,
+	&::ostrid::hostif::decl::ErrorIllegalArgument::reference.header,
+	&::ostrid::hostif::decl::ErrorIllegalState::reference.header,
+	&::ostrid::hostif::decl::ErrorFunctionNotImplemented::reference.header,
+	&::ostrid::hostif::decl::ErrorUnresolved::reference.header,
+	&::ostrid::hostif::decl::ErrorUnknown::reference.header,
+	&::ostrid::hostif::decl::ErrorUnexpected::reference.header,
+	&::ostrid::hostif::virt::Error::reference.header)
 
 namespace ostrid
 {

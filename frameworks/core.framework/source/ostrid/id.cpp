@@ -2,11 +2,14 @@
 
 #include "console.h"
 #include "interfaces.h"
+#include "module.h"
 #include "refcount.h"
 
 #include <cstring>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header)
 
 namespace ostrid
 {

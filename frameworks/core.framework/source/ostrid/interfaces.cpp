@@ -1,9 +1,12 @@
 #include "interfaces.h"
 
 #include "console.h"
+#include "module.h"
 #include "refcount.h"
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::decl::ErrorUnresolved::reference.header)
 
 namespace ostrid
 {
@@ -56,11 +59,21 @@ namespace decl
 OSTRID_DECLARATIONS(OSTRID_HOSTIF_DEFINE_DECLARATION)
 } // namespace decl
 
+InterfaceNvmTableReference g_dimensionMethodTable;
+
 namespace
 {
 
 // The base list of an interface without bases.
 const void* const g_noBases[1] = {nullptr};
+
+// The dimension interface's static part has no proxy of the module's: the filler only tells the host what its one
+// method answers when unresolved.
+void FillDimensionTable(TableFillerCallback callback, void** hostTable)
+{
+	static constexpr NULL_RETURN_TYPE nullReturnTypes[Dimension::COUNT] = {NULL_RETURN_TYPE::VOID_ZERO};
+	callback(&Dimension::reference, hostTable, nullReturnTypes, Dimension::COUNT);
+}
 
 // Every reference of the library hangs on the core module's reference list, owned by its "register.cpp" unit.
 void ConstructReferences()
@@ -94,6 +107,9 @@ void ConstructReferences()
 #define OSTRID_HOSTIF_BUILD_DECLARATION(Name, Type, IdText)                                                          \
 	DeclarationReference::Construct(decl::Name::reference, decl::Name::TYPE, LiteralId::Of(IdText), owner, 0);
 	OSTRID_DECLARATIONS(OSTRID_HOSTIF_BUILD_DECLARATION)
+
+	InterfaceNvmTableReference::Construct(g_dimensionMethodTable, LiteralId::Of(Dimension::ID), owner, 0,
+										  Dimension::table, reinterpret_cast<const void*>(&FillDimensionTable));
 }
 
 const int g_referencesBuilt = (ConstructReferences(), 0);

@@ -227,6 +227,10 @@ struct VirtualCaller<Reference, Slot, R(P...)>
 OSTRID_NONVIRTUAL_INTERFACES(OSTRID_HOSTIF_DECLARE_NONVIRTUAL)
 OSTRID_UNCALLED_INTERFACES(OSTRID_HOSTIF_DECLARE_UNCALLED)
 
+// The method-table record of the dimension interface: the table of the host's functions for its static part, which
+// the host fills when it binds the record, and the filler the host may call for that table.
+extern InterfaceNvmTableReference g_dimensionMethodTable;
+
 namespace virt
 {
 // The base of an interface without one.

@@ -23,7 +23,12 @@ inline void BuildModule(ModuleDefinition& module, TranslationUnit& registerUnit,
 } // namespace ostrid
 
 // The plug-in's own module: its id and the frameworks it depends on. One use per plug-in library, in the source
-// file that the library lists first.
+// file that the library lists first (its register.cpp). Its other source files name the record in
+// OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module).
+namespace ostrid_plugin_module
+{
+extern ::ostrid::ModuleDefinition g_module;
+}
 #define OSTRID_PLUGIN_MODULE(moduleId, ...)                                                                           \
 	namespace ostrid_plugin_module                                                                                   \
 	{                                                                                                                \
@@ -48,4 +53,18 @@ inline void BuildModule(ModuleDefinition& module, TranslationUnit& registerUnit,
 																			 variable.BlockSlot(), text,             \
 																			 ::ostrid::g_coreModule),                \
 								  0);                                                                                \
+	}
+
+// The host-interface references and declarations a unit's code names, each recorded on the unit (made with
+// OSTRID_TRANSLATION_UNIT above it) as a usage node with the header that declares it. One use per source file.
+#define OSTRID_UNIT_USES(headerPath, ...)                                                                             \
+	namespace                                                                                                        \
+	{                                                                                                                \
+	const ::ostrid::EntityHeader* const g_usedEntities[] = {__VA_ARGS__};                                            \
+	::ostrid::EntityUsage g_usages[sizeof(g_usedEntities) / sizeof(g_usedEntities[0])];                              \
+	const int g_usagesBuilt =                                                                                        \
+		(::ostrid::EntityUsage::ConstructAll(g_usages, g_usedEntities,                                               \
+											 sizeof(g_usedEntities) / sizeof(g_usedEntities[0]), &g_translationUnit, \
+											 headerPath),                                                            \
+		 0);                                                                                                         \
 	}

@@ -276,6 +276,13 @@ EntityUsage& EntityUsage::Construct(EntityUsage& node, const EntityHeader* entit
 	return ConstructGeneral(node, nullptr, owner, headerPath, nullptr, entity, byte);
 }
 
+void EntityUsage::ConstructAll(EntityUsage* nodes, const EntityHeader* const* entities, UInt64 count,
+							   TranslationUnit* owner, const Char* headerPath)
+{
+	for (UInt64 i = 0; i < count; ++i)
+		Construct(nodes[i], entities[i], owner, headerPath, 0);
+}
+
 EntityUsage& EntityUsage::ConstructByName(EntityUsage& node, const Char* name, TranslationUnit* owner,
 										  const DependencyEntity* dependency)
 {

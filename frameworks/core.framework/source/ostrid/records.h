@@ -344,6 +344,10 @@ struct EntityUsage
 										 const Char* headerPath, const DependencyEntity* dependency,
 										 const EntityHeader* entity, UChar byte);
 
+	// One node per entity, in order, all declared by the same header.
+	static void ConstructAll(EntityUsage* nodes, const EntityHeader* const* entities, UInt64 count,
+							 TranslationUnit* owner, const Char* headerPath);
+
 	// The usage's kind: the entity's TYPE; by name, DEPENDENCY with a dependency record, else MODULE.
 	EntityBase::TYPE Kind() const;
 	const Char* Name() const;

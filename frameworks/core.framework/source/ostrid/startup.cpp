@@ -3,10 +3,15 @@
 #include "console.h"
 #include "datatype.h"
 #include "interfaces.h"
+#include "module.h"
 
 #include <type_traits>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::WeakRefServices::reference.header,
+	&::ostrid::hostif::DataTypeLib::reference.header)
 
 namespace ostrid
 {
