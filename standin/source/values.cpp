@@ -130,9 +130,11 @@ struct HostError
 	std::string kind;
 	// The message, as the host keeps it: one reference, or null for none.
 	const StringObject* message = nullptr;
+	std::vector<void*> stackTrace;
 
 	HostError(const UChar* t, SourceLocation l, std::string k) : table(t), location(l), kind(std::move(k)) {}
-	HostError(const HostError& other) : table(other.table), location(other.location), kind(other.kind)
+	HostError(const HostError& other)
+		: table(other.table), location(other.location), kind(other.kind), stackTrace(other.stackTrace)
 	{
 		SetMessage(other.message);
 	}
@@ -141,6 +143,7 @@ struct HostError
 		table = other.table;
 		location = other.location;
 		kind = other.kind;
+		stackTrace = other.stackTrace;
 		SetMessage(other.message);
 		return *this;
 	}
@@ -186,6 +189,24 @@ const SourceLocation* ErrorGetLocation(const void* self)
 void ErrorSetLocation(const void* self, const SourceLocation& location)
 {
 	const_cast<HostError*>(static_cast<const HostError*>(self))->location = location;
+}
+
+// The stack trace an error carries: up to `capacity` of its return addresses are copied; the answer is how many it
+// holds in all.
+Int ErrorGetStackTrace(const void* self, void** addresses, Int capacity)
+{
+	const std::vector<void*>& trace = static_cast<const HostError*>(self)->stackTrace;
+	for (Int i = 0; addresses != nullptr && i < capacity && i < static_cast<Int>(trace.size()); ++i)
+		addresses[i] = trace[static_cast<size_t>(i)];
+	return static_cast<Int>(trace.size());
+}
+
+void ErrorSetStackTrace(const void* self, void* const* addresses, Int count)
+{
+	std::vector<void*>& trace = const_cast<HostError*>(static_cast<const HostError*>(self))->stackTrace;
+	trace.clear();
+	if (addresses != nullptr && count > 0)
+		trace.assign(addresses, addresses + count);
 }
 
 // Error interface ids by the declaration that serves them.
@@ -238,6 +259,10 @@ const HostClass& ErrorClass(const std::string& specificInterfaceId)
 					 reinterpret_cast<void*>(&ErrorGetLocation));
 		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_SetLocation,
 					 reinterpret_cast<void*>(&ErrorSetLocation));
+		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_GetStackTrace,
+					 reinterpret_cast<void*>(&ErrorGetStackTrace));
+		c->SetMethod("net.ostrid.interface.error", hostif::virt::Error::SLOT_SetStackTrace,
+					 reinterpret_cast<void*>(&ErrorSetStackTrace));
 	}
 	return *c;
 }

@@ -5,10 +5,12 @@
 #include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
 
+#include "hostconsole.h"
 #include "hosttest.h"
 #include "values.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -137,6 +139,62 @@ TEST_F(UnresolvedErrorDeclarationTest, AFailureStillAnswersAnErrorWord)
 {
 	EXPECT_EQ(DeclarationObject(hostif::decl::ErrorIllegalState::reference), nullptr);
 	EXPECT_NE(SetCurrentErrorOfType(HERE_A, ERROR_TYPE::ILLEGAL_STATE), nullptr);
+}
+
+// The two stack traces of one call of this function: one from here on, one that leaves this frame out.
+__attribute__((noinline)) void TraceTwice(Error& fromHere, Error& fromCaller)
+{
+	SetErrorStackTrace(fromHere, 0);
+	SetErrorStackTrace(fromCaller, 1);
+}
+
+std::vector<void*> TraceOf(const Error& error)
+{
+	std::vector<void*> frames(32, nullptr);
+	const Int count = hostif::virt::Error::GetStackTrace(error.Get(), frames.data(), static_cast<Int>(frames.size()));
+	frames.resize(static_cast<size_t>(count));
+	return frames;
+}
+
+TEST_F(ErrorTest, AStackTraceStartsAtTheCallerAndLeavesOutTheFramesAskedFor)
+{
+	Error fromHere = CreateNullptrError(HERE_A);
+	Error fromCaller = CreateNullptrError(HERE_A);
+	TraceTwice(fromHere, fromCaller);
+	const std::vector<void*> here = TraceOf(fromHere);
+	const std::vector<void*> caller = TraceOf(fromCaller);
+	ASSERT_GE(here.size(), 2u);
+	EXPECT_LE(here.size(), 20u);
+	ASSERT_FALSE(caller.empty());
+	EXPECT_EQ(caller[0], here[1]) << "skipping one frame starts at the caller's caller";
+	EXPECT_NE(here[0], here[1]);
+
+	Error none;
+	SetErrorStackTrace(none, 0); // nothing to store into
+	EXPECT_FALSE(none);
+}
+
+// CallInitializer asks the host's initializer; without one it asserts and answers a failure, never success.
+TEST_F(ErrorTest, CallInitializerAnswersTheHostsVerdictOrAFailure)
+{
+	const NonvirtualInterfaceReference& system = hostif::System::reference;
+	ErrorWord result = reinterpret_cast<ErrorWord>(0x1);
+	EXPECT_EQ(CallInitializer(system.header.binding, &result, &system.header.id), nullptr);
+	EXPECT_EQ(result, nullptr);
+
+	const EntityHeader refused{};
+	EXPECT_NE(CallInitializer(&refused, &result, &system.header.id), nullptr);
+
+	const Initializer initializer = g_ostrid.initializer;
+	g_ostrid.initializer = nullptr;
+	result = nullptr;
+	const ErrorWord answer = CallInitializer(system.header.binding, &result, &system.header.id);
+	g_ostrid.initializer = initializer;
+	EXPECT_EQ(answer, FrameworkUnresolvedError());
+	EXPECT_EQ(result, answer);
+	const std::vector<std::string> lines = standin::console::Lines();
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0], "CRITICAL: Assertion failed: g_ostrid.GetInitializer() [object.cpp(148)]\n");
 }
 
 // A host that left the error interface unbound: its objects can still be copied, but nothing can stamp them. The

@@ -1,5 +1,6 @@
 #include "errors.h"
 
+#include "configuration.h"
 #include "console.h"
 #include "debugbreak.h"
 #include "interfaces.h"
@@ -148,6 +149,20 @@ Bool StampLocation(ObjectInstance* error, const SourceLocation& location)
 		return false;
 	hostif::virt::Error::SetLocation(error, location);
 	return true;
+}
+
+__attribute__((noinline)) void SetErrorStackTrace(Error& error, Int skip)
+{
+	constexpr Int32 CAPACITY = 20;
+	if (!error || !hostif::virt::Error::SetStackTrace_Caller::Implements(error.Get()))
+		return;
+	void* frames[CAPACITY + 1] = {};
+	// One frame more than asked for: this function's own.
+	const Int32 skipped = skip < 0 ? 1 : static_cast<Int32>(skip) + 1;
+	const UInt16 captured = CaptureStackBackTrace(skipped, StackFrameBuffer{frames, CAPACITY});
+	ObjectInstance* writable = error.MakeWritable(false);
+	if (writable != nullptr)
+		hostif::virt::Error::SetStackTrace(writable, frames, captured);
 }
 
 const SourceLocation* ErrorLocation(const ObjectInstance* error)

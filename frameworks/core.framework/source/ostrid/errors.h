@@ -50,6 +50,11 @@ Error CreateUnexpectedError(const SourceLocation& location);
 // class does not implement that interface (the host left it unbound).
 Bool StampLocation(ObjectInstance* error, const SourceLocation& location);
 
+// Captures up to 20 return addresses of the calling thread, the first `skip` frames above the caller left out, and
+// stores them in the error (a shared error is copied first; nothing is stored when no copy can be made or the
+// error's class does not implement the error interface).
+void SetErrorStackTrace(Error& error, Int skip);
+
 // The location an error carries, or null.
 const SourceLocation* ErrorLocation(const ObjectInstance* error);
 

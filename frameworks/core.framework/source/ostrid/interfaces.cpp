@@ -126,22 +126,26 @@ Bool IsBoundAndInitialized(const EntityHeader& reference)
 	return bound != nullptr && bound->IsInitialized();
 }
 
+ErrorWord CallInitializer(const void* binding, ErrorWord* result, const IdWords* id)
+{
+	const Initializer initializer = g_ostrid.GetInitializer();
+	if (initializer == nullptr)
+	{
+		ReportAssertion("g_ostrid.GetInitializer()", LOCATION_OBJECT, 148);
+		*result = FrameworkUnresolvedError();
+		return *result;
+	}
+	initializer(result, binding, id);
+	return *result;
+}
+
 Bool IsResolved(const NonvirtualInterfaceReference& reference, Bool report)
 {
 	if (reference.header.binding != nullptr)
 	{
-		Initializer initializer = g_ostrid.GetInitializer();
-		if (initializer == nullptr)
-		{
-			ReportAssertion("g_ostrid.GetInitializer()", LOCATION_OBJECT, 148);
-		}
-		else
-		{
-			ErrorWord error = nullptr;
-			initializer(&error, reference.header.binding, &reference.header.id);
-			if (error == nullptr)
-				return true;
-		}
+		ErrorWord error = nullptr;
+		if (CallInitializer(reference.header.binding, &error, &reference.header.id) == nullptr)
+			return true;
 	}
 	if (reference.defaultInstaller != nullptr)
 	{
