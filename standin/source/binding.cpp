@@ -165,6 +165,7 @@ void BuildInterfaces()
 	RegisterDataTypeMethods();
 	RegisterWeakReferenceMethods();
 	RegisterThreadMethods();
+	RegisterEnumMethods();
 }
 
 } // namespace

@@ -49,6 +49,7 @@ void RegisterConfigurationMethods();
 void RegisterDataTypeMethods();
 void RegisterWeakReferenceMethods();
 void RegisterThreadMethods();
+void RegisterEnumMethods();
 
 namespace detail
 {
