@@ -1,11 +1,13 @@
 // Console lines as the host receives them, for each kind of report, with and without a debugger attached.
 #include "ostrid/console.h"
 #include "ostrid/debugbreak.h"
+#include "ostrid/string.h"
 
 #include "hosttest.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -133,6 +135,45 @@ TEST_F(ConsoleTest, LineNumbersBeyond32BitsAreKept)
 	_ConsoleOutputHLD(OUTPUT::HEADER | OUTPUT::CRITICAL, "t", 5000000000LL, "f.cpp");
 	ASSERT_EQ(standin::console::Lines().size(), 1u);
 	EXPECT_EQ(standin::console::Lines()[0], "CRITICAL: t [f.cpp(5000000000)]\n");
+}
+
+// A formatted report prints the held String and frees its holder; a missing one is itself reported, at the caller's
+// place, as a critical line.
+TEST_F(ConsoleTest, FormattedReportsPrintTheHeldTextOrSayThatFormattingFailed)
+{
+	Report(OUTPUT::DIAGNOSTIC, "", false);
+	standin::console::Clear();
+	_ConsoleOutputFormatted(OUTPUT::HEADER | OUTPUT::WARNING, FormatCString("@ of @", Int64{3}, "four"), 12, "f.cpp");
+	_ConsoleOutputFormatted(OUTPUT::DIAGNOSTIC, nullptr, 13, "/src/g.cpp");
+	EXPECT_EQ(standin::console::Lines(),
+			  (std::vector<std::string>{"WARNING: 3 of four [f.cpp(12)]\n", "CRITICAL: Console output failed [g.cpp(13)]\n"}));
+}
+
+// The writers to the host's default logger: the audience, the kind of line and the text reach the logger's Write;
+// a formatted line without its String goes to the console instead.
+TEST_F(ConsoleTest, LoggerWritersReachTheDefaultLogger)
+{
+	_LoggerOutput(TARGETAUDIENCE::ALL, WRITEMETA::WARNING, String("from a String"), 1, "a.cpp");
+	_LoggerOutputC(TARGETAUDIENCE::DEVELOPERS, WRITEMETA::DEFAULT, "from C text", 2, "a.cpp");
+	_LoggerOutputFormatted(TARGETAUDIENCE::USERS, WRITEMETA::CRITICAL, FormatCString("@ lines", Int64{3}), 3, "a.cpp");
+	_LoggerOutputFormatted(TARGETAUDIENCE::USERS, WRITEMETA::CRITICAL, nullptr, 4, "a.cpp");
+	EXPECT_EQ(standin::console::LoggerLines(),
+			  (std::vector<std::string>{"14 2: from a String", "4 1: from C text", "8 4: 3 lines"}));
+	EXPECT_EQ(standin::console::Lines(), (std::vector<std::string>{"Console output failed"}));
+}
+
+class NoLoggerTest : public BoundTest
+{
+protected:
+	NoLoggerTest() { _options.leaveUnbound = {"net.ostrid.core.logger.default"}; }
+};
+
+TEST_F(NoLoggerTest, WithoutADefaultLoggerNothingIsWritten)
+{
+	const size_t before = standin::console::LoggerLines().size();
+	_LoggerOutputC(TARGETAUDIENCE::ALL, WRITEMETA::DEFAULT, "lost", 1, "a.cpp");
+	EXPECT_EQ(standin::console::LoggerLines().size(), before);
+	EXPECT_TRUE(standin::console::Lines().empty());
 }
 
 TEST(SprintfSafe, CutsToTheBufferAndCountsWhatItStored)

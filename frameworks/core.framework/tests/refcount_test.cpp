@@ -1,7 +1,12 @@
 #include "ostrid/refcount.h"
+#include "ostrid/string.h"
+
+#include "hosttest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -137,6 +142,48 @@ TEST_F(CounterWordTest, FailedCopyClearsTheTargetOnlyWhenAsked)
 	EXPECT_EQ(MakeWritable<FakeKind>(cleared, true), nullptr);
 	EXPECT_EQ(cleared, nullptr);
 	EXPECT_EQ(ReadCounter(shared), REFERENCE_UNIT) << "the cleared target dropped its reference";
+}
+
+} // namespace
+
+namespace
+{
+
+// One host string shared by several threads, each adding and releasing references on it as fast as it can: the
+// counter word ends where it started, no release ever looks like the last one, and the final one frees the object.
+class SharedCounterTest : public standin::testing::BoundTest
+{
+};
+
+TEST_F(SharedCounterTest, ReferencesAddedAndReleasedOnManyThreadsBalance)
+{
+	constexpr int THREADS = 8;
+	constexpr int ROUNDS = 20000;
+	ostrid::String shared("shared between threads");
+	const void* object = shared.Object();
+	ASSERT_NE(object, nullptr);
+	ASSERT_EQ(ReadCounter(object), REFERENCE_UNIT);
+
+	std::atomic<int> lastSeen{0};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; ++t)
+		threads.emplace_back([&] {
+			for (int i = 0; i < ROUNDS; ++i)
+			{
+				const ostrid::String copy(shared);
+				AddReference(object);
+				if (DropReference(object))
+					++lastSeen;
+			}
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+
+	EXPECT_EQ(ReadCounter(object), REFERENCE_UNIT);
+	EXPECT_EQ(lastSeen.load(), 0);
+	const auto before = standin::memory::Live();
+	shared.Reset();
+	EXPECT_EQ(standin::memory::Live().blocks, before.blocks - 1) << "the last release frees the string";
 }
 
 } // namespace
