@@ -81,6 +81,11 @@ TEST_F(EnumTextTest, TheHostNamesAValueByItsEnumerators)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(standin::TextOf(EnumToString(c.value, c.description).Object()), c.text) << c.value;
+
+	// Without memory for the text there is none.
+	standin::memory::FailAllocation(1);
+	EXPECT_EQ(EnumToString(2, enums::OUTPUT).Object(), nullptr);
+	standin::memory::FailAllocation(0);
 }
 
 } // namespace

@@ -174,6 +174,25 @@ TEST_F(ErrorTest, AStackTraceStartsAtTheCallerAndLeavesOutTheFramesAskedFor)
 	EXPECT_FALSE(none);
 }
 
+// Short of memory for the private copy, the shared error stays as it was: no trace on it, nothing leaked.
+TEST_F(ErrorTest, AStackTraceNeedsItsOwnCopyOfASharedError)
+{
+	for (Int n = 1;; ++n)
+	{
+		Error shared(DeclarationObject(hostif::decl::ErrorNullptr::reference));
+		standin::memory::FailAllocation(n);
+		SetErrorStackTrace(shared, 0);
+		standin::memory::FailAllocation(0);
+		if (shared.Get() != DeclarationObject(hostif::decl::ErrorNullptr::reference))
+		{
+			EXPECT_FALSE(TraceOf(shared).empty()) << n;
+			break;
+		}
+		EXPECT_TRUE(TraceOf(shared).empty()) << "the shared object must stay untouched, allocation " << n;
+		ASSERT_LT(n, 10);
+	}
+}
+
 // CallInitializer asks the host's initializer; without one it asserts and answers a failure, never success.
 TEST_F(ErrorTest, CallInitializerAnswersTheHostsVerdictOrAFailure)
 {
