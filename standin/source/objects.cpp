@@ -411,7 +411,7 @@ void KillTag(BaseObject* self, Int32 type, Int32 nr)
 Int32 GetInfo(const BaseObject* self)
 {
 	Node* node = ObjectNode(self, "GetInfo");
-	return node != nullptr && scene::TypeOf(node) == OBJECT_SPLINE ? OBJECT_ISSPLINE : 0;
+	return node != nullptr && scene::TypeOf(node) == OBJECT_SPLINE ? OBJECTINFO_SPLINECONTOUR : 0;
 }
 
 BaseObject* GetCache(BaseObject* self, HierarchyHelp*)

@@ -82,17 +82,17 @@ void SplineObject::Free(SplineObject*& object)
 
 BaseObject* BaseObject::AllocType5137(Int32 points, Int32 second)
 {
-	BaseObject* object = Alloc(5137);
+	BaseObject* object = Alloc(O5137);
 	if (object == nullptr)
 		return nullptr;
 	VariableTag* pointTag = VariableTag::Alloc(Tpoint, points);
 	if (pointTag != nullptr)
 	{
 		object->InsertTag(pointTag);
-		if (VariableTag* secondTag = VariableTag::Alloc(5672, second))
+		if (VariableTag* secondTag = VariableTag::Alloc(T5672, second))
 		{
 			object->InsertTag(secondTag);
-			object->Message(5);
+			object->Message(MSG_5);
 			return object;
 		}
 	}

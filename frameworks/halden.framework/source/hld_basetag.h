@@ -2,15 +2,9 @@
 // coordinates), one record per element or per polygon.
 #pragma once
 
+#include "hld_ids.h"
 #include "hld_listnode.h"
 #include "hld_vector.h"
-
-// Tag types the framework allocates.
-inline constexpr ostrid::Int32 Tpoint = 5600;
-inline constexpr ostrid::Int32 Tpolygon = 5604;
-inline constexpr ostrid::Int32 Tphong = 5612;
-inline constexpr ostrid::Int32 Ttangent = 5617;
-inline constexpr ostrid::Int32 Tuvw = 5671;
 
 // One polygon's texture coordinates, corners a to d.
 struct UVWStruct

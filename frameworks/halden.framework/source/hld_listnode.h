@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hld_basecontainer.h"
+#include "hld_ids.h"
 #include "hldos.h"
 
 enum NBITCONTROL : ostrid::Int32
@@ -29,11 +30,6 @@ enum DESCFLAGS_SET : ostrid::Int32
 	DESCFLAGS_SET_DONTCHECKMINMAX = 8,
 	DESCFLAGS_SET_FORCESET = 128,
 };
-
-// The one data type whose links SetLinkParameter stores.
-inline constexpr ostrid::Int32 DATATYPE_1001073 = 1001073;
-// The message QueryMessage1054802 sends.
-inline constexpr ostrid::Int32 MSG_1054802 = 1054802;
 
 class HLDAtom
 {

@@ -187,7 +187,7 @@ TEST_F(ObjectTest, InterpolationTypeOfShortSplinesFallsBackToLinearExceptBezier)
 	{
 		SplineObject* spline = SplineObject::Alloc(c.points, c.stored);
 		EXPECT_EQ(spline->GetInterpolationType(), c.reported) << c.points << " points, type " << c.stored;
-		EXPECT_EQ(spline->GetInfo() & OBJECT_ISSPLINE, OBJECT_ISSPLINE);
+		EXPECT_EQ(spline->GetInfo() & OBJECTINFO_SPLINECONTOUR, OBJECTINFO_SPLINECONTOUR);
 		SplineObject::Free(spline);
 	}
 }
