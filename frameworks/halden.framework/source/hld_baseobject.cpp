@@ -15,14 +15,6 @@ using ostrid::Int32;
 namespace
 {
 
-template <typename T>
-void FreeAndClear(T*& object)
-{
-	BaseList2D* node = object;
-	object = nullptr;
-	BaseList2D::Free(node);
-}
-
 // Carries the cache mark of each node's related object over to the node, through the whole hierarchy.
 void WalkCacheBits(BaseObject* level)
 {
@@ -67,17 +59,17 @@ bool IsTriangleEdge2(const CPolygon& polygon, Int edge)
 
 void BaseObject::Free(BaseObject*& object)
 {
-	FreeAndClear(object);
+	hld::FreeNode(object);
 }
 
 void PolygonObject::Free(PolygonObject*& object)
 {
-	FreeAndClear(object);
+	hld::FreeNode(object);
 }
 
 void SplineObject::Free(SplineObject*& object)
 {
-	FreeAndClear(object);
+	hld::FreeNode(object);
 }
 
 BaseObject* BaseObject::AllocType5137(Int32 points, Int32 second)

@@ -80,6 +80,13 @@ public:
 	void* QueryMessage1054802(ostrid::Int32 value);
 };
 
+// The record of the messages that hand a receiver a value and a pointer, or ask it for a pointer.
+struct MessagePointerRecord
+{
+	ostrid::Int32 value = 0;
+	void* pointer = nullptr;
+};
+
 // An atom a link can point to.
 class HLDAtomGoal : public HLDAtom
 {
@@ -167,7 +174,18 @@ public:
 
 namespace hld
 {
+
+// Frees a node of any handle kind and clears the caller's pointer; nothing for null.
+template <typename T>
+void FreeNode(T*& node)
+{
+	BaseList2D* freed = node;
+	node = nullptr;
+	BaseList2D::Free(freed);
+}
+
 // The free-and-clear members of the host class no code calls; nothing for null.
 void FreeUncalledFirst(void*& object);
 void FreeUncalledSecond(void*& object);
+
 } // namespace hld
