@@ -129,24 +129,3 @@ void AtomArray::Free(AtomArray*& array)
 	hld::GeListNodeFunctions::AtomArrayFree(array);
 	array = nullptr;
 }
-
-namespace hld
-{
-
-void FreeUncalledFirst(void*& object)
-{
-	if (object == nullptr)
-		return;
-	UncalledClassFunctions::FreeFirst(object);
-	object = nullptr;
-}
-
-void FreeUncalledSecond(void*& object)
-{
-	if (object == nullptr)
-		return;
-	UncalledClassFunctions::FreeSecond(object);
-	object = nullptr;
-}
-
-} // namespace hld

@@ -184,8 +184,34 @@ void FreeNode(T*& node)
 	BaseList2D::Free(freed);
 }
 
-// The free-and-clear members of the host class no code calls; nothing for null.
-void FreeUncalledFirst(void*& object);
-void FreeUncalledSecond(void*& object);
+// The free-and-clear members of the host classes no code calls; nothing for null.
+inline void FreeUncalledFirst(void*& object)
+{
+	FreeAndClear<&UncalledClassFunctions::FreeFirst_Entry::Call>(object);
+}
+inline void FreeUncalledSecond(void*& object)
+{
+	FreeAndClear<&UncalledClassFunctions::FreeSecond_Entry::Call>(object);
+}
+inline void FreeDialogSecond(void*& object)
+{
+	FreeAndClear<&DialogFunctions::FreeSecond_Entry::Call>(object);
+}
+
+// A record of two words, either of which entry 45 of the dialog sub-table's second class takes as its second
+// argument.
+struct WordPair
+{
+	Int first = 0;
+	Int second = 0;
+};
+inline Int DialogSecondEntry45First(void* object, const WordPair& pair, Int third, Int fourth)
+{
+	return DialogFunctions::Entry45(object, pair.first, third, fourth);
+}
+inline Int DialogSecondEntry45Second(void* object, const WordPair& pair, Int third, Int fourth)
+{
+	return DialogFunctions::Entry45(object, pair.second, third, fourth);
+}
 
 } // namespace hld

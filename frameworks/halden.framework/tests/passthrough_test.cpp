@@ -1,6 +1,7 @@
 // The wrappers over the host table: each reaches its entry of its sub-table with its arguments in order and hands
 // the host's answer back. Every row of every sub-table is driven through its wrapper against a table of recorders
 // built from the same rows; the wrappers that add an argument of their own are checked beside them.
+#include "hld_basedraw.h"
 #include "hld_basetag.h"
 #include "hld_browsefiles.h"
 #include "hld_filename.h"
@@ -150,6 +151,32 @@ TEST_F(PassThroughTest, TagClassesPassTheirTypeAndCount)
 		{"Tag5616::Family8", [&] { family->Family8(88); }, FAMILY, 8, WordsOf({tag, 88})},
 		{"Tag5616::Family9", [&] { family->Family9(99); }, FAMILY, 9, WordsOf({tag, 99})},
 	});
+}
+
+// Free operations hand the host the handle (and clear the caller's pointer) or its address (the host clears it), and
+// send nothing for a null handle; entry 45 of the dialog sub-table's second class takes either word of a record.
+TEST_F(PassThroughTest, FreeOperationsTestTheHandleAndEntry45TakesEitherWordOfTheRecord)
+{
+	constexpr Int DIALOGS = 0x60;
+	void* handle = reinterpret_cast<void*>(0x7000);
+	void* object = reinterpret_cast<void*>(0x7100);
+	const hld::WordPair pair{11, 22};
+	ExpectEachReachesItsEntry({
+		{"FreeDrawEntry21", [&] { hld::FreeDrawEntry21(handle); }, 0xc8, 21, WordsOf({WordOf(&handle)})},
+		{"FreeViewEntry23", [&] { hld::FreeViewEntry23(handle); }, 0xd0, 23, WordsOf({WordOf(&handle)})},
+		{"FreeDialogSecond", [&] { hld::FreeDialogSecond(handle); }, DIALOGS, 41, WordsOf({0x7000})},
+		{"DialogSecondEntry45First", [&] { hld::DialogSecondEntry45First(object, pair, 3, 4); }, DIALOGS, 45,
+		 WordsOf({0x7100, 11, 3, 4})},
+		{"DialogSecondEntry45Second", [&] { hld::DialogSecondEntry45Second(object, pair, 3, 4); }, DIALOGS, 45,
+		 WordsOf({0x7100, 22, 3, 4})},
+	});
+	EXPECT_EQ(handle, nullptr) << "the dialog class's free clears the caller's pointer";
+
+	g_calls.clear();
+	hld::FreeDrawEntry21(handle);
+	hld::FreeViewEntry23(handle);
+	hld::FreeDialogSecond(handle);
+	EXPECT_TRUE(g_calls.empty()) << "nothing is sent for a null handle";
 }
 
 TEST_F(PassThroughTest, ThreadCallbacksReachTheObject)
