@@ -159,13 +159,6 @@ ErrorWord AdoptResult(String& out, const Result<StringObject*>& text)
 	return nullptr;
 }
 
-ErrorWord AppendLiteral(String& target, const String& literal)
-{
-	if (literal.Object() == nullptr)
-		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
-	return target.Append(literal).error;
-}
-
 ErrorWord AppendHex(String& target, UInt64 value)
 {
 	Result<StringObject*> hex;
@@ -355,6 +348,13 @@ Result<void> String::Append(const CString& text)
 	if (ErrorWord error = DecodeUtf8(decoded, characters, length))
 		return {error};
 	return Append(decoded);
+}
+
+ErrorWord AppendLiteral(String& target, const String& literal)
+{
+	if (literal.Object() == nullptr)
+		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
+	return target.Append(literal).error;
 }
 
 String operator+(const String& string, const Char* text)

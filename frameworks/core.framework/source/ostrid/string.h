@@ -144,6 +144,9 @@ static_assert(sizeof(String) == sizeof(void*));
 // A copy of the String with the decoded text appended; the empty String when that fails.
 String operator+(const String& string, const Char* text);
 
+// Appends a literal (String::Literal); the NULLPTR error when the host had no constant for it.
+ErrorWord AppendLiteral(String& target, const String& literal);
+
 class CString
 {
 public:
