@@ -3,6 +3,7 @@
 #include "binding.h"
 #include "dispatch.h"
 #include "memory.h"
+#include "ostrid/arrayadapter.h"
 #include "ostrid/refcount.h"
 #include "ostrid/string.h"
 #include "values.h"
@@ -210,6 +211,27 @@ size_t LengthOf(const Char* text, Int length)
 	if (text == nullptr)
 		return 0;
 	return length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+}
+
+// ---- framework arrays ----
+
+// Appends elements to a framework array as a host does: through the adapter's entries, growing the array with its
+// resize entry and writing from the first new element's address. An array of another element size is refused.
+ErrorWord AppendToArray(ArrayAdapter* target, const void* elements, Int count, Int elementSize)
+{
+	if (target == nullptr)
+		return NullTarget();
+	ArrayBlock block;
+	arrayentry::GetConstBlock::Call(target, &block);
+	if (block.stride != elementSize)
+		return IllegalArgument();
+	if (count == 0)
+		return nullptr;
+	const Int before = arrayentry::GetCount::Call(target);
+	if (!arrayentry::Resize::Call(target, before + count, COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED))
+		return HostOutOfMemoryError();
+	std::memcpy(arrayentry::GetElement::Call(target, before), elements, static_cast<size_t>(count * elementSize));
+	return nullptr;
 }
 
 // ---- the transformation objects ----
@@ -463,6 +485,36 @@ void StringGetCString(Result<Int>* out, const StringObject* string, Char* buffer
 	}
 }
 
+ErrorWord StringGetCStringAppendArray(const StringObject* string, ArrayAdapter* target,
+									  const StringTransformation* encoding)
+{
+	std::string encoded;
+	if (!IsUtf8Encoding(encoding) || !EncodeUtf8(StringOf(string).text, encoded, false))
+		return IllegalArgument();
+	return AppendToArray(target, encoded.data(), static_cast<Int>(encoded.size()), 1);
+}
+
+ErrorWord StringGetUtf32(const StringObject* string, ArrayAdapter* target)
+{
+	const std::u32string& text = StringOf(string).text;
+	return AppendToArray(target, text.data(), static_cast<Int>(text.size()), sizeof(char32_t));
+}
+
+// Only code points: surrogates and values beyond U+10FFFF are refused, as in C text.
+ErrorWord StringSetUtf32(StringObject* target, const UInt32* characters, Int count)
+{
+	if (target == nullptr)
+		return NullTarget();
+	if (count < 0 || (characters == nullptr && count > 0))
+		return IllegalArgument();
+	std::u32string text(characters, characters + count);
+	for (char32_t c : text)
+		if (!IsCodePoint(c))
+			return IllegalArgument();
+	Own(target)->text = std::move(text);
+	return nullptr;
+}
+
 ErrorWord StringSetCString(StringObject* target, const Char* text, Int length, const StringTransformation* decoding)
 {
 	if (target == nullptr)
@@ -545,6 +597,22 @@ void CStringGetCStringBlock(Result<Char*>* out, const CStringObject* string)
 	}
 	std::memcpy(block, text.c_str(), text.size() + 1);
 	out->value = block;
+}
+
+// The bytes decoded as UTF-8.
+ErrorWord CStringGetUtf32(const CStringObject* string, ArrayAdapter* target)
+{
+	const std::string& bytes = CStringOf(string).text;
+	std::u32string text;
+	if (!DecodeUtf8(bytes.data(), bytes.size(), text, false))
+		return IllegalArgument();
+	return AppendToArray(target, text.data(), static_cast<Int>(text.size()), sizeof(char32_t));
+}
+
+ErrorWord CStringGetCStringAppendArray(const CStringObject* string, ArrayAdapter* target)
+{
+	const std::string& bytes = CStringOf(string).text;
+	return AppendToArray(target, bytes.data(), static_cast<Int>(bytes.size()), 1);
 }
 
 ErrorWord CStringSetCString(CStringObject* target, const Char* text, Int length)
@@ -884,6 +952,9 @@ void RegisterStringMethods()
 	STANDIN_IMPLEMENT(String, AllocNew, StringAllocNew);
 	STANDIN_IMPLEMENT(String, AllocCopy, StringAllocCopy);
 	STANDIN_IMPLEMENT(String, GetCString, StringGetCString);
+	STANDIN_IMPLEMENT(String, GetCStringAppendArray, StringGetCStringAppendArray);
+	STANDIN_IMPLEMENT(String, GetUtf32, StringGetUtf32);
+	STANDIN_IMPLEMENT(String, SetUtf32, StringSetUtf32);
 	STANDIN_IMPLEMENT(String, SetCString, StringSetCString);
 	STANDIN_IMPLEMENT(String, GetAndCacheConstString, StringGetAndCacheConstString);
 
@@ -894,6 +965,8 @@ void RegisterStringMethods()
 	STANDIN_IMPLEMENT(CString, AllocCopy, CStringAllocCopy);
 	STANDIN_IMPLEMENT(CString, GetCStringBlock, CStringGetCStringBlock);
 	STANDIN_IMPLEMENT(CString, SetCString, CStringSetCString);
+	STANDIN_IMPLEMENT(CString, GetUtf32, CStringGetUtf32);
+	STANDIN_IMPLEMENT(CString, GetCStringAppendArray, CStringGetCStringAppendArray);
 	STANDIN_IMPLEMENT(CString, GetInternalData, CStringGetInternalData);
 	STANDIN_IMPLEMENT(CString, GetAndCacheConstString, CStringGetAndCacheConstString);
 

@@ -1,5 +1,6 @@
 // Strings and C strings against the stand-in's host strings: conversions, copy-on-write, the constant cache, numbers,
 // "@" formatting, parsing, identifiers made from and turned into text, and every allocation on those paths failing.
+#include "ostrid/arrayadapter.h"
 #include "ostrid/errors.h"
 #include "ostrid/string.h"
 
@@ -127,6 +128,104 @@ TEST_F(StringTest, TextTheHostRefusesGivesEmptyResults)
 		standin::StringTransformationOfDeclaration("net.ostrid.stringencoding.utf8"));
 	EXPECT_EQ(Text(String("ok", decoding)), "ok");
 	EXPECT_EQ(String("ok", encoding).Object(), nullptr);
+}
+
+// ---- the host filling the caller's arrays ----
+
+const StringTransformation* Utf8Encoding()
+{
+	return reinterpret_cast<const StringTransformation*>(
+		standin::StringTransformationOfDeclaration("net.ostrid.stringencoding.utf8"));
+}
+
+const StringTransformation* Utf8Decoding()
+{
+	return reinterpret_cast<const StringTransformation*>(
+		standin::StringTransformationOfDeclaration("net.ostrid.stringdecoding.utf8"));
+}
+
+std::string Text(const InlineBufferArray& array)
+{
+	return std::string(array.GetFirst(), static_cast<size_t>(array.GetCount()));
+}
+
+TEST_F(StringTest, TheHostAppendsCTextToTheInlineBufferThroughItsAdapter)
+{
+	struct Case
+	{
+		const char* name;
+		std::string utf8;
+		Bool staysInline;
+	};
+	const Case cases[] = {
+		{"empty", "", true},
+		{"short", "gr\xc3\xbc\xc3\x9f" "e", true},
+		{"2047 bytes and a zero", std::string(2047, 'i'), true},
+		{"5000 characters", std::string(4998, 'h') + "\xc3\xa9", false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const String text(c.utf8.c_str());
+		InlineBufferArray buffer;
+		const auto allocations = standin::memory::AllocationCount();
+		ASSERT_TRUE(text.GetCStringAppendArray(buffer, Utf8Encoding()).IsOk());
+		EXPECT_EQ(standin::memory::AllocationCount(), allocations) << "no host block";
+		EXPECT_EQ(Text(buffer), c.utf8);
+		// Room for a terminating zero without moving.
+		buffer.Append(Char(0));
+		EXPECT_EQ(buffer.IsInlineInUse(), c.staysInline);
+	}
+
+	// The text goes after what the array holds; what the host refuses leaves it as it was.
+	InlineBufferArray buffer;
+	buffer.AppendBlock("ab", 2);
+	ASSERT_TRUE(String("cd").GetCStringAppendArray(buffer, nullptr).IsOk());
+	EXPECT_EQ(Text(buffer), "abcd");
+	const String surrogate = String::Adopt(standin::MakeStringFromUtf32(U"x\xd800"));
+	EXPECT_TRUE(surrogate.GetCStringAppendArray(buffer, Utf8Encoding()).IsError());
+	EXPECT_TRUE(String("cd").GetCStringAppendArray(buffer, Utf8Decoding()).IsError());
+	EXPECT_EQ(Text(buffer), "abcd");
+	standin::ClearCurrentErrors();
+
+	// The C-string object's form appends its bytes.
+	const CString bytes("ef");
+	AdapterOf<InlineBufferArray> adapter(buffer);
+	EXPECT_EQ(hostif::CString::GetCStringAppendArray(bytes.Object(), adapter.Get()), nullptr);
+	EXPECT_EQ(Text(buffer), "abcdef");
+}
+
+TEST_F(StringTest, Utf32GoesOutAndComesBackWhole)
+{
+	const std::string utf8 = "gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80 \xe2\x82\xac";
+	const String text(utf8.c_str());
+	BaseArray<Utf32Char> characters;
+	characters.Append(U'>');
+	ASSERT_TRUE(text.GetUtf32(characters).IsOk());
+	EXPECT_EQ(std::u32string(characters.begin(), characters.end()), U">gr\u00fc\u00dfe \U0001F600 \u20ac");
+
+	String back("old");
+	const String shared = back;
+	ASSERT_TRUE(back.SetUtf32(characters.GetFirst() + 1, characters.GetCount() - 1).IsOk());
+	EXPECT_EQ(Text(back), utf8);
+	EXPECT_EQ(Text(shared), "old");
+
+	// What is not a code point is refused and leaves the String as it was.
+	const Utf32Char bad[] = {U'a', static_cast<Utf32Char>(0xd800)};
+	EXPECT_TRUE(back.SetUtf32(bad, 2).IsError());
+	EXPECT_EQ(Text(back), utf8);
+	// An array of another element size is refused too.
+	InlineBufferArray chars;
+	AdapterOf<InlineBufferArray> wrong(chars);
+	EXPECT_NE(hostif::String::GetUtf32(text.Object(), wrong.Get()), nullptr);
+	EXPECT_EQ(chars.GetCount(), 0);
+	standin::ClearCurrentErrors();
+
+	// The C-string object's form decodes its bytes.
+	BaseArray<Utf32Char> decoded;
+	AdapterOf<BaseArray<Utf32Char>> adapter(decoded);
+	EXPECT_EQ(hostif::CString::GetUtf32(CString(utf8.c_str()).Object(), adapter.Get()), nullptr);
+	EXPECT_EQ(std::u32string(decoded.begin(), decoded.end()), U"gr\u00fc\u00dfe \U0001F600 \u20ac");
 }
 
 // ---- copy-on-write ----
@@ -494,6 +593,21 @@ TEST_F(StringTest, EveryAllocationThatFailsGivesTheFallbackAndLeaksNothing)
 			 InternedId id;
 			 const Result<void> made = id.Init(shared);
 			 return made.IsOk() ? "ok" : (id.Block() == nullptr ? FAILED : "held on failure");
+		 }},
+		{"UTF-32 of a String",
+		 [&] {
+			 BaseArray<Utf32Char> characters;
+			 const Result<void> got = shared.GetUtf32(characters);
+			 if (got.IsOk())
+				 return std::to_string(characters.GetCount());
+			 return characters.GetCount() == 0 ? FAILED : "changed on failure";
+		 }},
+		{"String from UTF-32",
+		 [&] {
+			 String s = shared;
+			 if (s.SetUtf32(U"xyz", 3).IsOk())
+				 return Text(s);
+			 return Text(s) == "ab" ? FAILED : "changed on failure";
 		 }},
 	};
 	for (const Operation& operation : operations)

@@ -1,5 +1,6 @@
 #include "string.h"
 
+#include "arrayadapter.h"
 #include "console.h"
 #include "errors.h"
 #include "interfaces.h"
@@ -240,6 +241,19 @@ const Char* CopyForDebugger(String* holder)
 	return g_debuggerText;
 }
 
+// Hands the array to the host for one call. Whatever the host appended before it failed goes again, so a failed call
+// leaves the array holding what it held.
+template <typename ARRAY, typename CALL>
+ErrorWord AppendThroughAdapter(ARRAY& target, const CALL& call)
+{
+	const Int before = target.GetCount();
+	AdapterOf<ARRAY> adapter(target);
+	ErrorWord error = call(adapter.Get());
+	if (error != nullptr)
+		target.Resize(before);
+	return error;
+}
+
 } // namespace
 
 // ---- references ----
@@ -355,6 +369,28 @@ ErrorWord AppendLiteral(String& target, const String& literal)
 	if (literal.Object() == nullptr)
 		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
 	return target.Append(literal).error;
+}
+
+Result<void> String::GetUtf32(BaseArray<Utf32Char>& target) const
+{
+	return {AppendThroughAdapter(target,
+								 [&](ArrayAdapter* adapter) { return hostif::String::GetUtf32(_object, adapter); })};
+}
+
+Result<void> String::GetCStringAppendArray(InlineBufferArray& target, const StringTransformation* encoding) const
+{
+	return {AppendThroughAdapter(target, [&](ArrayAdapter* adapter) {
+		return hostif::String::GetCStringAppendArray(_object, adapter, encoding);
+	})};
+}
+
+Result<void> String::SetUtf32(const Utf32Char* characters, Int count)
+{
+	StringObject* writable = MakeWritable(false);
+	if (writable == nullptr)
+		return {MakeWritableFailed()};
+	static_assert(sizeof(Utf32Char) == sizeof(UInt32));
+	return {hostif::String::SetUtf32(writable, reinterpret_cast<const UInt32*>(characters), count)};
 }
 
 String operator+(const String& string, const Char* text)

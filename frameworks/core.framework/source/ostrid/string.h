@@ -119,6 +119,13 @@ public:
 	Result<void> Append(const Char* text);
 	Result<void> Append(const CString& text);
 
+	// The text appended to the array: as UTF-32 code points, or as C text in the given encoding. On failure the
+	// host's error comes back and the array holds what it held.
+	Result<void> GetUtf32(BaseArray<Utf32Char>& target) const;
+	Result<void> GetCStringAppendArray(InlineBufferArray& target, const StringTransformation* encoding) const;
+	// The text becomes the code points; on failure it stays as it was.
+	Result<void> SetUtf32(const Utf32Char* characters, Int count);
+
 	// The same, for callers that have no use for the error: a failed append leaves the String as it was.
 	String& operator+=(const String& text)
 	{
