@@ -234,10 +234,16 @@ ErrorWord AppendToArray(ArrayAdapter* target, const void* elements, Int count, I
 	return nullptr;
 }
 
+ErrorWord AppendUnits(ArrayAdapter* target, const std::vector<UInt32>& units)
+{
+	return AppendToArray(target, units.data(), static_cast<Int>(units.size()), sizeof(UInt32));
+}
+
 // ---- the transformation objects ----
 
-// An object of no class that implements the object interface and one transformation interface, so that the
-// framework's type tests on it answer as for any host object. Kept for the life of the process.
+// An object of no class that implements the object interface, one transformation interface and the
+// stream-conversion methods, so that the framework's type tests on it answer as for any host object. Kept for the
+// life of the process.
 struct TransformationObject
 {
 	const UChar* table;
@@ -248,31 +254,111 @@ struct Transformation
 	std::vector<UChar> table;
 	TransformationObject* object;
 
-	explicit Transformation(const char* interfaceId) : table(Layout().size, 0), object(NewPersistent<TransformationObject>())
+	Transformation(const char* interfaceId, const TransformationMethods& methods)
+		: table(Layout().size, 0), object(NewPersistent<TransformationObject>())
 	{
 		const VirtualLayout& layout = Layout();
 		const UInt64 size = layout.size;
 		std::memcpy(table.data() + 8, &size, sizeof(size));
-		for (const char* implemented : {"net.ostrid.interface.object", interfaceId})
+		const char* conversionId = hostif::virt::StreamConversion::ID;
+		for (const char* implemented : {"net.ostrid.interface.object", interfaceId, conversionId})
 		{
 			const UInt64 displacement = layout.DisplacementOf(implemented);
 			if (displacement != UINT64_MAX)
 				table[displacement] = 1;
 		}
+		using namespace hostif::virt;
+		SetVirtualMethod(table.data(), conversionId, StreamConversion::SLOT_GetSourceUnitSize,
+						 reinterpret_cast<void*>(methods.unitSize));
+		SetVirtualMethod(table.data(), conversionId, StreamConversion::SLOT_GetBlockSize,
+						 reinterpret_cast<void*>(methods.blockSize));
+		SetVirtualMethod(table.data(), conversionId, StreamConversion::SLOT_Convert,
+						 reinterpret_cast<void*>(methods.convert));
 		object->table = table.data();
 	}
 };
 
+// The host's own convert one character per unit and take the text in blocks of 64 characters.
+constexpr Int UTF8_BLOCK = 64;
+
+Int Utf8UnitSize(const void*)
+{
+	return 1;
+}
+
+Int Utf8BlockSize(const void*)
+{
+	return UTF8_BLOCK;
+}
+
+// Characters to UTF-8: each byte becomes one unit.
+ErrorWord EncodeUnits(const void*, const UInt32* source, Int count, ArrayAdapter* destination, Bool end,
+					  Int* consumed, Bool* complete)
+{
+	std::string bytes;
+	if (count < 0 || !EncodeUtf8(std::u32string(source, source + count), bytes, false))
+		return IllegalArgument();
+	const std::vector<UInt32> units(reinterpret_cast<const unsigned char*>(bytes.data()),
+									reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+	if (ErrorWord error = AppendUnits(destination, units))
+		return error;
+	*consumed = count;
+	*complete = end;
+	return nullptr;
+}
+
+// Where the last UTF-8 sequence of the bytes would run past their end, or the end when none does.
+size_t EndOfWholeSequences(const std::string& bytes)
+{
+	const size_t count = bytes.size();
+	for (size_t back = 1; back <= 4 && back <= count; ++back)
+	{
+		const auto lead = static_cast<unsigned char>(bytes[count - back]);
+		if ((lead & 0xc0) == 0x80)
+			continue;
+		const size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : 4;
+		return length > back ? count - back : count;
+	}
+	return count;
+}
+
+// UTF-8 bytes, one per unit, to characters. Before the end of the input a sequence cut at the end of the units stays
+// for the next call.
+ErrorWord DecodeUnits(const void*, const UInt32* source, Int count, ArrayAdapter* destination, Bool end,
+					  Int* consumed, Bool* complete)
+{
+	if (count < 0)
+		return IllegalArgument();
+	std::string bytes;
+	for (Int k = 0; k < count; ++k)
+	{
+		if (source[k] > 0xff)
+			return IllegalArgument();
+		bytes += static_cast<char>(source[k]);
+	}
+	const size_t whole = end ? bytes.size() : EndOfWholeSequences(bytes);
+	std::u32string text;
+	if (!DecodeUtf8(bytes.data(), whole, text, false))
+		return IllegalArgument();
+	if (ErrorWord error = AppendUnits(destination, std::vector<UInt32>(text.begin(), text.end())))
+		return error;
+	*consumed = static_cast<Int>(whole);
+	*complete = end;
+	return nullptr;
+}
+
 const ObjectInstance* Utf8Decoding()
 {
-	static const Transformation* decoding = new Transformation("net.ostrid.interface.stringdecoding");
-	return reinterpret_cast<const ObjectInstance*>(decoding->object);
+	static const ObjectInstance* decoding =
+		MakeTransformation("net.ostrid.interface.stringdecoding", {&Utf8UnitSize, &Utf8BlockSize, &DecodeUnits});
+	return decoding;
 }
 
 const ObjectInstance* Utf8Encoding()
 {
-	static const Transformation* encoding = new Transformation("net.ostrid.interface.stringencoding");
-	return reinterpret_cast<const ObjectInstance*>(encoding->object);
+	static const ObjectInstance* encoding =
+		MakeTransformation("net.ostrid.interface.stringencoding", {&Utf8UnitSize, &Utf8BlockSize, &EncodeUnits});
+	return encoding;
 }
 
 // Only UTF-8 is spoken; a null transformation means it as well.
@@ -933,6 +1019,16 @@ CStringObject* MakeCString(const std::string& text)
 std::string TextOf(const CStringObject* string)
 {
 	return CStringOf(string).text;
+}
+
+const ObjectInstance* MakeTransformation(const char* interfaceId, const TransformationMethods& methods)
+{
+	static std::mutex mutex;
+	static auto* made = new std::vector<const Transformation*>; // kept for the process, as the objects
+	const auto* transformation = new Transformation(interfaceId, methods);
+	std::lock_guard lock(mutex);
+	made->push_back(transformation);
+	return reinterpret_cast<const ObjectInstance*>(transformation->object);
 }
 
 const ObjectInstance* StringTransformationOfDeclaration(const std::string& declarationId)

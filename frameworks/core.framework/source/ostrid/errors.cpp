@@ -129,11 +129,24 @@ Error CreateUnexpectedError(const SourceLocation& location)
 	return StampedCopy(hostif::decl::ErrorUnexpected::reference, location);
 }
 
+Error CreateIllegalStateError(const SourceLocation& location)
+{
+	return StampedCopy(hostif::decl::ErrorIllegalState::reference, location);
+}
+
 Bool StampLocation(ObjectInstance* error, const SourceLocation& location)
 {
 	if (error == nullptr || !hostif::virt::Error::SetLocation_Caller::Implements(error))
 		return false;
 	hostif::virt::Error::SetLocation(error, location);
+	return true;
+}
+
+Bool SetErrorMessage(ObjectInstance* error, const StringObject* message)
+{
+	if (error == nullptr || !hostif::virt::Error::SetMessage_Caller::Implements(error))
+		return false;
+	hostif::virt::Error::SetMessage(error, message);
 	return true;
 }
 

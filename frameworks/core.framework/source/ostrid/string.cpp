@@ -254,6 +254,73 @@ ErrorWord AppendThroughAdapter(ARRAY& target, const CALL& call)
 	return error;
 }
 
+// The illegal-state error of a source that does not fill the object's units, its message naming both sizes.
+ErrorWord SourceSizeError(Int count, Int unit)
+{
+	Error error = CreateIllegalStateError(OSTRID_FRAMEWORK_LOCATION(LOCATION_STRING, __LINE__));
+	// Only a private copy takes a message; when none could be made the shared error goes as it is.
+	if (error && IsWritableInPlace(error.Get()))
+	{
+		const String message = FormatString("source size @ must be a multiple of @.", count, unit);
+		if (message.Object() != nullptr)
+			SetErrorMessage(error.Get(), message.Object());
+	}
+	return SetCurrentError(std::move(error));
+}
+
+ErrorWord IllegalState(Int line)
+{
+	return SetCurrentErrorOfType(OSTRID_FRAMEWORK_LOCATION(LOCATION_STRING, line), ERROR_TYPE::ILLEGAL_STATE);
+}
+
+// Feeds count UTF-32 units to the object, which appends what they become to the destination. Whole blocks go
+// straight from the source; a tail shorter than a block is gathered into an array of its own and goes as the end of
+// the input. A unit the object leaves (a sequence cut at the end of what it was given) is handed over again, until
+// the object has consumed everything or says it is complete.
+ErrorWord ConvertInChunks(const ObjectInstance* object, const UInt32* source, Int count,
+						  BaseArray<Utf32Char>& destination)
+{
+	namespace conversion = hostif::virt::StreamConversion;
+	const Int unit = conversion::GetSourceUnitSize(object);
+	if (unit < 1)
+		return IllegalState(__LINE__);
+	if (count % unit != 0)
+		return SourceSizeError(count, unit);
+	const Int blockSize = conversion::GetBlockSize(object);
+	const Int block = blockSize < unit ? unit : blockSize - blockSize % unit;
+
+	AdapterOf<BaseArray<Utf32Char>> target(destination);
+	BaseArray<UInt32> gathered;
+	Int position = 0;
+	for (;;)
+	{
+		const Int remaining = count - position;
+		const UInt32* from = source + position;
+		Int length = remaining - remaining % block;
+		if (length == 0)
+		{
+			gathered.Flush();
+			if (!gathered.AppendBlock(from, remaining))
+				return SetCurrentErrorOfType(LOCATION_BASEARRAY, ERROR_TYPE::OUT_OF_MEMORY);
+			from = gathered.GetFirst();
+			length = remaining;
+		}
+		const Bool end = length == remaining;
+		Int consumed = 0;
+		Bool complete = false;
+		if (ErrorWord error = conversion::Convert(object, from, length, target.Get(), end, &consumed, &complete))
+			return error;
+		if (consumed < 0 || consumed > length)
+			return IllegalState(__LINE__);
+		position += consumed;
+		if (complete || (end && position == count))
+			return nullptr;
+		// Handing the same units over again would get the same answer.
+		if (consumed == 0)
+			return IllegalState(__LINE__);
+	}
+}
+
 } // namespace
 
 // ---- references ----
@@ -391,6 +458,31 @@ Result<void> String::SetUtf32(const Utf32Char* characters, Int count)
 		return {MakeWritableFailed()};
 	static_assert(sizeof(Utf32Char) == sizeof(UInt32));
 	return {hostif::String::SetUtf32(writable, reinterpret_cast<const UInt32*>(characters), count)};
+}
+
+Result<String> Transcode(const String& text, const StringTransformation* transformation)
+{
+	const auto* object = reinterpret_cast<const ObjectInstance*>(transformation);
+	if (object == nullptr)
+		return {SetCurrentErrorOfType(OSTRID_FRAMEWORK_LOCATION(LOCATION_STRING, __LINE__), ERROR_TYPE::NULLPTR)};
+	if (!hostif::virt::StreamConversion::Convert_Caller::Implements(object))
+		return {NullReturnError(NULL_RETURN_REASON::UNRESOLVED)};
+
+	// The characters of a short text stay on the stack.
+	InlineBufferArrayOf<Utf32Char, 1024> source;
+	if (ErrorWord error = AppendThroughAdapter(
+			source, [&](ArrayAdapter* adapter) { return hostif::String::GetUtf32(text.Object(), adapter); }))
+		return {error};
+	BaseArray<Utf32Char> converted;
+	static_assert(sizeof(Utf32Char) == sizeof(UInt32));
+	if (ErrorWord error = ConvertInChunks(object, reinterpret_cast<const UInt32*>(source.GetFirst()), source.GetCount(),
+										  converted))
+		return {error};
+	String result;
+	const Result<void> set = result.SetUtf32(converted.GetFirst(), converted.GetCount());
+	if (set.IsError())
+		return {set.error};
+	return {nullptr, std::move(result)};
 }
 
 String operator+(const String& string, const Char* text)

@@ -151,6 +151,11 @@ static_assert(sizeof(String) == sizeof(void*));
 // A copy of the String with the decoded text appended; the empty String when that fails.
 String operator+(const String& string, const Char* text);
 
+// The text converted through a transformation object, its characters going in and out as UTF-32 units. The NULLPTR
+// error for a null object; the illegal-state error "source size @ must be a multiple of @." when the object reads
+// units of several characters that the text does not fill; the object's own error when it refuses the text.
+Result<String> Transcode(const String& text, const StringTransformation* transformation);
+
 // Appends a literal (String::Literal); the NULLPTR error when the host had no constant for it.
 ErrorWord AppendLiteral(String& target, const String& literal);
 
