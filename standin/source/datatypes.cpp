@@ -221,6 +221,8 @@ const DataTypeObject* InterfaceType(const std::string& interfaceId)
 
 const ObjectInstance* DeclaredObject(const std::string& declarationId)
 {
+	if (declarationId == "char" || declarationId == "utf32char")
+		return reinterpret_cast<const ObjectInstance*>(KeptType(declarationId));
 	if (declarationId.rfind(PARAMETRIC_PREFIX, 0) != 0)
 		return nullptr;
 	static std::mutex mutex;

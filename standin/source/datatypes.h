@@ -13,7 +13,8 @@ namespace standin::datatypes
 
 // The descriptor of an interface, written into its reference record when the host binds it.
 const ostrid::DataTypeObject* InterfaceType(const std::string& interfaceId);
-// The object of a declaration the host resolves among the data types (the parametric types); null for any other.
+// The object of a declaration the host resolves among the data types (the parametric types, and the element types
+// "char" and "utf32char" of the framework's arrays); null for any other.
 const ostrid::ObjectInstance* DeclaredObject(const std::string& declarationId);
 // Puts the data-type word of an interface reference back as it was at load.
 void ForgetInterfaceType(ostrid::EntityHeader& reference);

@@ -82,6 +82,14 @@ const VirtualLayout& Layout()
 	return layout;
 }
 
+void SetVirtualMethod(UChar* table, const std::string& interfaceId, Int slot, void* function)
+{
+	UChar* entry = table + Layout().DisplacementOf(interfaceId) + 1 + 16 * slot;
+	const Int adjustment = 0;
+	std::memcpy(entry, &function, sizeof(function));
+	std::memcpy(entry + 8, &adjustment, sizeof(adjustment));
+}
+
 namespace
 {
 
@@ -104,11 +112,7 @@ struct HostClass
 
 	void SetMethod(const std::string& interfaceId, Int slot, void* function)
 	{
-		const UInt64 displacement = Layout().DisplacementOf(interfaceId);
-		UChar* entry = table.data() + displacement + 1 + 16 * slot;
-		const Int adjustment = 0;
-		std::memcpy(entry, &function, sizeof(function));
-		std::memcpy(entry + 8, &adjustment, sizeof(adjustment));
+		SetVirtualMethod(table.data(), interfaceId, slot, function);
 	}
 };
 

@@ -33,6 +33,8 @@ struct VirtualLayout
 	ostrid::UInt64 DisplacementOf(const std::string& id) const;
 };
 const VirtualLayout& Layout();
+// Puts a method into a method table of that layout: method `slot` of the interface, called with the object itself.
+void SetVirtualMethod(ostrid::UChar* table, const std::string& interfaceId, ostrid::Int slot, void* function);
 
 // The error kinds the host makes objects for, by declaration id; null for an unknown id.
 const char* ErrorInterfaceOfDeclaration(const std::string& declarationId);

@@ -143,6 +143,11 @@ Error CreateUnexpectedError(const SourceLocation& location)
 	return StampedCopy(hostif::decl::ErrorUnexpected::reference, location);
 }
 
+Error CreateIllegalStateError(const SourceLocation& location)
+{
+	return StampedCopy(hostif::decl::ErrorIllegalState::reference, location);
+}
+
 Bool StampLocation(ObjectInstance* error, const SourceLocation& location)
 {
 	if (error == nullptr || !hostif::virt::Error::SetLocation_Caller::Implements(error))
@@ -163,6 +168,14 @@ __attribute__((noinline)) void SetErrorStackTrace(Error& error, Int skip)
 	ObjectInstance* writable = error.MakeWritable(false);
 	if (writable != nullptr)
 		hostif::virt::Error::SetStackTrace(writable, frames, captured);
+}
+
+Bool SetErrorMessage(ObjectInstance* error, const StringObject* message)
+{
+	if (error == nullptr || !hostif::virt::Error::SetMessage_Caller::Implements(error))
+		return false;
+	hostif::virt::Error::SetMessage(error, message);
+	return true;
 }
 
 const SourceLocation* ErrorLocation(const ObjectInstance* error)

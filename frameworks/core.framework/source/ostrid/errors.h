@@ -45,6 +45,7 @@ const ObjectInstance* PrivateGetNullReturnError(NULL_RETURN_REASON reason);
 Error CreateNullptrError(const SourceLocation& location);
 Error CreateIllegalArgumentError(const SourceLocation& location);
 Error CreateUnexpectedError(const SourceLocation& location);
+Error CreateIllegalStateError(const SourceLocation& location);
 
 // Sets the location of a private error copy through the error interface. False, and nothing set, when the error's
 // class does not implement that interface (the host left it unbound).
@@ -54,6 +55,10 @@ Bool StampLocation(ObjectInstance* error, const SourceLocation& location);
 // stores them in the error (a shared error is copied first; nothing is stored when no copy can be made or the
 // error's class does not implement the error interface).
 void SetErrorStackTrace(Error& error, Int skip);
+
+// Sets the message of a private error copy through the error interface; the error keeps the text. False, and nothing
+// set, when the error's class does not implement that interface.
+Bool SetErrorMessage(ObjectInstance* error, const StringObject* message);
 
 // The location an error carries, or null.
 const SourceLocation* ErrorLocation(const ObjectInstance* error);
