@@ -363,6 +363,12 @@ void PrivateFreeInternedId(InternedIdBlock* block)
 
 } // namespace
 
+void ReleaseInternedId(InternedIdBlock* block)
+{
+	if (block != nullptr && DropReference(block))
+		PrivateFreeInternedId(block);
+}
+
 void ClearCurrentErrors()
 {
 	CurrentErrors& c = currentErrors();
@@ -637,8 +643,7 @@ void Binding::Release()
 		if (*interned.node->target == interned.block)
 		{
 			*interned.node->target = nullptr;
-			if (DropReference(interned.block))
-				PrivateFreeInternedId(interned.block);
+			ReleaseInternedId(interned.block);
 		}
 	for (EntityHeader* reference : _bound)
 		Unbind(*reference);

@@ -104,6 +104,9 @@ ostrid::ErrorWord HostUnresolvedError();
 // The host's out-of-memory error, made the calling thread's current error.
 ostrid::ErrorWord HostOutOfMemoryError();
 
+// Drops one reference to a host-interned identifier; the last one frees it.
+void ReleaseInternedId(ostrid::InternedIdBlock* block);
+
 // The calling thread's current error, and dropping every thread's (when a library is unloaded).
 const ostrid::ObjectInstance* CurrentError();
 void ClearCurrentErrors();
