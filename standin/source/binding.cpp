@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "datatypes.h"
 #include "hostconsole.h"
+#include "hostregistries.h"
 #include "memory.h"
 #include "ostrid/refcount.h"
 #include "hoststrings.h"
@@ -165,6 +166,7 @@ void BuildInterfaces()
 	RegisterDataTypeMethods();
 	RegisterWeakReferenceMethods();
 	RegisterThreadMethods();
+	RegisterHostRegistryMethods();
 }
 
 } // namespace
@@ -508,6 +510,8 @@ void Binding::BindDeclaration(DeclarationReference& reference)
 	if (object == nullptr)
 		object = LoggerOfDeclaration(id);
 	if (object == nullptr)
+		object = hostregistries::RegistryOfDeclaration(id, this);
+	if (object == nullptr)
 	{
 		_unresolved.push_back("declaration " + id + ": the stand-in makes no object for it");
 		return;
@@ -628,6 +632,7 @@ void Binding::PrepareUnload()
 
 void Binding::Forget()
 {
+	hostregistries::DropOwner(this);
 	_bound.clear();
 	_interned.clear();
 	ClearCurrentErrors();

@@ -2,6 +2,7 @@
 
 #include "binding.h"
 #include "dispatch.h"
+#include "hostregistries.h"
 #include "memory.h"
 #include "values.h"
 
@@ -300,16 +301,21 @@ void GetDelegateType(Result<const DataTypeObject*>* out, const DataTypeObject* r
 	out->value = AsObject(delegate);
 }
 
+// A kept type, else one registered in the host's registry of data types.
 void GetDataType(Result<const DataTypeObject*>* out, const IdWords& id)
 {
 	*out = {};
-	const DataTypeObject* found = Find(TextOfId(id));
+	const std::string name = TextOfId(id);
+	const DataTypeObject* found = Find(name);
+	if (found != nullptr)
+		AddTypeReference(found);
+	else
+		found = hostregistries::FindDataType(name);
 	if (found == nullptr)
 	{
 		out->error = CurrentError("net.ostrid.interface.unregistereddatatypeerror");
 		return;
 	}
-	AddTypeReference(found);
 	out->value = found;
 }
 

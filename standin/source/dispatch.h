@@ -49,6 +49,7 @@ void RegisterConfigurationMethods();
 void RegisterDataTypeMethods();
 void RegisterWeakReferenceMethods();
 void RegisterThreadMethods();
+void RegisterHostRegistryMethods();
 
 namespace detail
 {
