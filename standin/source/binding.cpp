@@ -324,7 +324,7 @@ void PrivateGetInternedId(Result<InternedIdBlock*>* out, const IdWords& id)
 {
 	*out = {};
 	InternedIds& interned = internedIds();
-	const std::string text(id.characters != nullptr ? id.characters : "", id.Length());
+	const std::string text = TextOfId(id);
 	std::lock_guard lock(interned.mutex);
 	InternedIdBlock*& block = interned.byText[text];
 	if (block == nullptr)
@@ -364,6 +364,11 @@ void PrivateFreeInternedId(InternedIdBlock* block)
 }
 
 } // namespace
+
+std::string TextOfId(const IdWords& id)
+{
+	return id.characters != nullptr ? std::string(id.characters, id.Length()) : std::string();
+}
 
 void ReleaseInternedId(InternedIdBlock* block)
 {
@@ -557,8 +562,7 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 
 		for (EntityHeader* reference = module->references; reference != nullptr; reference = reference->next)
 		{
-			const std::string id(reference->id.characters != nullptr ? reference->id.characters : "",
-								 reference->id.Length());
+			const std::string id = TextOfId(reference->id);
 			if (_options.leaveUnbound.count(id) != 0)
 				continue;
 			switch (reference->type)

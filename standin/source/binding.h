@@ -105,6 +105,9 @@ ostrid::ErrorWord HostUnresolvedError();
 // The host's out-of-memory error, made the calling thread's current error.
 ostrid::ErrorWord HostOutOfMemoryError();
 
+// An identifier's characters; the empty text for none.
+std::string TextOfId(const ostrid::IdWords& id);
+
 // Drops one reference to a host-interned identifier; the last one frees it.
 void ReleaseInternedId(ostrid::InternedIdBlock* block);
 

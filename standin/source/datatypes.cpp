@@ -206,11 +206,6 @@ void RefuseArgument(Result<const DataTypeObject*>* out, const ParametricTypeObje
 	out->error = CurrentError("net.ostrid.interface.illegalargumenterror");
 }
 
-std::string TextOfId(const IdWords& id)
-{
-	return id.characters != nullptr ? std::string(id.characters, id.Length()) : std::string();
-}
-
 // A new loose tuple: "tuple<type name,...>", its size the end of its last member, a member table holding a reference
 // to each member's type and name, and the members' offsets.
 void CreateTuple(Result<const DataTypeObject*>* out, const ParametricTypeObject*, const MemberDescriptorWords* members,

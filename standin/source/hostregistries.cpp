@@ -51,9 +51,11 @@ struct Stored
 	const Handle* through;
 };
 
+using EntryMap = std::map<std::string, Stored>;
+
 struct HostRegistry
 {
-	std::map<std::string, Stored> entries;
+	EntryMap entries;
 	HandleBlock* hostHandle = nullptr;
 };
 
@@ -93,9 +95,17 @@ void Release(const Stored& stored)
 	datatypes::ReleaseTypeReference(stored.type);
 }
 
-std::string TextOf(const IdWords& id)
+Bool IsRegistryId(const std::string& id)
 {
-	return id.characters != nullptr ? std::string(id.characters, id.Length()) : std::string();
+	return id == CLASSES || id == DATATYPES;
+}
+
+// The entries of the registry the object leads to, and the one under the identifier (or their end). Callers hold the
+// mutex.
+std::pair<EntryMap*, EntryMap::iterator> Lookup(const ObjectInstance* registry, const IdWords& id)
+{
+	auto& entries = HandleOf(registry)->registry->entries;
+	return {&entries, entries.find(TextOfId(id))};
 }
 
 ErrorWord Refuse()
@@ -123,7 +133,7 @@ ErrorWord InsertEntry(const ObjectInstance* registry, const IdWords& id, const D
 	{
 		State& s = state();
 		std::lock_guard lock(s.mutex);
-		inserted = entry.through->registry->entries.try_emplace(TextOf(id), entry).second;
+		inserted = entry.through->registry->entries.try_emplace(TextOfId(id), entry).second;
 	}
 	if (inserted)
 		return nullptr;
@@ -140,12 +150,11 @@ ErrorWord EraseEntry(const ObjectInstance* registry, const IdWords& id)
 	{
 		State& s = state();
 		std::lock_guard lock(s.mutex);
-		auto& entries = HandleOf(registry)->registry->entries;
-		auto found = entries.find(TextOf(id));
-		if (found == entries.end())
+		const auto [entries, found] = Lookup(registry, id);
+		if (found == entries->end())
 			return nullptr;
 		erased = found->second;
-		entries.erase(found);
+		entries->erase(found);
 	}
 	Release(erased);
 	return nullptr;
@@ -153,8 +162,8 @@ ErrorWord EraseEntry(const ObjectInstance* registry, const IdWords& id)
 
 const ObjectInstance* Find(const IdWords& id)
 {
-	const std::string name = TextOf(id);
-	if (name != CLASSES && name != DATATYPES)
+	const std::string name = TextOfId(id);
+	if (!IsRegistryId(name))
 		return nullptr;
 	State& s = state();
 	std::lock_guard lock(s.mutex);
@@ -170,16 +179,15 @@ const void* FindEntryValue(const ObjectInstance* registry, const IdWords& id)
 		return nullptr;
 	State& s = state();
 	std::lock_guard lock(s.mutex);
-	auto& entries = HandleOf(registry)->registry->entries;
-	auto found = entries.find(TextOf(id));
-	return found != entries.end() ? &found->second.value : nullptr;
+	const auto [entries, found] = Lookup(registry, id);
+	return found != entries->end() ? &found->second.value : nullptr;
 }
 
 } // namespace
 
 const ObjectInstance* RegistryOfDeclaration(const std::string& declarationId, const void* owner)
 {
-	if (declarationId != CLASSES && declarationId != DATATYPES)
+	if (!IsRegistryId(declarationId))
 		return nullptr;
 	State& s = state();
 	std::lock_guard lock(s.mutex);
