@@ -128,6 +128,12 @@ const ObjectInstance* PrivateGetNullReturnError(NULL_RETURN_REASON reason)
 	return DeclarationObject(ErrorNullptr::reference);
 }
 
+ErrorWord NullReturnErrorWord(NULL_RETURN_REASON reason)
+{
+	const ObjectInstance* shared = PrivateGetNullReturnError(reason);
+	return shared != nullptr ? const_cast<ObjectInstance*>(shared) : FrameworkUnresolvedError();
+}
+
 Error CreateNullptrError(const SourceLocation& location)
 {
 	return StampedCopy(hostif::decl::ErrorNullptr::reference, location);

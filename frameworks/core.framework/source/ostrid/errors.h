@@ -39,6 +39,8 @@ ErrorWord SetCurrentError(Error&& error);
 
 // The shared error objects for results that carry no location. No reference is added.
 const ObjectInstance* PrivateGetNullReturnError(NULL_RETURN_REASON reason);
+// The same as an error word; where the host gives no object, the framework's own unresolved error stands in.
+ErrorWord NullReturnErrorWord(NULL_RETURN_REASON reason);
 
 // A private copy of a shared error, stamped with the location; null when its declaration is unresolved. When the
 // copy cannot be made the shared object comes back unstamped.
