@@ -261,6 +261,7 @@ const std::map<std::string, Int>& BuiltInTypes()
 {
 	static const std::map<std::string, Int> types = {
 		{"net.ostrid.datatype.internedid", 8},
+		{"net.ostrid.datatype.configinit", 56},
 		{"char", 1},
 		{"utf32char", 4},
 	};

@@ -2,10 +2,14 @@
 
 #include "errors.h"
 #include "interfaces.h"
+#include "module.h"
 
 #include <cstring>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::DataTypeLib::reference.header)
 
 namespace ostrid
 {

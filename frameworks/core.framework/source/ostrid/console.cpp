@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "collections.h"
+#include "module.h"
 
 #include "debugbreak.h"
 #include "errors.h"
@@ -13,6 +14,12 @@
 #include <cstring>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::Logger::reference.header,
+	&::ostrid::hostif::ThreadServices::reference.header,
+	&::ostrid::hostif::decl::DefaultLogger::reference.header,
+	&::ostrid::hostif::virt::Object::reference.header)
 
 namespace ostrid
 {

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "interfaces.h"
 #include "internedids.h"
+#include "module.h"
 #include "startup.h"
 #include "string.h"
 
@@ -13,6 +14,34 @@
 #include <utility>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::DataTypeLib::reference.header,
+	&::ostrid::hostif::DataTypeBuilder::reference.header,
+	&::ostrid::hostif::Class::reference.header,
+	&::ostrid::hostif::DataDictionary::reference.header,
+	&::ostrid::hostif::Unit::reference.header,
+	&::ostrid::hostif::Logger::reference.header,
+	&::ostrid::hostif::decl::DataTypeInternedId::reference.header,
+	&::ostrid::hostif::decl::ErrorFunctionNotImplemented::reference.header,
+	&::ostrid::hostif::decl::ErrorUnregisteredDataType::reference.header,
+	&::ostrid::hostif::decl::ErrorIllegalArgument::reference.header,
+	&::ostrid::hostif::decl::ErrorUnsupportedArgument::reference.header,
+	&::ostrid::hostif::decl::ParametricTypeConst::reference.header,
+	&::ostrid::hostif::decl::ParametricTypeCowReference::reference.header,
+	&::ostrid::hostif::decl::ParametricTypeStrongReference::reference.header,
+	&::ostrid::hostif::decl::ParametricTypeResult::reference.header,
+	&::ostrid::hostif::decl::ParametricTypePointer::reference.header,
+	&::ostrid::hostif::virt::Error::reference.header,
+	&::ostrid::hostif::virt::UnregisteredDataTypeError::reference.header,
+	&::ostrid::hostif::virt::DescriptionProcessor::reference.header,
+	&::ostrid::hostif::virt::Dimension::reference.header,
+	&::ostrid::hostif::virt::Factory::reference.header,
+	&::ostrid::hostif::virt::FileFormat::reference.header,
+	&::ostrid::hostif::virt::FileFormatHandler::reference.header,
+	&::ostrid::hostif::virt::IoHandler::reference.header,
+	&::ostrid::hostif::virt::StringDecoding::reference.header,
+	&::ostrid::hostif::virt::StringEncoding::reference.header)
 
 namespace ostrid
 {

@@ -3,8 +3,12 @@
 #include "datatype.h"
 #include "errors.h"
 #include "interfaces.h"
+#include "module.h"
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::Registry::reference.header,
+	&::ostrid::hostif::decl::RegistryClasses::reference.header)
 
 namespace ostrid
 {

@@ -4,12 +4,22 @@
 #include "console.h"
 #include "errors.h"
 #include "interfaces.h"
+#include "module.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::String::reference.header,
+	&::ostrid::hostif::CString::reference.header,
+	&::ostrid::hostif::StringConversion::reference.header,
+	&::ostrid::hostif::decl::StringDecodingUtf8::reference.header,
+	&::ostrid::hostif::decl::StringEncodingUtf8::reference.header,
+	&::ostrid::hostif::virt::Object::reference.header,
+	&::ostrid::hostif::virt::StreamConversion::reference.header)
 
 namespace ostrid
 {
@@ -27,17 +37,11 @@ const SourceLocation INTERNED_ID_LOCATION = OSTRID_FRAMEWORK_LOCATION(LOCATION_R
 // The literal's third argument: the host's cached constant of UTF-8 text.
 constexpr Int CONSTANT_UTF8 = -1;
 
-ErrorWord NullReturnError(NULL_RETURN_REASON reason)
-{
-	const ObjectInstance* shared = PrivateGetNullReturnError(reason);
-	return shared != nullptr ? const_cast<ObjectInstance*>(shared) : FrameworkUnresolvedError();
-}
-
 // A failed copy leaves its error with the host; the caller answers the shared make-writable error, which needs no
 // memory.
 ErrorWord MakeWritableFailed()
 {
-	return NullReturnError(NULL_RETURN_REASON::MAKE_WRITABLE_FAILED);
+	return NullReturnErrorWord(NULL_RETURN_REASON::MAKE_WRITABLE_FAILED);
 }
 
 struct StringKind
@@ -173,14 +177,14 @@ ErrorWord PointerInto(String& out, const void* pointer, const FormatStatement* f
 {
 	const CString name = CString::Literal("int");
 	if (name.Object() == nullptr)
-		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
+		return NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
 	CString style;
 	if (formatStatement != nullptr)
 		style = formatStatement->Get(name);
 	if (style.GetLength() == 0)
 		style = CString::Literal("x");
 	if (style.Object() == nullptr)
-		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
+		return NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
 	// A statement of its own holds the one option, so that no other option of the caller's changes a pointer.
 	FormatStatement own;
 	const Result<void> set = own.Set(name, style);
@@ -197,13 +201,13 @@ void ObjectInto(Result<StringObject*>* out, const ObjectInstance* object, const 
 	{
 		String text = String::Literal("nullptr");
 		if (text.Object() == nullptr)
-			out->error = NullReturnError(NULL_RETURN_REASON::NULLPTR);
+			out->error = NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
 		out->value = text.Detach();
 		return;
 	}
 	if (!hostif::virt::Object::ToString_Caller::Implements(object))
 	{
-		out->error = NullReturnError(NULL_RETURN_REASON::UNRESOLVED);
+		out->error = NullReturnErrorWord(NULL_RETURN_REASON::UNRESOLVED);
 		return;
 	}
 	hostif::virt::Object::ToString(object, out, formatStatement);
@@ -434,7 +438,7 @@ Result<void> String::Append(const CString& text)
 ErrorWord AppendLiteral(String& target, const String& literal)
 {
 	if (literal.Object() == nullptr)
-		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
+		return NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
 	return target.Append(literal).error;
 }
 
@@ -466,7 +470,7 @@ Result<String> Transcode(const String& text, const StringTransformation* transfo
 	if (object == nullptr)
 		return {SetCurrentErrorOfType(OSTRID_FRAMEWORK_LOCATION(LOCATION_STRING, __LINE__), ERROR_TYPE::NULLPTR)};
 	if (!hostif::virt::StreamConversion::Convert_Caller::Implements(object))
-		return {NullReturnError(NULL_RETURN_REASON::UNRESOLVED)};
+		return {NullReturnErrorWord(NULL_RETURN_REASON::UNRESOLVED)};
 
 	// The characters of a short text stay on the stack.
 	InlineBufferArrayOf<Utf32Char, 1024> source;
