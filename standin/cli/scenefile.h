@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace standin::scenefile
@@ -47,5 +48,24 @@ private:
 	// Links name objects that may come later in the file; they are set once every object exists.
 	std::vector<std::tuple<scene::Node*, std::string, nlohmann::json>> _links;
 };
+
+// One entry of a scene's "expect" list, read and checked for form; `hldhost eval --check` compares it with the run.
+struct Expectation
+{
+	int number = 0; // its place in the list, from 1
+	// What a step's evaluation gave: the entry of `object` (the one of `role`, or its first; its `checks`, in the
+	// order they are reported), or the names of all its entries (`objects`). Step 0 for the error the scene is
+	// refused with.
+	int step = 0;
+	std::string object;
+	std::string role;
+	std::vector<std::pair<std::string, nlohmann::json>> checks;
+	double tolerance = 1e-9;
+	nlohmann::json objects;
+	std::string error;
+};
+
+// The scene's "expect" list; false with the reason on the first entry that is not an expectation.
+bool ReadExpectations(const nlohmann::json& scene, std::vector<Expectation>* expectations, std::string* error);
 
 } // namespace standin::scenefile
