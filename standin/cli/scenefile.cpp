@@ -420,47 +420,47 @@ const EntryCheck ENTRY_CHECKS[] = {
 	{"closed", "true or false", [](const json& v) { return v.is_boolean(); }},
 };
 
-bool ReadExpectation(const json& spec, Expectation* expectation, std::string* error)
+bool ReadExpectation(const json& entry, Expectation* expectation, std::string* error)
 {
-	if (!spec.is_object())
+	if (!entry.is_object())
 	{
 		*error = "an expectation is an object";
 		return false;
 	}
-	if (spec.contains("error"))
+	if (entry.contains("error"))
 	{
-		if (spec.size() != 1 || !spec["error"].is_string())
+		if (entry.size() != 1 || !entry["error"].is_string())
 		{
 			*error = "{\"error\": TEXT} stands alone, with the text the scene is refused with";
 			return false;
 		}
-		expectation->error = spec["error"].get<std::string>();
+		expectation->error = entry["error"].get<std::string>();
 		return true;
 	}
-	const json& step = spec.contains("step") ? spec["step"] : json();
+	const json& step = entry.contains("step") ? entry["step"] : json();
 	if (!step.is_number_integer() || step.get<long long>() < 1 || step.get<long long>() > INT_MAX)
 	{
 		*error = "an expectation names a step by its number, from 1";
 		return false;
 	}
 	expectation->step = step.get<int>();
-	if (spec.contains("objects"))
+	if (entry.contains("objects"))
 	{
-		if (spec.size() != 2 || !IsListOf(spec["objects"], [](const json& name) { return name.is_string(); }))
+		if (entry.size() != 2 || !IsListOf(entry["objects"], [](const json& name) { return name.is_string(); }))
 		{
 			*error = "\"objects\" is a list of names, with nothing but the step beside it";
 			return false;
 		}
-		expectation->objects = spec["objects"];
+		expectation->objects = entry["objects"];
 		return true;
 	}
-	if (!spec.contains("object") || !spec["object"].is_string())
+	if (!entry.contains("object") || !entry["object"].is_string())
 	{
 		*error = "an expectation names an object, or lists the step's \"objects\"";
 		return false;
 	}
-	expectation->object = spec["object"].get<std::string>();
-	for (const auto& [key, value] : spec.items())
+	expectation->object = entry["object"].get<std::string>();
+	for (const auto& [key, value] : entry.items())
 	{
 		if (key == "step" || key == "object")
 			continue;
@@ -498,9 +498,9 @@ bool ReadExpectation(const json& spec, Expectation* expectation, std::string* er
 		}
 	}
 	for (const EntryCheck& check : ENTRY_CHECKS)
-		if (spec.contains(check.key))
+		if (entry.contains(check.key))
 		{
-			json value = spec[check.key];
+			json value = entry[check.key];
 			// The output writes a spline's type as its number.
 			Int32 type = 0;
 			if (std::string_view(check.key) == "splineType" && ReadSplineType(value, &type))
@@ -520,13 +520,12 @@ bool ReadExpectations(const json& scene, std::vector<Expectation>* expectations,
 		*error = "\"expect\" is not a list";
 		return false;
 	}
-	for (const json& spec : list)
+	for (const json& entry : list)
 	{
 		Expectation expectation;
-		expectation.number = static_cast<int>(expectations->size()) + 1;
-		if (!ReadExpectation(spec, &expectation, error))
+		if (!ReadExpectation(entry, &expectation, error))
 		{
-			*error = "expectation " + std::to_string(expectation.number) + ": " + *error;
+			*error = "expectation " + std::to_string(expectations->size() + 1) + ": " + *error;
 			return false;
 		}
 		expectations->push_back(std::move(expectation));

@@ -52,10 +52,9 @@ private:
 // One entry of a scene's "expect" list, read and checked for form; `hldhost eval --check` compares it with the run.
 struct Expectation
 {
-	int number = 0; // its place in the list, from 1
-	// What a step's evaluation gave: the entry of `object` (the one of `role`, or its first; its `checks`, in the
-	// order they are reported), or the names of all its entries (`objects`). Step 0 for the error the scene is
-	// refused with.
+	// What a step's evaluation should give: an entry of `object` (the one of `role`, or its first) that holds each of
+	// `checks`, in the order they are reported, or entries named `objects`, in order. Step 0: the scene is refused
+	// with an error that contains `error`.
 	int step = 0;
 	std::string object;
 	std::string role;

@@ -103,8 +103,8 @@ TEST(Reader, KeepsChecksInReportOrderAndSplineTypesAsNumbers)
 	EXPECT_EQ(expectations[1].tolerance, 0.5);
 	EXPECT_EQ(expectations[2].step, 0);
 	EXPECT_EQ(expectations[2].error, "no such");
+	EXPECT_EQ(expectations[3].step, 3);
 	EXPECT_EQ(expectations[3].objects, json::array({"a", "b"}));
-	EXPECT_EQ(expectations[3].number, 4);
 }
 
 // A pass with a generator deformed below, and a generator that answered nothing, then a step that is not a pass.
