@@ -37,7 +37,7 @@ endfunction()
 
 # add_halden_plugin(NAME API_VERSION <n> SOURCES <files...> [RESOURCES <dir>])
 # Lays the library out as plugins/<name>/<name>.so with res/ beside it in the build tree; only hld_main and
-# g_ostrid are exported.
+# g_ostrid are exported. With the tests, it adds two for the library: NAME.exports and NAME.info.
 function(add_halden_plugin NAME)
   cmake_parse_arguments(PLUGIN "" "API_VERSION;RESOURCES" "SOURCES" ${ARGN})
   if(NOT PLUGIN_API_VERSION)
@@ -70,5 +70,17 @@ function(add_halden_plugin NAME)
     add_custom_command(TARGET ${NAME} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${PLUGIN_RESOURCES} ${CMAKE_BINARY_DIR}/plugins/${NAME}/res
       VERBATIM)
+  endif()
+  if(HALDEN_BUILD_TESTS)
+    # Exactly hld_main and g_ostrid are exported.
+    add_test(NAME ${NAME}.exports
+      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${NAME}> -P ${HALDEN_ROOT}/cmake/expect_exports.cmake)
+    # The host loads, starts and ends the library: every module starts up, the plug-in calls no entry the host
+    # lacks, and after unloading every block it took is back (hldhost info exits non-zero otherwise).
+    add_test(NAME ${NAME}.info
+      COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:hldhost> -DARGUMENTS=info$<SEMICOLON>$<TARGET_FILE:${NAME}>
+              -DEXPECT_EXIT=0 -P ${HALDEN_ROOT}/cmake/expect_output.cmake)
+    set_tests_properties(${NAME}.info PROPERTIES PASS_REGULAR_EXPRESSION
+      "    2 HLDMAIN_START -> 1\n.*    3 HLDMAIN_END -> 1\n.*  after unload: 0 live blocks \\(0 bytes\\)")
   endif()
 endfunction()

@@ -5,12 +5,15 @@
 //     registrations it made and the leak check after unloading. Exits non-zero with the reason when a library
 //     cannot be loaded, bound or started.
 //
-//   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--trace]
+//   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--check] [--trace]
 //     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so; DIR defaults to ./plugins), builds
 //     the scene, runs its steps and writes the geometry of every evaluation as JSON, to standard output or to FILE
 //     when it ends in .json. When FILE ends in .obj the last evaluation goes there as Wavefront OBJ. Exits non-zero
-//     when the scene cannot be read or built, a library cannot be started, or anything leaked.
+//     when the scene cannot be read or built, a library cannot be started, or anything leaked. With --check it
+//     reports each of the scene's expectations on standard output instead of the JSON, and exits non-zero when one
+//     of them fails.
 
+#include "check.h"
 #include "configuration.h"
 #include "documents.h"
 #include "evaluation.h"
@@ -22,6 +25,7 @@
 #include "scenefile.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +43,7 @@ using namespace standin;
 int Usage()
 {
 	std::fprintf(stderr, "usage: hldhost info [--api N] [--trace] LIB...\n"
-						 "       hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--trace]\n");
+						 "       hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--check] [--trace]\n");
 	return 2;
 }
 
@@ -192,6 +196,7 @@ struct EvalOptions
 	std::string scene;
 	std::string plugins = "plugins";
 	std::string out;
+	bool check = false;
 };
 
 bool Fail(const std::string& message)
@@ -205,9 +210,15 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 	return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Builds the scene and runs its steps; each step's record goes to `steps`, the last evaluation to `last`.
-bool RunScene(const nlohmann::json& file, scene::Node* document, nlohmann::ordered_json* steps,
-			  std::vector<results::Entry>* last)
+// Says why a run went wrong, and keeps it for the check.
+bool Fail(check::Run* run, const std::string& message)
+{
+	run->errors.push_back(message);
+	return Fail(message);
+}
+
+// Builds the scene and runs its steps; each step's record goes to `run`, the last evaluation to `last`.
+bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run, std::vector<results::Entry>* last)
 {
 	evaluation::Evaluator evaluator(document);
 	scenefile::Builder builder(evaluator, document);
@@ -243,11 +254,11 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, nlohmann::order
 			error = "step " + std::to_string(number) + " is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
 		}
 		if (ok)
-			steps->push_back(std::move(record));
+			run->steps.push_back(std::move(record));
 	}
 	builder.Clear();
 	if (!ok)
-		Fail(error);
+		Fail(run, error);
 	return ok;
 }
 
@@ -269,10 +280,15 @@ bool Eval(const EvalOptions& options)
 	}
 	if (!file.is_object())
 		return Fail(options.scene + ": a scene is a JSON object");
+	std::vector<scenefile::Expectation> expectations;
+	std::string expectationError;
+	if (options.check && !scenefile::ReadExpectations(file, &expectations, &expectationError))
+		return Fail(options.scene + ": " + expectationError);
 
 	const memory::Counts start = memory::Live();
 	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
 	std::vector<std::unique_ptr<Library>> libraries;
+	check::Run run;
 	bool ok = true;
 	for (const std::string& path : scenefile::LibraryPaths(file, sceneDirectory, options.plugins))
 	{
@@ -280,29 +296,28 @@ bool Eval(const EvalOptions& options)
 		std::unique_ptr<Library> library = Library::Open(path, LoadOptions{}, &error);
 		if (library == nullptr)
 		{
-			ok = Fail(path + ": " + error);
+			ok = Fail(&run, path + ": " + error);
 			break;
 		}
 		for (const std::string& failed : library->GetBinding().FailedStartups())
-			ok = Fail(path + ": start-up failed: " + failed);
+			ok = Fail(&run, path + ": start-up failed: " + failed);
 		const bool started = ok && library->Start(&error);
 		libraries.push_back(std::move(library));
 		if (!ok)
 			break;
 		if (!started)
 		{
-			ok = Fail(path + ": " + error);
+			ok = Fail(&run, path + ": " + error);
 			break;
 		}
 	}
 
-	nlohmann::ordered_json steps = nlohmann::ordered_json::array();
 	std::vector<results::Entry> last;
 	if (ok)
 	{
 		scene::Node* document = scene::NewDocument();
 		documents::SetActiveDocument(document);
-		ok = RunScene(file, document, &steps, &last);
+		ok = RunScene(file, document, &run, &last);
 		documents::SetActiveDocument(nullptr);
 		scene::FreeNode(document);
 	}
@@ -330,17 +345,19 @@ bool Eval(const EvalOptions& options)
 			std::fprintf(stderr, "hldhost: trap: %s entry %lld: %s\n", trap.table.c_str(), trap.entry,
 						 trap.function.c_str());
 		ClearTraps();
-		ok = Fail("a plug-in called entries the host does not implement");
+		ok = Fail(&run, "a plug-in called entries the host does not implement");
 	}
 
 	// One step to a line, so a reader can follow the steps.
 	std::ostringstream json;
 	json << "{\"scene\":" << nlohmann::json(options.scene).dump() << ",\n\"steps\":[";
-	for (size_t i = 0; i < steps.size(); ++i)
-		json << (i == 0 ? "\n" : ",\n") << steps[i].dump();
+	for (size_t i = 0; i < run.steps.size(); ++i)
+		json << (i == 0 ? "\n" : ",\n") << run.steps[i].dump();
+	run.leakedBlocks = static_cast<long long>(end.blocks - start.blocks);
+	run.leakedBytes = static_cast<long long>(end.bytes - start.bytes);
 	nlohmann::ordered_json leaks;
-	leaks["blocks"] = static_cast<long long>(end.blocks - start.blocks);
-	leaks["bytes"] = static_cast<long long>(end.bytes - start.bytes);
+	leaks["blocks"] = run.leakedBlocks;
+	leaks["bytes"] = run.leakedBytes;
 	json << "\n],\n\"leaks\":" << leaks.dump() << "}\n";
 
 	if (EndsWith(options.out, ".json"))
@@ -348,18 +365,22 @@ bool Eval(const EvalOptions& options)
 		std::ofstream output(options.out);
 		output << json.str();
 		if (!output)
-			ok = Fail("cannot write " + options.out);
+			ok = Fail(&run, "cannot write " + options.out);
 	}
-	else
+	else if (!options.check)
 		std::fputs(json.str().c_str(), stdout);
 	if (EndsWith(options.out, ".obj"))
 	{
 		std::ofstream output(options.out);
 		output << results::ToObj(last);
 		if (!output)
-			ok = Fail("cannot write " + options.out);
+			ok = Fail(&run, "cannot write " + options.out);
 	}
-	return ok;
+	if (!options.check)
+		return ok;
+	const std::vector<check::Verdict> verdicts = check::Check(expectations, run);
+	std::fputs(check::Report(verdicts).c_str(), stdout);
+	return std::all_of(verdicts.begin(), verdicts.end(), [](const check::Verdict& verdict) { return verdict.passed; });
 }
 
 int EvalCommand(int argc, char** argv)
@@ -370,6 +391,8 @@ int EvalCommand(int argc, char** argv)
 		const std::string argument = argv[i];
 		if (argument == "--trace")
 			trace::Enable(true);
+		else if (argument == "--check")
+			options.check = true;
 		else if ((argument == "--plugins" || argument == "--out") && i + 1 < argc)
 			(argument == "--plugins" ? options.plugins : options.out) = argv[++i];
 		else if (argument.rfind("--", 0) == 0 || !options.scene.empty())

@@ -4,6 +4,8 @@
 #include "hld_basetag.h"
 #include "objects.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -367,6 +369,168 @@ void Builder::Clear()
 	while (Node* object = scene::FirstChildOf(scene::ObjectHead(_document)))
 		_evaluator.Delete(object);
 	_byName.clear();
+}
+
+namespace
+{
+
+bool IsOneOf(const json& value, std::initializer_list<const char*> names)
+{
+	return value.is_string() && std::find(names.begin(), names.end(), value.get<std::string>()) != names.end();
+}
+
+bool IsListOf(const json& value, bool (*item)(const json&))
+{
+	return value.is_array() && std::all_of(value.begin(), value.end(), item);
+}
+
+bool IsVector(const json& value)
+{
+	Vector64 vector;
+	return ReadVector(value, &vector);
+}
+
+// What an expectation may check of an object's entry, in the order they are reported, and the form each takes.
+struct EntryCheck
+{
+	const char* key;
+	const char* form;
+	bool (*valid)(const json&);
+};
+
+const EntryCheck ENTRY_CHECKS[] = {
+	{"cache", "\"rebuilt\" or \"returned\"", [](const json& v) { return IsOneOf(v, {"rebuilt", "returned"}); }},
+	{"geometry", "\"polygon\", \"spline\", \"null\", a type's number, or null for none",
+	 [](const json& v) { return v.is_null() || v.is_number_integer() || IsOneOf(v, {"polygon", "spline", "null"}); }},
+	{"points", "a list of points of three numbers", [](const json& v) { return IsListOf(v, IsVector); }},
+	{"polygons", "a list of polygons of four indices",
+	 [](const json& v) {
+		 return IsListOf(v, [](const json& p) {
+			 return p.is_array() && p.size() == 4
+					&& std::all_of(p.begin(), p.end(), [](const json& i) { return i.is_number_integer(); });
+		 });
+	 }},
+	{"uvw", "a list of four corners of three numbers per polygon",
+	 [](const json& v) { return IsListOf(v, [](const json& p) { return p.size() == 4 && IsListOf(p, IsVector); }); }},
+	{"splineType", "a number or one of linear, cubic, akima, bspline, bezier",
+	 [](const json& v) {
+		 Int32 type = 0;
+		 return ReadSplineType(v, &type);
+	 }},
+	{"closed", "true or false", [](const json& v) { return v.is_boolean(); }},
+};
+
+bool ReadExpectation(const json& entry, Expectation* expectation, std::string* error)
+{
+	if (!entry.is_object())
+	{
+		*error = "an expectation is an object";
+		return false;
+	}
+	if (entry.contains("error"))
+	{
+		if (entry.size() != 1 || !entry["error"].is_string())
+		{
+			*error = "{\"error\": TEXT} stands alone, with the text the scene is refused with";
+			return false;
+		}
+		expectation->error = entry["error"].get<std::string>();
+		return true;
+	}
+	const json& step = entry.contains("step") ? entry["step"] : json();
+	if (!step.is_number_integer() || step.get<long long>() < 1 || step.get<long long>() > INT_MAX)
+	{
+		*error = "an expectation names a step by its number, from 1";
+		return false;
+	}
+	expectation->step = step.get<int>();
+	if (entry.contains("objects"))
+	{
+		if (entry.size() != 2 || !IsListOf(entry["objects"], [](const json& name) { return name.is_string(); }))
+		{
+			*error = "\"objects\" is a list of names, with nothing but the step beside it";
+			return false;
+		}
+		expectation->objects = entry["objects"];
+		return true;
+	}
+	if (!entry.contains("object") || !entry["object"].is_string())
+	{
+		*error = "an expectation names an object, or lists the step's \"objects\"";
+		return false;
+	}
+	expectation->object = entry["object"].get<std::string>();
+	for (const auto& [key, value] : entry.items())
+	{
+		if (key == "step" || key == "object")
+			continue;
+		if (key == "role")
+		{
+			if (!IsOneOf(value, {"generator", "deformed", "object"}))
+			{
+				*error = "\"role\" is \"generator\", \"deformed\" or \"object\"";
+				return false;
+			}
+			expectation->role = value.get<std::string>();
+			continue;
+		}
+		if (key == "tolerance")
+		{
+			if (!value.is_number() || value.get<double>() < 0)
+			{
+				*error = "the tolerance is a number, 0 or more";
+				return false;
+			}
+			expectation->tolerance = value.get<double>();
+			continue;
+		}
+		const auto known = std::find_if(std::begin(ENTRY_CHECKS), std::end(ENTRY_CHECKS),
+										[&](const EntryCheck& check) { return key == check.key; });
+		if (known == std::end(ENTRY_CHECKS))
+		{
+			*error = "\"" + key + "\" is not something an expectation checks";
+			return false;
+		}
+		if (!known->valid(value))
+		{
+			*error = "\"" + key + "\" is " + known->form;
+			return false;
+		}
+	}
+	for (const EntryCheck& check : ENTRY_CHECKS)
+		if (entry.contains(check.key))
+		{
+			json value = entry[check.key];
+			// The output writes a spline's type as its number.
+			Int32 type = 0;
+			if (std::string_view(check.key) == "splineType" && ReadSplineType(value, &type))
+				value = type;
+			expectation->checks.emplace_back(check.key, std::move(value));
+		}
+	return true;
+}
+
+} // namespace
+
+bool ReadExpectations(const json& scene, std::vector<Expectation>* expectations, std::string* error)
+{
+	const json list = scene.value("expect", json::array());
+	if (!list.is_array())
+	{
+		*error = "\"expect\" is not a list";
+		return false;
+	}
+	for (const json& entry : list)
+	{
+		Expectation expectation;
+		if (!ReadExpectation(entry, &expectation, error))
+		{
+			*error = "expectation " + std::to_string(expectations->size() + 1) + ": " + *error;
+			return false;
+		}
+		expectations->push_back(std::move(expectation));
+	}
+	return true;
 }
 
 } // namespace standin::scenefile

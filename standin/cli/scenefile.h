@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace standin::scenefile
@@ -47,5 +48,23 @@ private:
 	// Links name objects that may come later in the file; they are set once every object exists.
 	std::vector<std::tuple<scene::Node*, std::string, nlohmann::json>> _links;
 };
+
+// One entry of a scene's "expect" list, read and checked for form; `hldhost eval --check` compares it with the run.
+struct Expectation
+{
+	// What a step's evaluation should give: an entry of `object` (the one of `role`, or its first) that holds each of
+	// `checks`, in the order they are reported, or entries named `objects`, in order. Step 0: the scene is refused
+	// with an error that contains `error`.
+	int step = 0;
+	std::string object;
+	std::string role;
+	std::vector<std::pair<std::string, nlohmann::json>> checks;
+	double tolerance = 1e-9;
+	nlohmann::json objects;
+	std::string error;
+};
+
+// The scene's "expect" list; false with the reason on the first entry that is not an expectation.
+bool ReadExpectations(const nlohmann::json& scene, std::vector<Expectation>* expectations, std::string* error);
 
 } // namespace standin::scenefile

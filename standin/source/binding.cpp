@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "datatypes.h"
 #include "hostconsole.h"
+#include "hostregistries.h"
 #include "memory.h"
 #include "ostrid/refcount.h"
 #include "hoststrings.h"
@@ -166,6 +167,7 @@ void BuildInterfaces()
 	RegisterWeakReferenceMethods();
 	RegisterThreadMethods();
 	RegisterEnumMethods();
+	RegisterHostRegistryMethods();
 }
 
 } // namespace
@@ -323,7 +325,7 @@ void PrivateGetInternedId(Result<InternedIdBlock*>* out, const IdWords& id)
 {
 	*out = {};
 	InternedIds& interned = internedIds();
-	const std::string text(id.characters != nullptr ? id.characters : "", id.Length());
+	const std::string text = TextOfId(id);
 	std::lock_guard lock(interned.mutex);
 	InternedIdBlock*& block = interned.byText[text];
 	if (block == nullptr)
@@ -363,6 +365,17 @@ void PrivateFreeInternedId(InternedIdBlock* block)
 }
 
 } // namespace
+
+std::string TextOfId(const IdWords& id)
+{
+	return id.characters != nullptr ? std::string(id.characters, id.Length()) : std::string();
+}
+
+void ReleaseInternedId(InternedIdBlock* block)
+{
+	if (block != nullptr && DropReference(block))
+		PrivateFreeInternedId(block);
+}
 
 void ClearCurrentErrors()
 {
@@ -569,6 +582,8 @@ void Binding::BindDeclaration(DeclarationReference& reference)
 	if (object == nullptr)
 		object = LoggerOfDeclaration(id);
 	if (object == nullptr)
+		object = hostregistries::RegistryOfDeclaration(id, this);
+	if (object == nullptr)
 	{
 		_unresolved.push_back("declaration " + id + ": the stand-in makes no object for it");
 		return;
@@ -618,8 +633,7 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 
 		for (EntityHeader* reference = module->references; reference != nullptr; reference = reference->next)
 		{
-			const std::string id(reference->id.characters != nullptr ? reference->id.characters : "",
-								 reference->id.Length());
+			const std::string id = TextOfId(reference->id);
 			if (_options.leaveUnbound.count(id) != 0)
 				continue;
 			switch (reference->type)
@@ -696,6 +710,7 @@ void Binding::PrepareUnload()
 
 void Binding::Forget()
 {
+	hostregistries::DropOwner(this);
 	_bound.clear();
 	_interned.clear();
 	ClearCurrentErrors();
@@ -711,8 +726,7 @@ void Binding::Release()
 		if (*interned.node->target == interned.block)
 		{
 			*interned.node->target = nullptr;
-			if (DropReference(interned.block))
-				PrivateFreeInternedId(interned.block);
+			ReleaseInternedId(interned.block);
 		}
 	// Last bound first: two records may share a table (an interface's static part and its method-table record).
 	for (auto it = _bound.rbegin(); it != _bound.rend(); ++it)

@@ -55,11 +55,12 @@ public:
 	// Binds every record reachable from `binary`. False, with the reason, when the records cannot be read.
 	bool Bind(ostrid::OstridBinary* binary, const BindOptions& options, std::string* error);
 	// Runs the free callbacks, takes back every binding it wrote (the records read as they did at load) and releases
-	// what the host made for the library. For records that stay in memory (a test program's own).
+	// what the host made for the library, the entries it stored in the host's registries among them. For records that
+	// stay in memory (a test program's own).
 	void Release();
 	// Unloading a library as the host does, with everything still bound so that its static destructors can hand back
 	// what they hold: the free callbacks run first, the library is unloaded, then the host forgets it without
-	// touching its records again.
+	// touching its records again and lets go of what the library left in the host's registries.
 	void PrepareUnload();
 	void Forget();
 
@@ -109,6 +110,12 @@ ostrid::ErrorWord HostUnresolvedError();
 
 // The host's out-of-memory error, made the calling thread's current error.
 ostrid::ErrorWord HostOutOfMemoryError();
+
+// An identifier's characters; the empty text for none.
+std::string TextOfId(const ostrid::IdWords& id);
+
+// Drops one reference to a host-interned identifier; the last one frees it.
+void ReleaseInternedId(ostrid::InternedIdBlock* block);
 
 // The calling thread's current error, and dropping every thread's (when a library is unloaded).
 const ostrid::ObjectInstance* CurrentError();

@@ -50,6 +50,7 @@ void RegisterDataTypeMethods();
 void RegisterWeakReferenceMethods();
 void RegisterThreadMethods();
 void RegisterEnumMethods();
+void RegisterHostRegistryMethods();
 
 namespace detail
 {

@@ -3,6 +3,7 @@
 #include "binding.h"
 #include "dispatch.h"
 #include "memory.h"
+#include "ostrid/arrayadapter.h"
 #include "ostrid/refcount.h"
 #include "ostrid/string.h"
 #include "values.h"
@@ -212,10 +213,37 @@ size_t LengthOf(const Char* text, Int length)
 	return length < 0 ? std::strlen(text) : static_cast<size_t>(length);
 }
 
+// ---- framework arrays ----
+
+// Appends elements to a framework array as a host does: through the adapter's entries, growing the array with its
+// resize entry and writing from the first new element's address. An array of another element size is refused.
+ErrorWord AppendToArray(ArrayAdapter* target, const void* elements, Int count, Int elementSize)
+{
+	if (target == nullptr)
+		return NullTarget();
+	ArrayBlock block;
+	arrayentry::GetConstBlock::Call(target, &block);
+	if (block.stride != elementSize)
+		return IllegalArgument();
+	if (count == 0)
+		return nullptr;
+	const Int before = arrayentry::GetCount::Call(target);
+	if (!arrayentry::Resize::Call(target, before + count, COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED))
+		return HostOutOfMemoryError();
+	std::memcpy(arrayentry::GetElement::Call(target, before), elements, static_cast<size_t>(count * elementSize));
+	return nullptr;
+}
+
+ErrorWord AppendUnits(ArrayAdapter* target, const std::vector<UInt32>& units)
+{
+	return AppendToArray(target, units.data(), static_cast<Int>(units.size()), sizeof(UInt32));
+}
+
 // ---- the transformation objects ----
 
-// An object of no class that implements the object interface and one transformation interface, so that the
-// framework's type tests on it answer as for any host object. Kept for the life of the process.
+// An object of no class that implements the object interface, one transformation interface and the
+// stream-conversion methods, so that the framework's type tests on it answer as for any host object. Kept for the
+// life of the process.
 struct TransformationObject
 {
 	const UChar* table;
@@ -226,31 +254,111 @@ struct Transformation
 	std::vector<UChar> table;
 	TransformationObject* object;
 
-	explicit Transformation(const char* interfaceId) : table(Layout().size, 0), object(NewPersistent<TransformationObject>())
+	Transformation(const char* interfaceId, const TransformationMethods& methods)
+		: table(Layout().size, 0), object(NewPersistent<TransformationObject>())
 	{
 		const VirtualLayout& layout = Layout();
 		const UInt64 size = layout.size;
 		std::memcpy(table.data() + 8, &size, sizeof(size));
-		for (const char* implemented : {"net.ostrid.interface.object", interfaceId})
+		const char* conversionId = hostif::virt::StreamConversion::ID;
+		for (const char* implemented : {"net.ostrid.interface.object", interfaceId, conversionId})
 		{
 			const UInt64 displacement = layout.DisplacementOf(implemented);
 			if (displacement != UINT64_MAX)
 				table[displacement] = 1;
 		}
+		using namespace hostif::virt;
+		SetVirtualMethod(table.data(), conversionId, StreamConversion::SLOT_GetSourceUnitSize,
+						 reinterpret_cast<void*>(methods.unitSize));
+		SetVirtualMethod(table.data(), conversionId, StreamConversion::SLOT_GetBlockSize,
+						 reinterpret_cast<void*>(methods.blockSize));
+		SetVirtualMethod(table.data(), conversionId, StreamConversion::SLOT_Convert,
+						 reinterpret_cast<void*>(methods.convert));
 		object->table = table.data();
 	}
 };
 
+// The host's own convert one character per unit and take the text in blocks of 64 characters.
+constexpr Int UTF8_BLOCK = 64;
+
+Int Utf8UnitSize(const void*)
+{
+	return 1;
+}
+
+Int Utf8BlockSize(const void*)
+{
+	return UTF8_BLOCK;
+}
+
+// Characters to UTF-8: each byte becomes one unit.
+ErrorWord EncodeUnits(const void*, const UInt32* source, Int count, ArrayAdapter* destination, Bool end,
+					  Int* consumed, Bool* complete)
+{
+	std::string bytes;
+	if (count < 0 || !EncodeUtf8(std::u32string(source, source + count), bytes, false))
+		return IllegalArgument();
+	const std::vector<UInt32> units(reinterpret_cast<const unsigned char*>(bytes.data()),
+									reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+	if (ErrorWord error = AppendUnits(destination, units))
+		return error;
+	*consumed = count;
+	*complete = end;
+	return nullptr;
+}
+
+// Where the last UTF-8 sequence of the bytes would run past their end, or the end when none does.
+size_t EndOfWholeSequences(const std::string& bytes)
+{
+	const size_t count = bytes.size();
+	for (size_t back = 1; back <= 4 && back <= count; ++back)
+	{
+		const auto lead = static_cast<unsigned char>(bytes[count - back]);
+		if ((lead & 0xc0) == 0x80)
+			continue;
+		const size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : 4;
+		return length > back ? count - back : count;
+	}
+	return count;
+}
+
+// UTF-8 bytes, one per unit, to characters. Before the end of the input a sequence cut at the end of the units stays
+// for the next call.
+ErrorWord DecodeUnits(const void*, const UInt32* source, Int count, ArrayAdapter* destination, Bool end,
+					  Int* consumed, Bool* complete)
+{
+	if (count < 0)
+		return IllegalArgument();
+	std::string bytes;
+	for (Int k = 0; k < count; ++k)
+	{
+		if (source[k] > 0xff)
+			return IllegalArgument();
+		bytes += static_cast<char>(source[k]);
+	}
+	const size_t whole = end ? bytes.size() : EndOfWholeSequences(bytes);
+	std::u32string text;
+	if (!DecodeUtf8(bytes.data(), whole, text, false))
+		return IllegalArgument();
+	if (ErrorWord error = AppendUnits(destination, std::vector<UInt32>(text.begin(), text.end())))
+		return error;
+	*consumed = static_cast<Int>(whole);
+	*complete = end;
+	return nullptr;
+}
+
 const ObjectInstance* Utf8Decoding()
 {
-	static const Transformation* decoding = new Transformation("net.ostrid.interface.stringdecoding");
-	return reinterpret_cast<const ObjectInstance*>(decoding->object);
+	static const ObjectInstance* decoding =
+		MakeTransformation("net.ostrid.interface.stringdecoding", {&Utf8UnitSize, &Utf8BlockSize, &DecodeUnits});
+	return decoding;
 }
 
 const ObjectInstance* Utf8Encoding()
 {
-	static const Transformation* encoding = new Transformation("net.ostrid.interface.stringencoding");
-	return reinterpret_cast<const ObjectInstance*>(encoding->object);
+	static const ObjectInstance* encoding =
+		MakeTransformation("net.ostrid.interface.stringencoding", {&Utf8UnitSize, &Utf8BlockSize, &EncodeUnits});
+	return encoding;
 }
 
 // Only UTF-8 is spoken; a null transformation means it as well.
@@ -463,6 +571,36 @@ void StringGetCString(Result<Int>* out, const StringObject* string, Char* buffer
 	}
 }
 
+ErrorWord StringGetCStringAppendArray(const StringObject* string, ArrayAdapter* target,
+									  const StringTransformation* encoding)
+{
+	std::string encoded;
+	if (!IsUtf8Encoding(encoding) || !EncodeUtf8(StringOf(string).text, encoded, false))
+		return IllegalArgument();
+	return AppendToArray(target, encoded.data(), static_cast<Int>(encoded.size()), 1);
+}
+
+ErrorWord StringGetUtf32(const StringObject* string, ArrayAdapter* target)
+{
+	const std::u32string& text = StringOf(string).text;
+	return AppendToArray(target, text.data(), static_cast<Int>(text.size()), sizeof(char32_t));
+}
+
+// Only code points: surrogates and values beyond U+10FFFF are refused, as in C text.
+ErrorWord StringSetUtf32(StringObject* target, const UInt32* characters, Int count)
+{
+	if (target == nullptr)
+		return NullTarget();
+	if (count < 0 || (characters == nullptr && count > 0))
+		return IllegalArgument();
+	std::u32string text(characters, characters + count);
+	for (char32_t c : text)
+		if (!IsCodePoint(c))
+			return IllegalArgument();
+	Own(target)->text = std::move(text);
+	return nullptr;
+}
+
 ErrorWord StringSetCString(StringObject* target, const Char* text, Int length, const StringTransformation* decoding)
 {
 	if (target == nullptr)
@@ -545,6 +683,22 @@ void CStringGetCStringBlock(Result<Char*>* out, const CStringObject* string)
 	}
 	std::memcpy(block, text.c_str(), text.size() + 1);
 	out->value = block;
+}
+
+// The bytes decoded as UTF-8.
+ErrorWord CStringGetUtf32(const CStringObject* string, ArrayAdapter* target)
+{
+	const std::string& bytes = CStringOf(string).text;
+	std::u32string text;
+	if (!DecodeUtf8(bytes.data(), bytes.size(), text, false))
+		return IllegalArgument();
+	return AppendToArray(target, text.data(), static_cast<Int>(text.size()), sizeof(char32_t));
+}
+
+ErrorWord CStringGetCStringAppendArray(const CStringObject* string, ArrayAdapter* target)
+{
+	const std::string& bytes = CStringOf(string).text;
+	return AppendToArray(target, bytes.data(), static_cast<Int>(bytes.size()), 1);
 }
 
 ErrorWord CStringSetCString(CStringObject* target, const Char* text, Int length)
@@ -867,6 +1021,16 @@ std::string TextOf(const CStringObject* string)
 	return CStringOf(string).text;
 }
 
+const ObjectInstance* MakeTransformation(const char* interfaceId, const TransformationMethods& methods)
+{
+	static std::mutex mutex;
+	static auto* made = new std::vector<const Transformation*>; // kept for the process, as the objects
+	const auto* transformation = new Transformation(interfaceId, methods);
+	std::lock_guard lock(mutex);
+	made->push_back(transformation);
+	return reinterpret_cast<const ObjectInstance*>(transformation->object);
+}
+
 const ObjectInstance* StringTransformationOfDeclaration(const std::string& declarationId)
 {
 	if (declarationId == hostif::decl::StringDecodingUtf8::ID)
@@ -884,6 +1048,9 @@ void RegisterStringMethods()
 	STANDIN_IMPLEMENT(String, AllocNew, StringAllocNew);
 	STANDIN_IMPLEMENT(String, AllocCopy, StringAllocCopy);
 	STANDIN_IMPLEMENT(String, GetCString, StringGetCString);
+	STANDIN_IMPLEMENT(String, GetCStringAppendArray, StringGetCStringAppendArray);
+	STANDIN_IMPLEMENT(String, GetUtf32, StringGetUtf32);
+	STANDIN_IMPLEMENT(String, SetUtf32, StringSetUtf32);
 	STANDIN_IMPLEMENT(String, SetCString, StringSetCString);
 	STANDIN_IMPLEMENT(String, GetAndCacheConstString, StringGetAndCacheConstString);
 
@@ -894,6 +1061,8 @@ void RegisterStringMethods()
 	STANDIN_IMPLEMENT(CString, AllocCopy, CStringAllocCopy);
 	STANDIN_IMPLEMENT(CString, GetCStringBlock, CStringGetCStringBlock);
 	STANDIN_IMPLEMENT(CString, SetCString, CStringSetCString);
+	STANDIN_IMPLEMENT(CString, GetUtf32, CStringGetUtf32);
+	STANDIN_IMPLEMENT(CString, GetCStringAppendArray, CStringGetCStringAppendArray);
 	STANDIN_IMPLEMENT(CString, GetInternalData, CStringGetInternalData);
 	STANDIN_IMPLEMENT(CString, GetAndCacheConstString, CStringGetAndCacheConstString);
 

@@ -26,7 +26,19 @@ void ReleaseString(const ostrid::StringObject* string);
 ostrid::CStringObject* MakeCString(const std::string& text);
 std::string TextOf(const ostrid::CStringObject* string);
 
-// The host's UTF-8 decoding or encoding object for its declaration id, or null for another id.
+// The host's UTF-8 decoding or encoding object for its declaration id, or null for another id. Both convert through
+// their stream-conversion methods one character per unit, in blocks of 64 characters; the encoding makes one unit of
+// each UTF-8 byte, the decoding reads such units.
 const ostrid::ObjectInstance* StringTransformationOfDeclaration(const std::string& declarationId);
+
+// A transformation object of the host's make, kept for the life of the process: it implements the object interface,
+// the given decoding or encoding interface, and the stream conversion through the given methods.
+struct TransformationMethods
+{
+	ostrid::hostif::virt::StreamConversion::GetSourceUnitSize_Caller::Function unitSize;
+	ostrid::hostif::virt::StreamConversion::GetBlockSize_Caller::Function blockSize;
+	ostrid::hostif::virt::StreamConversion::Convert_Caller::Function convert;
+};
+const ostrid::ObjectInstance* MakeTransformation(const char* interfaceId, const TransformationMethods& methods);
 
 } // namespace standin

@@ -60,6 +60,8 @@ Library::~Library()
 {
 	if (_handle != nullptr)
 		Unload();
+	// A library that could not be loaded still holds its path.
+	FreeFilenameObject(_pathValue);
 }
 
 int Library::Send(int message, void* p1, void* p2, void* p3)

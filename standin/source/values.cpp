@@ -45,13 +45,6 @@ T* NewPersistent(A&&... arguments)
 	return object;
 }
 
-template <typename T>
-void DeleteCounted(const T* object)
-{
-	object->~T();
-	memory::Release(const_cast<T*>(object));
-}
-
 } // namespace
 
 // ---- method tables of host classes ----
@@ -82,6 +75,14 @@ const VirtualLayout& Layout()
 	return layout;
 }
 
+void SetVirtualMethod(UChar* table, const std::string& interfaceId, Int slot, void* function)
+{
+	UChar* entry = table + Layout().DisplacementOf(interfaceId) + 1 + 16 * slot;
+	const Int adjustment = 0;
+	std::memcpy(entry, &function, sizeof(function));
+	std::memcpy(entry + 8, &adjustment, sizeof(adjustment));
+}
+
 namespace
 {
 
@@ -104,11 +105,7 @@ struct HostClass
 
 	void SetMethod(const std::string& interfaceId, Int slot, void* function)
 	{
-		const UInt64 displacement = Layout().DisplacementOf(interfaceId);
-		UChar* entry = table.data() + displacement + 1 + 16 * slot;
-		const Int adjustment = 0;
-		std::memcpy(entry, &function, sizeof(function));
-		std::memcpy(entry + 8, &adjustment, sizeof(adjustment));
+		SetVirtualMethod(table.data(), interfaceId, slot, function);
 	}
 };
 
@@ -289,10 +286,62 @@ ObjectInstance* MakeError(const std::string& specificInterfaceId)
 	return reinterpret_cast<ObjectInstance*>(error);
 }
 
+// Every instance of a host class leads through its method table to its class, which knows how to end it.
 void ReleaseObject(const ObjectInstance* object)
 {
-	if (object != nullptr && DropReference(object))
-		DeleteCounted(reinterpret_cast<const HostError*>(object));
+	if (object == nullptr || !DropReference(object))
+		return;
+	const UChar* table = *reinterpret_cast<const UChar* const*>(object);
+	const HostClass* instanceClass;
+	std::memcpy(&instanceClass, table, sizeof(instanceClass));
+	instanceClass->destruct(const_cast<ObjectInstance*>(object));
+	memory::Release(const_cast<ObjectInstance*>(object));
+}
+
+namespace
+{
+
+// A plain object: its method table, and the name it reads as.
+struct HostObject
+{
+	const UChar* table;
+	std::string name;
+};
+
+void ObjectToString(const void* self, Result<StringObject*>* out, const FormatStatement*)
+{
+	*out = {};
+	out->value = MakeString(static_cast<const HostObject*>(self)->name);
+	if (out->value == nullptr)
+		out->error = HostOutOfMemoryError();
+}
+
+const HostClass& PlainClass()
+{
+	static const HostClass* c = [] {
+		HostClass* made = NewClass("net.ostrid.class.standin.object"); // kept for the process, as every class
+		made->MarkImplemented("net.ostrid.interface.object");
+		made->instanceSize = sizeof(HostObject);
+		made->construct = [](void* memory, const HostClass& instanceClass) {
+			new (memory) HostObject{instanceClass.table.data(), {}};
+		};
+		made->copy = [](void* destination, const void* source) {
+			*static_cast<HostObject*>(destination) = *static_cast<const HostObject*>(source);
+		};
+		made->destruct = [](void* instance) { static_cast<HostObject*>(instance)->~HostObject(); };
+		made->SetMethod("net.ostrid.interface.object", hostif::virt::Object::SLOT_ToString,
+						reinterpret_cast<void*>(&ObjectToString));
+		return made;
+	}();
+	return *c;
+}
+
+} // namespace
+
+ObjectInstance* MakeObject(const std::string& name)
+{
+	HostObject* object = NewCounted<HostObject>("stand-in object", 0, PlainClass().table.data(), name);
+	return reinterpret_cast<ObjectInstance*>(object);
 }
 
 SourceLocation LocationOf(const ObjectInstance* error)

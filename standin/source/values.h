@@ -33,6 +33,8 @@ struct VirtualLayout
 	ostrid::UInt64 DisplacementOf(const std::string& id) const;
 };
 const VirtualLayout& Layout();
+// Puts a method into a method table of that layout: method `slot` of the interface, called with the object itself.
+void SetVirtualMethod(ostrid::UChar* table, const std::string& interfaceId, ostrid::Int slot, void* function);
 
 // The error kinds the host makes objects for, by declaration id; null for an unknown id.
 const char* ErrorInterfaceOfDeclaration(const std::string& declarationId);
@@ -41,7 +43,9 @@ const char* ErrorInterfaceOfDeclaration(const std::string& declarationId);
 ostrid::ObjectInstance* MakeError(const std::string& specificInterfaceId);
 // The same, kept for the life of the process: persistent, and not counted among the live blocks.
 ostrid::ObjectInstance* MakeSharedError(const std::string& specificInterfaceId);
-// Releases an object made by MakeError (one reference; frees at the last).
+// A counted host object of a plain class, reading as `name`. Made with one reference.
+ostrid::ObjectInstance* MakeObject(const std::string& name);
+// Releases an instance of a host class (one reference); the last one ends it through its class and frees it.
 void ReleaseObject(const ostrid::ObjectInstance* object);
 // The location an error carries (file null when none was set).
 ostrid::SourceLocation LocationOf(const ostrid::ObjectInstance* error);

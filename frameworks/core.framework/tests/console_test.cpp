@@ -4,6 +4,7 @@
 #include "ostrid/string.h"
 
 #include "hosttest.h"
+#include "hoststrings.h"
 
 #include <cstring>
 #include <string>
@@ -126,6 +127,43 @@ TEST_F(ConsoleTest, LongTextIsPrintedWhole)
 	const std::string text(3000, 'x');
 	const std::string line = Report(OUTPUT::HEADER | OUTPUT::WARNING, text.c_str(), false);
 	EXPECT_EQ(line, "WARNING: " + text + " [main.cpp(42)]\n");
+}
+
+// A String goes to the console as UTF-8: a short one without any block of the host, a long one whole.
+TEST_F(ConsoleTest, StringsArePrintedWholeAsUtf8)
+{
+	Report(OUTPUT::DIAGNOSTIC, "", false);
+	const std::string longText = std::string(2999, 'y') + "\xc3\xa9";
+	struct Case
+	{
+		std::string utf8;
+		std::string line;
+	} cases[] = {
+		{"gr\xc3\xbc\xc3\x9f" "e", "WARNING: gr\xc3\xbc\xc3\x9f" "e [s.cpp(9)]\n"},
+		{longText, "WARNING: " + longText + " [s.cpp(9)]\n"},
+		{"", "WARNING:  [s.cpp(9)]\n"},
+	};
+	for (const Case& c : cases)
+	{
+		const String text(c.utf8.c_str());
+		standin::console::Clear();
+		const auto allocations = standin::memory::AllocationCount();
+		_ConsoleOutputString(OUTPUT::HEADER | OUTPUT::WARNING, text, 9, "s.cpp");
+		EXPECT_EQ(standin::memory::AllocationCount(), allocations);
+		ASSERT_EQ(standin::console::Lines().size(), 1u);
+		EXPECT_EQ(standin::console::Lines()[0], c.line);
+	}
+
+	standin::console::Clear();
+	_ConsoleOutputString(OUTPUT::CRITICAL, String(), 9, "s.cpp");
+	ASSERT_EQ(standin::console::Lines().size(), 1u);
+	EXPECT_EQ(standin::console::Lines()[0], "CRITICAL: \n") << "a null String prints as the empty text";
+
+	// A String the host cannot convert prints nothing.
+	standin::console::Clear();
+	_ConsoleOutputString(OUTPUT::CRITICAL, String::Adopt(standin::MakeStringFromUtf32(U"\xd800")), 9, "s.cpp");
+	EXPECT_TRUE(standin::console::Lines().empty());
+	standin::ClearCurrentErrors();
 }
 
 TEST_F(ConsoleTest, LineNumbersBeyond32BitsAreKept)

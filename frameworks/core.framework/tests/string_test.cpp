@@ -1,8 +1,10 @@
 // Strings and C strings against the stand-in's host strings: conversions, copy-on-write, the constant cache, numbers,
 // "@" formatting, parsing, identifiers made from and turned into text, and every allocation on those paths failing.
+#include "ostrid/arrayadapter.h"
 #include "ostrid/errors.h"
 #include "ostrid/string.h"
 
+#include "datatypes.h"
 #include "hosttest.h"
 #include "values.h"
 
@@ -127,6 +129,213 @@ TEST_F(StringTest, TextTheHostRefusesGivesEmptyResults)
 		standin::StringTransformationOfDeclaration("net.ostrid.stringencoding.utf8"));
 	EXPECT_EQ(Text(String("ok", decoding)), "ok");
 	EXPECT_EQ(String("ok", encoding).Object(), nullptr);
+}
+
+// ---- the host filling the caller's arrays ----
+
+const StringTransformation* Utf8Encoding()
+{
+	return reinterpret_cast<const StringTransformation*>(
+		standin::StringTransformationOfDeclaration("net.ostrid.stringencoding.utf8"));
+}
+
+const StringTransformation* Utf8Decoding()
+{
+	return reinterpret_cast<const StringTransformation*>(
+		standin::StringTransformationOfDeclaration("net.ostrid.stringdecoding.utf8"));
+}
+
+std::string Text(const InlineBufferArray& array)
+{
+	return std::string(array.GetFirst(), static_cast<size_t>(array.GetCount()));
+}
+
+TEST_F(StringTest, TheHostAppendsCTextToTheInlineBufferThroughItsAdapter)
+{
+	struct Case
+	{
+		const char* name;
+		std::string utf8;
+		Bool staysInline;
+	};
+	const Case cases[] = {
+		{"empty", "", true},
+		{"short", "gr\xc3\xbc\xc3\x9f" "e", true},
+		{"2047 bytes and a zero", std::string(2047, 'i'), true},
+		{"5000 characters", std::string(4998, 'h') + "\xc3\xa9", false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const String text(c.utf8.c_str());
+		InlineBufferArray buffer;
+		const auto allocations = standin::memory::AllocationCount();
+		ASSERT_TRUE(text.GetCStringAppendArray(buffer, Utf8Encoding()).IsOk());
+		EXPECT_EQ(standin::memory::AllocationCount(), allocations) << "no host block";
+		EXPECT_EQ(Text(buffer), c.utf8);
+		// Room for a terminating zero without moving.
+		buffer.Append(Char(0));
+		EXPECT_EQ(buffer.IsInlineInUse(), c.staysInline);
+	}
+
+	// The text goes after what the array holds; what the host refuses leaves it as it was.
+	InlineBufferArray buffer;
+	buffer.AppendBlock("ab", 2);
+	ASSERT_TRUE(String("cd").GetCStringAppendArray(buffer, nullptr).IsOk());
+	EXPECT_EQ(Text(buffer), "abcd");
+	const String surrogate = String::Adopt(standin::MakeStringFromUtf32(U"x\xd800"));
+	EXPECT_TRUE(surrogate.GetCStringAppendArray(buffer, Utf8Encoding()).IsError());
+	EXPECT_TRUE(String("cd").GetCStringAppendArray(buffer, Utf8Decoding()).IsError());
+	EXPECT_EQ(Text(buffer), "abcd");
+	standin::ClearCurrentErrors();
+
+	// The C-string object's form appends its bytes.
+	const CString bytes("ef");
+	AdapterOf<InlineBufferArray> adapter(buffer);
+	EXPECT_EQ(hostif::CString::GetCStringAppendArray(bytes.Object(), adapter.Get()), nullptr);
+	EXPECT_EQ(Text(buffer), "abcdef");
+}
+
+TEST_F(StringTest, Utf32GoesOutAndComesBackWhole)
+{
+	const std::string utf8 = "gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80 \xe2\x82\xac";
+	const String text(utf8.c_str());
+	BaseArray<Utf32Char> characters;
+	characters.Append(U'>');
+	ASSERT_TRUE(text.GetUtf32(characters).IsOk());
+	EXPECT_EQ(std::u32string(characters.begin(), characters.end()), U">gr\u00fc\u00dfe \U0001F600 \u20ac");
+
+	String back("old");
+	const String shared = back;
+	ASSERT_TRUE(back.SetUtf32(characters.GetFirst() + 1, characters.GetCount() - 1).IsOk());
+	EXPECT_EQ(Text(back), utf8);
+	EXPECT_EQ(Text(shared), "old");
+
+	// What is not a code point is refused and leaves the String as it was.
+	const Utf32Char bad[] = {U'a', static_cast<Utf32Char>(0xd800)};
+	EXPECT_TRUE(back.SetUtf32(bad, 2).IsError());
+	EXPECT_EQ(Text(back), utf8);
+	// An array of another element size is refused too.
+	InlineBufferArray chars;
+	AdapterOf<InlineBufferArray> wrong(chars);
+	EXPECT_NE(hostif::String::GetUtf32(text.Object(), wrong.Get()), nullptr);
+	EXPECT_EQ(chars.GetCount(), 0);
+	standin::ClearCurrentErrors();
+
+	// The C-string object's form decodes its bytes.
+	BaseArray<Utf32Char> decoded;
+	AdapterOf<BaseArray<Utf32Char>> adapter(decoded);
+	EXPECT_EQ(hostif::CString::GetUtf32(CString(utf8.c_str()).Object(), adapter.Get()), nullptr);
+	EXPECT_EQ(std::u32string(decoded.begin(), decoded.end()), U"gr\u00fc\u00dfe \U0001F600 \u20ac");
+}
+
+// ---- transcoding ----
+
+// A transformation object of the test's own: each unit of two characters (a byte pair, high first) becomes one
+// character, in blocks of four characters; an odd pair value is refused.
+struct PairTransformation
+{
+	static Int UnitSize(const void*) { return 2; }
+	static Int BlockSize(const void*) { return 4; }
+	static ErrorWord Convert(const void*, const UInt32* source, Int count, ArrayAdapter* destination, Bool end,
+							 Int* consumed, Bool* complete)
+	{
+		for (Int k = 0; k + 1 < count; k += 2)
+		{
+			const UInt32 value = source[k] << 8 | source[k + 1];
+			if (value % 2 != 0)
+				return standin::datatypes::CurrentError("net.ostrid.interface.unexpectederror");
+			auto* slot = static_cast<UInt32*>(arrayentry::AppendZero::Call(destination));
+			if (slot == nullptr)
+				return standin::HostOutOfMemoryError();
+			*slot = value;
+		}
+		*consumed = count;
+		*complete = end;
+		return nullptr;
+	}
+
+	const StringTransformation* Get() const
+	{
+		static const ObjectInstance* object = standin::MakeTransformation(
+			"net.ostrid.interface.stringdecoding", {&UnitSize, &BlockSize, &Convert});
+		return reinterpret_cast<const StringTransformation*>(object);
+	}
+};
+
+std::string ErrorText(ErrorWord error)
+{
+	return standin::DescribeError(static_cast<const ObjectInstance*>(error));
+}
+
+TEST_F(StringTest, TranscodingRunsTheCharactersThroughTheObject)
+{
+	// Longer than the objects' 64-character blocks: 120 characters, 280 bytes, the last whole block of which ends
+	// inside a four-byte sequence.
+	std::string mixed;
+	for (int k = 0; k < 40; ++k)
+		mixed += "a\xc3\xa9\xf0\x9f\x98\x80";
+	for (const std::string& utf8 : {std::string(), std::string("gr\xc3\xbc\xc3\x9f" "e"), std::string(64, 'b'), mixed})
+	{
+		SCOPED_TRACE(utf8.size());
+		// Encoding makes one character of each UTF-8 byte; decoding makes the text again.
+		const Result<String> bytes = Transcode(String(utf8.c_str()), Utf8Encoding());
+		ASSERT_TRUE(bytes.IsOk()) << ErrorText(bytes.error);
+		std::u32string expected;
+		for (char c : utf8)
+			expected += static_cast<char32_t>(static_cast<UChar>(c));
+		EXPECT_EQ(standin::Utf32Of(bytes.value.Object()), expected);
+		const Result<String> decoded = Transcode(bytes.value, Utf8Decoding());
+		ASSERT_TRUE(decoded.IsOk()) << ErrorText(decoded.error);
+		EXPECT_EQ(Text(decoded.value), utf8);
+	}
+
+	// Units of two characters, in blocks of four.
+	const PairTransformation pairs;
+	const Result<String> paired = Transcode(String::Adopt(standin::MakeStringFromUtf32(U"\x01\x02\x01\x42\x02\x44")),
+										   pairs.Get());
+	ASSERT_TRUE(paired.IsOk()) << ErrorText(paired.error);
+	EXPECT_EQ(standin::Utf32Of(paired.value.Object()), U"\x0102\x0142\x0244");
+}
+
+TEST_F(StringTest, TranscodingFailuresNameTheirCause)
+{
+	const PairTransformation pairs;
+	struct Case
+	{
+		const char* name;
+		std::u32string text;
+		const StringTransformation* transformation;
+		const char* kind;
+		const char* message;
+	};
+	const Case cases[] = {
+		{"five units of two", U"abcde", pairs.Get(), "net.ostrid.interface.illegalstateerror",
+		 "source size 5 must be a multiple of 2."},
+		{"no object", U"abc", nullptr, "net.ostrid.interface.nullptrerror", nullptr},
+		{"the object refuses a unit", U"\x01\x02\x01\x03", pairs.Get(), "net.ostrid.interface.unexpectederror",
+		 nullptr},
+		{"bytes that are not UTF-8", U"a\xc3", Utf8Decoding(), "net.ostrid.interface.illegalargumenterror", nullptr},
+		{"a unit beyond a byte", U"a\x100", Utf8Decoding(), "net.ostrid.interface.illegalargumenterror", nullptr},
+		{"a character UTF-8 cannot hold", U"a\xd800", Utf8Encoding(), "net.ostrid.interface.illegalargumenterror",
+		 nullptr},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const String text = String::Adopt(standin::MakeStringFromUtf32(c.text));
+		const Result<String> converted = Transcode(text, c.transformation);
+		ASSERT_TRUE(converted.IsError());
+		EXPECT_EQ(converted.value.Object(), nullptr);
+		const auto* error = static_cast<const ObjectInstance*>(converted.error);
+		EXPECT_EQ(standin::ErrorKindOf(error), c.kind);
+		if (c.message != nullptr)
+		{
+			EXPECT_EQ(standin::TextOf(hostif::virt::Error::GetMessage(error)), c.message);
+		}
+		EXPECT_EQ(standin::Utf32Of(text.Object()), c.text);
+		standin::ClearCurrentErrors();
+	}
 }
 
 // ---- copy-on-write ----
@@ -431,6 +640,7 @@ TEST_F(StringTest, EveryAllocationThatFailsGivesTheFallbackAndLeaksNothing)
 	const String shared("ab");
 	const CString sharedC("ab");
 	const Statement hex("x");
+	const String longer((std::string(100, 'l') + "\xc3\xa9").c_str());
 	const Operation operations[] = {
 		{"String from C text", [] { return String("gr\xc3\xbc\xc3\x9f" "e").Object() ? "ok" : FAILED; }},
 		{"CString from String", [&] { return CString(shared).Object() ? "ok" : FAILED; }},
@@ -494,6 +704,27 @@ TEST_F(StringTest, EveryAllocationThatFailsGivesTheFallbackAndLeaksNothing)
 			 InternedId id;
 			 const Result<void> made = id.Init(shared);
 			 return made.IsOk() ? "ok" : (id.Block() == nullptr ? FAILED : "held on failure");
+		 }},
+		{"UTF-32 of a String",
+		 [&] {
+			 BaseArray<Utf32Char> characters;
+			 const Result<void> got = shared.GetUtf32(characters);
+			 if (got.IsOk())
+				 return std::to_string(characters.GetCount());
+			 return characters.GetCount() == 0 ? FAILED : "changed on failure";
+		 }},
+		{"String from UTF-32",
+		 [&] {
+			 String s = shared;
+			 if (s.SetUtf32(U"xyz", 3).IsOk())
+				 return Text(s);
+			 return Text(s) == "ab" ? FAILED : "changed on failure";
+		 }},
+		{"transcoding", [&] { return Transcode(shared, Utf8Encoding()).IsOk() ? "ok" : FAILED; }},
+		{"transcoding more than a block",
+		 [&] {
+			 const Result<String> bytes = Transcode(longer, Utf8Encoding());
+			 return bytes.IsOk() ? std::to_string(bytes.value.GetLength()) : FAILED;
 		 }},
 	};
 	for (const Operation& operation : operations)

@@ -512,27 +512,29 @@ private:
 	}
 };
 
-// A character array for short texts on the stack: its first 2048 characters live inside the object; longer texts
-// move to a C runtime block.
-class InlineBufferArray : public collections::ArrayOperations<InlineBufferArray, Char, true>
+// An array for short texts on the stack: its first INLINE_BYTES bytes of elements live inside the object; longer
+// texts move to a C runtime block. Elements are plain data and move as bytes.
+template <typename T, Int INLINE_BYTES>
+class InlineBufferArrayOf : public collections::ArrayOperations<InlineBufferArrayOf<T, INLINE_BYTES>, T, true>
 {
-	using Base = collections::ArrayOperations<InlineBufferArray, Char, true>;
+	static_assert(std::is_trivially_copyable_v<T> && INLINE_BYTES >= Int(sizeof(T)));
+	using Base = collections::ArrayOperations<InlineBufferArrayOf, T, true>;
 	friend Base;
 	using GROWTH = collections::GROWTH;
 
 public:
-	static constexpr Int INLINE_CAPACITY = 2048;
+	static constexpr Int INLINE_CAPACITY = INLINE_BYTES / static_cast<Int>(sizeof(T));
 	static constexpr SourceLocation LOCATION = LOCATION_BASEARRAY;
 
 	// The capacity stays 0 until the first growth claims the inline storage.
-	InlineBufferArray() { _data = _inline; }
-	~InlineBufferArray()
+	InlineBufferArrayOf() { this->_data = _inline; }
+	~InlineBufferArrayOf()
 	{
 		if (OnHeap())
-			std::free(_data);
+			std::free(this->_data);
 	}
-	InlineBufferArray(const InlineBufferArray&) = delete;
-	InlineBufferArray& operator=(const InlineBufferArray&) = delete;
+	InlineBufferArrayOf(const InlineBufferArrayOf&) = delete;
+	InlineBufferArrayOf& operator=(const InlineBufferArrayOf&) = delete;
 
 	Bool IsInlineInUse() const { return _inlineInUse; }
 
@@ -540,41 +542,42 @@ public:
 	void Reset()
 	{
 		if (OnHeap())
-			std::free(_data);
-		_data = _inline;
+			std::free(this->_data);
+		this->_data = _inline;
 		_inlineInUse = false;
-		_count = 0;
-		_capacity = 0;
+		this->_count = 0;
+		this->_capacity = 0;
 	}
 
-	// The capacity becomes the count; a heap block whose text fits inline moves back into the object.
+	// The capacity becomes the count; a heap block whose elements fit inline moves back into the object.
 	Bool ShrinkToFit()
 	{
-		if (_count == _capacity)
+		const Int count = this->_count;
+		if (count == this->_capacity)
 			return true;
 		if (!OnHeap())
 		{
-			_capacity = _count;
-			_inlineInUse = _count > 0;
+			this->_capacity = count;
+			_inlineInUse = count > 0;
 			return true;
 		}
-		Char* target = _inline;
-		if (_count > INLINE_CAPACITY)
+		T* target = _inline;
+		if (count > INLINE_CAPACITY)
 		{
-			target = static_cast<Char*>(std::malloc(static_cast<size_t>(_count)));
+			target = static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T)));
 			if (target == nullptr)
 				return false;
 		}
-		std::memcpy(target, _data, static_cast<size_t>(_count));
-		std::free(_data);
-		_data = target;
-		_capacity = _count;
-		_inlineInUse = target == _inline && _count > 0;
+		std::memcpy(target, this->_data, static_cast<size_t>(count) * sizeof(T));
+		std::free(this->_data);
+		this->_data = target;
+		this->_capacity = count;
+		_inlineInUse = target == _inline && count > 0;
 		return true;
 	}
 
 private:
-	Bool OnHeap() const { return !_inlineInUse && _capacity > 0; }
+	Bool OnHeap() const { return !_inlineInUse && this->_capacity > 0; }
 
 	// Appends and inserts claim the whole inline storage at once; only an exact resize asks for less.
 	Int GrowthTarget(Int n, GROWTH growth) const
@@ -582,48 +585,53 @@ private:
 		switch (growth)
 		{
 			case GROWTH::APPEND:
-				if (n <= INLINE_CAPACITY - _capacity)
+				if (n <= INLINE_CAPACITY - this->_capacity)
 					return INLINE_CAPACITY;
-				return collections::AppendCapacity(_capacity, _count, n, 16, false);
+				return collections::AppendCapacity(this->_capacity, this->_count, n, 16, false);
 			case GROWTH::INSERT:
-				if (n <= INLINE_CAPACITY - _count)
+				if (n <= INLINE_CAPACITY - this->_count)
 					return INLINE_CAPACITY;
-				return collections::InsertCapacity(_count, n, 16);
+				return collections::InsertCapacity(this->_count, n, 16);
 			case GROWTH::FIT: break;
 		}
-		return collections::AppendCapacity(_capacity, _count, n, 16, true);
+		return collections::AppendCapacity(this->_capacity, this->_count, n, 16, true);
 	}
 
 	Bool SetCapacity(Int capacity)
 	{
-		if (capacity <= INLINE_CAPACITY && (_inlineInUse || _capacity == 0))
+		if (capacity <= INLINE_CAPACITY && (_inlineInUse || this->_capacity == 0))
 		{
-			_data = _inline;
+			this->_data = _inline;
 			_inlineInUse = true;
+			this->_capacity = capacity;
+			return true;
 		}
-		else if (OnHeap())
-		{
-			Char* block = static_cast<Char*>(std::realloc(_data, static_cast<size_t>(capacity)));
-			if (block == nullptr)
-				return false;
-			_data = block;
-		}
+		const Int bytes = collections::BlockBytes(capacity, static_cast<Int>(sizeof(T)));
+		if (bytes < 0)
+			return false;
+		T* block;
+		if (OnHeap())
+			block = static_cast<T*>(std::realloc(this->_data, static_cast<size_t>(bytes)));
 		else
 		{
-			Char* block = static_cast<Char*>(std::malloc(static_cast<size_t>(capacity)));
-			if (block == nullptr)
-				return false;
-			std::memcpy(block, _data, static_cast<size_t>(_count));
-			_data = block;
-			_inlineInUse = false;
+			block = static_cast<T*>(std::malloc(static_cast<size_t>(bytes)));
+			if (block != nullptr)
+				std::memcpy(block, this->_data, static_cast<size_t>(this->_count) * sizeof(T));
 		}
-		_capacity = capacity;
+		if (block == nullptr)
+			return false;
+		this->_data = block;
+		_inlineInUse = false;
+		this->_capacity = capacity;
 		return true;
 	}
 
 	Bool _inlineInUse = false;
-	alignas(16) Char _inline[INLINE_CAPACITY];
+	alignas(16) T _inline[INLINE_CAPACITY];
 };
+
+// The character array of console lines and string conversions: 2048 characters on the stack.
+using InlineBufferArray = InlineBufferArrayOf<Char, 2048>;
 
 // Hashes of text keys: h = h * 31 + byte over the unsigned bytes, wrapping at 64 bits. A null text hashes as the
 // empty one.

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "collections.h"
+#include "module.h"
 
 #include "debugbreak.h"
 #include "errors.h"
@@ -13,6 +14,12 @@
 #include <cstring>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::Logger::reference.header,
+	&::ostrid::hostif::ThreadServices::reference.header,
+	&::ostrid::hostif::decl::DefaultLogger::reference.header,
+	&::ostrid::hostif::virt::Object::reference.header)
 
 namespace ostrid
 {
@@ -129,21 +136,16 @@ void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* f
 
 void _ConsoleOutputString(OUTPUT flags, const String& text, Int64 line, const Char* file)
 {
-	// The String as UTF-8 with its terminating zero, on the stack up to 2048 bytes.
-	const CString converted(text);
-	Int length = 0;
-	const Char* characters = converted.GetInternalData(length);
-	if (length == 0 && text.GetLength() != 0)
-		return; // the conversion failed: nothing to print
+	// The String as UTF-8 with its terminating zero, on the stack up to 2048 bytes. The host reads a null String as
+	// its empty one.
 	InlineBufferArray buffer;
-	if (!buffer.Resize(length + 1, COLLECTION_RESIZE_FLAGS::FIT_TO_SIZE))
+	if (text.GetCStringAppendArray(buffer, GetUtf8StringEncoding()).IsError())
+		return;
+	if (buffer.Append(Char(0)) == nullptr)
 	{
 		SetCurrentErrorOfType(OSTRID_FRAMEWORK_LOCATION(LOCATION_RESULTBASE, 1259), ERROR_TYPE::OUT_OF_MEMORY);
 		return;
 	}
-	if (length > 0)
-		std::memcpy(buffer.GetFirst(), characters, static_cast<size_t>(length));
-	buffer[length] = 0;
 	_ConsoleOutputHLD(flags, buffer.GetFirst(), line, file);
 }
 

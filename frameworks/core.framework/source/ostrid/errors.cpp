@@ -128,6 +128,12 @@ const ObjectInstance* PrivateGetNullReturnError(NULL_RETURN_REASON reason)
 	return DeclarationObject(ErrorNullptr::reference);
 }
 
+ErrorWord NullReturnErrorWord(NULL_RETURN_REASON reason)
+{
+	const ObjectInstance* shared = PrivateGetNullReturnError(reason);
+	return shared != nullptr ? const_cast<ObjectInstance*>(shared) : FrameworkUnresolvedError();
+}
+
 Error CreateNullptrError(const SourceLocation& location)
 {
 	return StampedCopy(hostif::decl::ErrorNullptr::reference, location);
@@ -141,6 +147,11 @@ Error CreateIllegalArgumentError(const SourceLocation& location)
 Error CreateUnexpectedError(const SourceLocation& location)
 {
 	return StampedCopy(hostif::decl::ErrorUnexpected::reference, location);
+}
+
+Error CreateIllegalStateError(const SourceLocation& location)
+{
+	return StampedCopy(hostif::decl::ErrorIllegalState::reference, location);
 }
 
 Bool StampLocation(ObjectInstance* error, const SourceLocation& location)
@@ -163,6 +174,14 @@ __attribute__((noinline)) void SetErrorStackTrace(Error& error, Int skip)
 	ObjectInstance* writable = error.MakeWritable(false);
 	if (writable != nullptr)
 		hostif::virt::Error::SetStackTrace(writable, frames, captured);
+}
+
+Bool SetErrorMessage(ObjectInstance* error, const StringObject* message)
+{
+	if (error == nullptr || !hostif::virt::Error::SetMessage_Caller::Implements(error))
+		return false;
+	hostif::virt::Error::SetMessage(error, message);
+	return true;
 }
 
 const SourceLocation* ErrorLocation(const ObjectInstance* error)

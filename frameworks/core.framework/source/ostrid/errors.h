@@ -39,12 +39,15 @@ ErrorWord SetCurrentError(Error&& error);
 
 // The shared error objects for results that carry no location. No reference is added.
 const ObjectInstance* PrivateGetNullReturnError(NULL_RETURN_REASON reason);
+// The same as an error word; where the host gives no object, the framework's own unresolved error stands in.
+ErrorWord NullReturnErrorWord(NULL_RETURN_REASON reason);
 
 // A private copy of a shared error, stamped with the location; null when its declaration is unresolved. When the
 // copy cannot be made the shared object comes back unstamped.
 Error CreateNullptrError(const SourceLocation& location);
 Error CreateIllegalArgumentError(const SourceLocation& location);
 Error CreateUnexpectedError(const SourceLocation& location);
+Error CreateIllegalStateError(const SourceLocation& location);
 
 // Sets the location of a private error copy through the error interface. False, and nothing set, when the error's
 // class does not implement that interface (the host left it unbound).
@@ -54,6 +57,10 @@ Bool StampLocation(ObjectInstance* error, const SourceLocation& location);
 // stores them in the error (a shared error is copied first; nothing is stored when no copy can be made or the
 // error's class does not implement the error interface).
 void SetErrorStackTrace(Error& error, Int skip);
+
+// Sets the message of a private error copy through the error interface; the error keeps the text. False, and nothing
+// set, when the error's class does not implement that interface.
+Bool SetErrorMessage(ObjectInstance* error, const StringObject* message);
 
 // The location an error carries, or null.
 const SourceLocation* ErrorLocation(const ObjectInstance* error);

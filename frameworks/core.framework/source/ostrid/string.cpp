@@ -1,14 +1,25 @@
 #include "string.h"
 
+#include "arrayadapter.h"
 #include "console.h"
 #include "errors.h"
 #include "interfaces.h"
+#include "module.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
 OSTRID_TRANSLATION_UNIT(::ostrid::g_coreModule)
+OSTRID_UNIT_USES("ostrid/interfaces.h",
+	&::ostrid::hostif::System::reference.header,
+	&::ostrid::hostif::String::reference.header,
+	&::ostrid::hostif::CString::reference.header,
+	&::ostrid::hostif::StringConversion::reference.header,
+	&::ostrid::hostif::decl::StringDecodingUtf8::reference.header,
+	&::ostrid::hostif::decl::StringEncodingUtf8::reference.header,
+	&::ostrid::hostif::virt::Object::reference.header,
+	&::ostrid::hostif::virt::StreamConversion::reference.header)
 
 namespace ostrid
 {
@@ -26,17 +37,11 @@ const SourceLocation INTERNED_ID_LOCATION = OSTRID_FRAMEWORK_LOCATION(LOCATION_R
 // The literal's third argument: the host's cached constant of UTF-8 text.
 constexpr Int CONSTANT_UTF8 = -1;
 
-ErrorWord NullReturnError(NULL_RETURN_REASON reason)
-{
-	const ObjectInstance* shared = PrivateGetNullReturnError(reason);
-	return shared != nullptr ? const_cast<ObjectInstance*>(shared) : FrameworkUnresolvedError();
-}
-
 // A failed copy leaves its error with the host; the caller answers the shared make-writable error, which needs no
 // memory.
 ErrorWord MakeWritableFailed()
 {
-	return NullReturnError(NULL_RETURN_REASON::MAKE_WRITABLE_FAILED);
+	return NullReturnErrorWord(NULL_RETURN_REASON::MAKE_WRITABLE_FAILED);
 }
 
 struct StringKind
@@ -159,13 +164,6 @@ ErrorWord AdoptResult(String& out, const Result<StringObject*>& text)
 	return nullptr;
 }
 
-ErrorWord AppendLiteral(String& target, const String& literal)
-{
-	if (literal.Object() == nullptr)
-		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
-	return target.Append(literal).error;
-}
-
 ErrorWord AppendHex(String& target, UInt64 value)
 {
 	Result<StringObject*> hex;
@@ -179,14 +177,14 @@ ErrorWord PointerInto(String& out, const void* pointer, const FormatStatement* f
 {
 	const CString name = CString::Literal("int");
 	if (name.Object() == nullptr)
-		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
+		return NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
 	CString style;
 	if (formatStatement != nullptr)
 		style = formatStatement->Get(name);
 	if (style.GetLength() == 0)
 		style = CString::Literal("x");
 	if (style.Object() == nullptr)
-		return NullReturnError(NULL_RETURN_REASON::NULLPTR);
+		return NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
 	// A statement of its own holds the one option, so that no other option of the caller's changes a pointer.
 	FormatStatement own;
 	const Result<void> set = own.Set(name, style);
@@ -203,13 +201,13 @@ void ObjectInto(Result<StringObject*>* out, const ObjectInstance* object, const 
 	{
 		String text = String::Literal("nullptr");
 		if (text.Object() == nullptr)
-			out->error = NullReturnError(NULL_RETURN_REASON::NULLPTR);
+			out->error = NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
 		out->value = text.Detach();
 		return;
 	}
 	if (!hostif::virt::Object::ToString_Caller::Implements(object))
 	{
-		out->error = NullReturnError(NULL_RETURN_REASON::UNRESOLVED);
+		out->error = NullReturnErrorWord(NULL_RETURN_REASON::UNRESOLVED);
 		return;
 	}
 	hostif::virt::Object::ToString(object, out, formatStatement);
@@ -245,6 +243,86 @@ const Char* CopyForDebugger(String* holder)
 	std::memcpy(g_debuggerText, characters, static_cast<size_t>(length));
 	g_debuggerText[length] = 0;
 	return g_debuggerText;
+}
+
+// Hands the array to the host for one call. Whatever the host appended before it failed goes again, so a failed call
+// leaves the array holding what it held.
+template <typename ARRAY, typename CALL>
+ErrorWord AppendThroughAdapter(ARRAY& target, const CALL& call)
+{
+	const Int before = target.GetCount();
+	AdapterOf<ARRAY> adapter(target);
+	ErrorWord error = call(adapter.Get());
+	if (error != nullptr)
+		target.Resize(before);
+	return error;
+}
+
+// The illegal-state error of a source that does not fill the object's units, its message naming both sizes.
+ErrorWord SourceSizeError(Int count, Int unit)
+{
+	Error error = CreateIllegalStateError(OSTRID_FRAMEWORK_LOCATION(LOCATION_STRING, __LINE__));
+	// Only a private copy takes a message; when none could be made the shared error goes as it is.
+	if (error && IsWritableInPlace(error.Get()))
+	{
+		const String message = FormatString("source size @ must be a multiple of @.", count, unit);
+		if (message.Object() != nullptr)
+			SetErrorMessage(error.Get(), message.Object());
+	}
+	return SetCurrentError(std::move(error));
+}
+
+ErrorWord IllegalState(Int line)
+{
+	return SetCurrentErrorOfType(OSTRID_FRAMEWORK_LOCATION(LOCATION_STRING, line), ERROR_TYPE::ILLEGAL_STATE);
+}
+
+// Feeds count UTF-32 units to the object, which appends what they become to the destination. Whole blocks go
+// straight from the source; a tail shorter than a block is gathered into an array of its own and goes as the end of
+// the input. A unit the object leaves (a sequence cut at the end of what it was given) is handed over again, until
+// the object has consumed everything or says it is complete.
+ErrorWord ConvertInChunks(const ObjectInstance* object, const UInt32* source, Int count,
+						  BaseArray<Utf32Char>& destination)
+{
+	namespace conversion = hostif::virt::StreamConversion;
+	const Int unit = conversion::GetSourceUnitSize(object);
+	if (unit < 1)
+		return IllegalState(__LINE__);
+	if (count % unit != 0)
+		return SourceSizeError(count, unit);
+	const Int blockSize = conversion::GetBlockSize(object);
+	const Int block = blockSize < unit ? unit : blockSize - blockSize % unit;
+
+	AdapterOf<BaseArray<Utf32Char>> target(destination);
+	BaseArray<UInt32> gathered;
+	Int position = 0;
+	for (;;)
+	{
+		const Int remaining = count - position;
+		const UInt32* from = source + position;
+		Int length = remaining - remaining % block;
+		if (length == 0)
+		{
+			gathered.Flush();
+			if (!gathered.AppendBlock(from, remaining))
+				return SetCurrentErrorOfType(LOCATION_BASEARRAY, ERROR_TYPE::OUT_OF_MEMORY);
+			from = gathered.GetFirst();
+			length = remaining;
+		}
+		const Bool end = length == remaining;
+		Int consumed = 0;
+		Bool complete = false;
+		if (ErrorWord error = conversion::Convert(object, from, length, target.Get(), end, &consumed, &complete))
+			return error;
+		if (consumed < 0 || consumed > length)
+			return IllegalState(__LINE__);
+		position += consumed;
+		if (complete || (end && position == count))
+			return nullptr;
+		// Handing the same units over again would get the same answer.
+		if (consumed == 0)
+			return IllegalState(__LINE__);
+	}
 }
 
 } // namespace
@@ -355,6 +433,60 @@ Result<void> String::Append(const CString& text)
 	if (ErrorWord error = DecodeUtf8(decoded, characters, length))
 		return {error};
 	return Append(decoded);
+}
+
+ErrorWord AppendLiteral(String& target, const String& literal)
+{
+	if (literal.Object() == nullptr)
+		return NullReturnErrorWord(NULL_RETURN_REASON::NULLPTR);
+	return target.Append(literal).error;
+}
+
+Result<void> String::GetUtf32(BaseArray<Utf32Char>& target) const
+{
+	return {AppendThroughAdapter(target,
+								 [&](ArrayAdapter* adapter) { return hostif::String::GetUtf32(_object, adapter); })};
+}
+
+Result<void> String::GetCStringAppendArray(InlineBufferArray& target, const StringTransformation* encoding) const
+{
+	return {AppendThroughAdapter(target, [&](ArrayAdapter* adapter) {
+		return hostif::String::GetCStringAppendArray(_object, adapter, encoding);
+	})};
+}
+
+Result<void> String::SetUtf32(const Utf32Char* characters, Int count)
+{
+	StringObject* writable = MakeWritable(false);
+	if (writable == nullptr)
+		return {MakeWritableFailed()};
+	static_assert(sizeof(Utf32Char) == sizeof(UInt32));
+	return {hostif::String::SetUtf32(writable, reinterpret_cast<const UInt32*>(characters), count)};
+}
+
+Result<String> Transcode(const String& text, const StringTransformation* transformation)
+{
+	const auto* object = reinterpret_cast<const ObjectInstance*>(transformation);
+	if (object == nullptr)
+		return {SetCurrentErrorOfType(OSTRID_FRAMEWORK_LOCATION(LOCATION_STRING, __LINE__), ERROR_TYPE::NULLPTR)};
+	if (!hostif::virt::StreamConversion::Convert_Caller::Implements(object))
+		return {NullReturnErrorWord(NULL_RETURN_REASON::UNRESOLVED)};
+
+	// The characters of a short text stay on the stack.
+	InlineBufferArrayOf<Utf32Char, 1024> source;
+	if (ErrorWord error = AppendThroughAdapter(
+			source, [&](ArrayAdapter* adapter) { return hostif::String::GetUtf32(text.Object(), adapter); }))
+		return {error};
+	BaseArray<Utf32Char> converted;
+	static_assert(sizeof(Utf32Char) == sizeof(UInt32));
+	if (ErrorWord error = ConvertInChunks(object, reinterpret_cast<const UInt32*>(source.GetFirst()), source.GetCount(),
+										  converted))
+		return {error};
+	String result;
+	const Result<void> set = result.SetUtf32(converted.GetFirst(), converted.GetCount());
+	if (set.IsError())
+		return {set.error};
+	return {nullptr, std::move(result)};
 }
 
 String operator+(const String& string, const Char* text)

@@ -119,6 +119,13 @@ public:
 	Result<void> Append(const Char* text);
 	Result<void> Append(const CString& text);
 
+	// The text appended to the array: as UTF-32 code points, or as C text in the given encoding. On failure the
+	// host's error comes back and the array holds what it held.
+	Result<void> GetUtf32(BaseArray<Utf32Char>& target) const;
+	Result<void> GetCStringAppendArray(InlineBufferArray& target, const StringTransformation* encoding) const;
+	// The text becomes the code points; on failure it stays as it was.
+	Result<void> SetUtf32(const Utf32Char* characters, Int count);
+
 	// The same, for callers that have no use for the error: a failed append leaves the String as it was.
 	String& operator+=(const String& text)
 	{
@@ -143,6 +150,14 @@ static_assert(sizeof(String) == sizeof(void*));
 
 // A copy of the String with the decoded text appended; the empty String when that fails.
 String operator+(const String& string, const Char* text);
+
+// The text converted through a transformation object, its characters going in and out as UTF-32 units. The NULLPTR
+// error for a null object; the illegal-state error "source size @ must be a multiple of @." when the object reads
+// units of several characters that the text does not fill; the object's own error when it refuses the text.
+Result<String> Transcode(const String& text, const StringTransformation* transformation);
+
+// Appends a literal (String::Literal); the NULLPTR error when the host had no constant for it.
+ErrorWord AppendLiteral(String& target, const String& literal);
 
 class CString
 {

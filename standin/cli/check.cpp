@@ -1,0 +1,193 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace standin::check
+{
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using scenefile::Expectation;
+
+namespace
+{
+
+// Numbers match within the tolerance (two whole numbers exactly), lists item by item, anything else when equal.
+bool Matches(const json& expected, const ordered_json& came, double tolerance)
+{
+	if (expected.is_number() && came.is_number())
+	{
+		if (expected.is_number_integer() && came.is_number_integer())
+			return expected.get<long long>() == came.get<long long>();
+		return std::fabs(expected.get<double>() - came.get<double>()) <= tolerance;
+	}
+	if (expected.is_array() && came.is_array())
+	{
+		if (expected.size() != came.size())
+			return false;
+		for (size_t i = 0; i < expected.size(); ++i)
+			if (!Matches(expected[i], came[i], tolerance))
+				return false;
+		return true;
+	}
+	return expected.dump() == came.dump();
+}
+
+// A value as the output writes it, cut short when it would not fit on a line.
+std::string Shown(const ordered_json& value)
+{
+	std::string text = value.dump();
+	constexpr size_t LONGEST = 160;
+	return text.size() > LONGEST ? text.substr(0, LONGEST) + "..." : text;
+}
+
+// Where a list differs: its length, or its first item that does not match.
+std::string Difference(const json& expected, const ordered_json& came, double tolerance)
+{
+	if (expected.is_array() && came.is_array())
+	{
+		if (expected.size() != came.size())
+			return "expected " + std::to_string(expected.size()) + " items, came " + std::to_string(came.size())
+				   + ": " + Shown(came);
+		for (size_t i = 0; i < expected.size(); ++i)
+			if (!Matches(expected[i], came[i], tolerance))
+				return "item " + std::to_string(i) + ": expected " + Shown(expected[i]) + ", came " + Shown(came[i]);
+	}
+	return "expected " + Shown(expected) + ", came " + (came.is_null() && !expected.is_null() ? "none" : Shown(came));
+}
+
+// The value a check compares: the entry's cache, its geometry's type (null when there is none), or a field of its
+// geometry.
+ordered_json Came(const ordered_json& entry, const std::string& key)
+{
+	if (key == "cache")
+		return entry.value("cache", ordered_json());
+	const ordered_json& geometry = entry["geometry"];
+	if (key == "geometry")
+		return geometry.is_object() ? geometry["type"] : geometry;
+	return geometry.is_object() && geometry.contains(key) ? geometry[key] : ordered_json();
+}
+
+void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdict>* verdicts)
+{
+	const std::string step = "step " + std::to_string(expectation.step);
+	std::string subject = step;
+	if (expectation.objects.is_null())
+		subject += " \"" + expectation.object + "\"" + (expectation.role.empty() ? "" : " (" + expectation.role + ")");
+	const size_t index = static_cast<size_t>(expectation.step) - 1;
+	if (index >= run.steps.size())
+	{
+		verdicts->push_back({false, subject + ": the run ended before " + step});
+		return;
+	}
+	const ordered_json& record = run.steps[index];
+	if (!record.contains("evaluate"))
+	{
+		verdicts->push_back({false, subject + ": " + step + " is not an evaluation"});
+		return;
+	}
+	const ordered_json& evaluation = record["evaluate"];
+	if (!expectation.objects.is_null())
+	{
+		ordered_json names = ordered_json::array();
+		for (const ordered_json& entry : evaluation)
+			names.push_back(entry["name"]);
+		const bool passed = Matches(expectation.objects, names, 0);
+		verdicts->push_back(
+			{passed, subject + " objects: " + (passed ? Shown(names) : Difference(expectation.objects, names, 0))});
+		return;
+	}
+	const ordered_json* entry = nullptr;
+	for (const ordered_json& candidate : evaluation)
+		if (entry == nullptr && candidate["name"] == expectation.object
+			&& (expectation.role.empty() || candidate["role"] == expectation.role))
+			entry = &candidate;
+	if (entry == nullptr)
+	{
+		verdicts->push_back({false, subject + ": no such entry in the evaluation"});
+		return;
+	}
+	if (expectation.checks.empty())
+		verdicts->push_back({true, subject + ": present"});
+	for (const auto& [key, expected] : expectation.checks)
+	{
+		const ordered_json came = Came(*entry, key);
+		const bool passed = Matches(expected, came, expectation.tolerance);
+		std::string text = subject + " " + key + ": ";
+		if (!passed)
+			text += Difference(expected, came, expectation.tolerance);
+		else if (expected.is_array())
+			text += std::to_string(expected.size()) + " as expected";
+		else
+			text += Shown(came);
+		if (key == "points" || key == "uvw")
+			text += " (tolerance " + ordered_json(expectation.tolerance).dump() + ")";
+		verdicts->push_back({passed, std::move(text)});
+	}
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+	return text.find(part) != std::string::npos;
+}
+
+// Each expected error must be among the run's errors, and every error the run met must be an expected one.
+void CheckErrors(const std::vector<Expectation>& expectations, const Run& run, std::vector<Verdict>* verdicts)
+{
+	std::vector<std::string> expected;
+	for (const Expectation& expectation : expectations)
+		if (expectation.step == 0)
+			expected.push_back(expectation.error);
+	std::string came = "none";
+	for (size_t i = 0; i < run.errors.size(); ++i)
+		came = (i == 0 ? "" : came + "; ") + ordered_json(run.errors[i]).dump();
+	bool allMet = true;
+	for (const std::string& text : expected)
+	{
+		const bool met = std::any_of(run.errors.begin(), run.errors.end(),
+									 [&](const std::string& error) { return Contains(error, text); });
+		allMet = allMet && met;
+		const std::string shown = ordered_json(text).dump();
+		verdicts->push_back({met, "error: " + (met ? shown : "expected " + shown + ", came " + came)});
+	}
+	// When an expected error was missed, what came is shown beside it already.
+	for (const std::string& error : run.errors)
+		if (allMet && std::none_of(expected.begin(), expected.end(),
+								   [&](const std::string& text) { return Contains(error, text); }))
+			verdicts->push_back({false, "error: came " + ordered_json(error).dump()});
+	if (expected.empty() && run.errors.empty())
+		verdicts->push_back({true, "ran to the end"});
+}
+
+} // namespace
+
+std::vector<Verdict> Check(const std::vector<Expectation>& expectations, const Run& run)
+{
+	std::vector<Verdict> verdicts;
+	for (const Expectation& expectation : expectations)
+		if (expectation.step != 0)
+			CheckStep(expectation, run, &verdicts);
+	CheckErrors(expectations, run, &verdicts);
+	const bool clean = run.leakedBlocks == 0 && run.leakedBytes == 0;
+	verdicts.push_back({clean, "leaks: " + std::string(clean ? "" : "expected 0 blocks, came ")
+								   + std::to_string(run.leakedBlocks) + " blocks (" + std::to_string(run.leakedBytes)
+								   + " bytes)"});
+	return verdicts;
+}
+
+std::string Report(const std::vector<Verdict>& verdicts)
+{
+	std::string report;
+	size_t failed = 0;
+	for (const Verdict& verdict : verdicts)
+	{
+		report += (verdict.passed ? "passed  " : "FAILED  ") + verdict.text + "\n";
+		failed += verdict.passed ? 0 : 1;
+	}
+	report += failed == 0 ? "all " + std::to_string(verdicts.size()) + " checks passed\n"
+						  : std::to_string(failed) + " of " + std::to_string(verdicts.size()) + " checks failed\n";
+	return report;
+}
+
+} // namespace standin::check
