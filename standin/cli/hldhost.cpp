@@ -18,6 +18,7 @@
 #include "documents.h"
 #include "evaluation.h"
 #include "hostconsole.h"
+#include "hld_ids.h"
 #include "loader.h"
 #include "registry.h"
 #include "results.h"
@@ -113,11 +114,11 @@ const char* MessageName(int message)
 {
 	switch (message)
 	{
-		case 1: return "HLDMAIN_INITSYS";
-		case 2: return "HLDMAIN_START";
-		case 3: return "HLDMAIN_END";
-		case 4: return "HLDMAIN_QUERYVERSION";
-		case 6: return "HLDMAIN_MESSAGE";
+		case HLDMAIN_INITSYS: return "HLDMAIN_INITSYS";
+		case HLDMAIN_START: return "HLDMAIN_START";
+		case HLDMAIN_END: return "HLDMAIN_END";
+		case HLDMAIN_QUERYVERSION: return "HLDMAIN_QUERYVERSION";
+		case HLDMAIN_MESSAGE: return "HLDMAIN_MESSAGE";
 		default: return "?";
 	}
 }
@@ -138,14 +139,14 @@ bool Info(const std::string& path, const LoadOptions& options)
 
 	const bool started = library->Start(&error);
 	if (started)
-		library->Send(4);
+		library->Send(HLDMAIN_QUERYVERSION);
 	const std::vector<registry::Registration> registrations = registry::All();
 	library->End();
 
 	std::printf("  hld_main:\n");
 	for (const MessageAnswer& answer : library->Answers())
 	{
-		if (answer.message == 6)
+		if (answer.message == HLDMAIN_MESSAGE)
 			std::printf("    %d %s (id %lld) -> %d\n", answer.message, MessageName(answer.message), answer.p1,
 						answer.answer);
 		else

@@ -34,7 +34,7 @@ ordered_json GeometryJson(const Node* geometry)
 	ordered_json json;
 	Int32 pointCount = 0;
 	const Vector64* points = Elements<Vector64>(geometry, Tpoint, &pointCount);
-	if (type == objects::OBJECT_POLYGON)
+	if (type == Opolygon)
 		json["type"] = "polygon";
 	else if (type == objects::OBJECT_SPLINE)
 	{
@@ -45,7 +45,7 @@ ordered_json GeometryJson(const Node* geometry)
 		json["splineType"] = splineType != nullptr ? static_cast<Int32>(splineType->payload) : 0;
 		json["closed"] = closed != nullptr && static_cast<Int32>(closed->payload) != 0;
 	}
-	else if (type == objects::OBJECT_NULL)
+	else if (type == Onull)
 		json["type"] = "null";
 	else
 		json["type"] = type;

@@ -74,7 +74,7 @@ bool SetGeometry(Node* object, const json& spec, std::string* error)
 {
 	const json points = spec.value("points", json::array());
 	const json polygons = spec.value("polygons", json::array());
-	const bool polygon = scene::TypeOf(object) == objects::OBJECT_POLYGON;
+	const bool polygon = scene::TypeOf(object) == Opolygon;
 	if (!objects::ResizeGeometry(object, static_cast<Int32>(points.size()),
 								 polygon ? static_cast<Int32>(polygons.size()) : -1))
 	{
@@ -168,7 +168,7 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, st
 	}
 	const json& type = spec["type"];
 	static const std::map<std::string, Int32> builtIn = {
-		{"null", objects::OBJECT_NULL}, {"polygon", objects::OBJECT_POLYGON}, {"spline", objects::OBJECT_SPLINE}};
+		{"null", Onull}, {"polygon", Opolygon}, {"spline", objects::OBJECT_SPLINE}};
 	Node* object = nullptr;
 	if (type.is_string() && builtIn.contains(type.get<std::string>()))
 		object = objects::NewObject(builtIn.at(type.get<std::string>()));
@@ -226,7 +226,7 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, st
 			return nullptr;
 		}
 	}
-	if ((objectType == objects::OBJECT_POLYGON || objectType == objects::OBJECT_SPLINE)
+	if ((objectType == Opolygon || objectType == objects::OBJECT_SPLINE)
 		&& !SetGeometry(object, spec, error))
 	{
 		*error = name + ": " + *error;

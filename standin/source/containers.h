@@ -8,6 +8,7 @@
 // resolves only while that node is alive.
 #pragma once
 
+#include "hld_ids.h"
 #include "hldos.h"
 
 #include <string>
@@ -21,13 +22,13 @@ using ostrid::UInt64;
 // The host's value types. Custom data types take their data-type id as value type.
 enum ValueType : Int32
 {
-	VALUE_NONE = 0,
+	VALUE_NONE = GEDATATYPE_NONE,
 	VALUE_CONTAINER = 1,
 	VALUE_INT64 = 5,
-	VALUE_INT32 = 15,
-	VALUE_FLOAT = 19,
+	VALUE_INT32 = GEDATATYPE_INT32,
+	VALUE_FLOAT = GEDATATYPE_FLOAT,
 	VALUE_TIME = 22,
-	VALUE_POINTER = 23,
+	VALUE_POINTER = GEDATATYPE_POINTER,
 	VALUE_VECTOR = 24,
 	VALUE_STRING = 130,
 	VALUE_FILENAME = 131,

@@ -123,13 +123,13 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 	auto* record = reinterpret_cast<CommandRecord*>(data);
 	scene::Node* document = scene::NodeOf(record->document);
 	scene::Node* object = scene::NodeOf(record->object);
-	const bool phase = Setting(record->settings, COMMAND_SETTING_PHASE);
+	const bool phase = Setting(record->settings, MDATA_PHASE_2162);
 	g_commands.push_back({command, document, object, scene::AtomsOf(record->objects), phase});
 	if (document == nullptr || scene::TypeOf(document) != scene::NODETYPE_DOCUMENT)
 		return false;
 	switch (command)
 	{
-		case COMMAND_CONVERT:
+		case MCOMMAND_245:
 		{
 			if (object == nullptr || scene::KindOf(object) != scene::NodeKind::Object)
 				return false;
@@ -146,8 +146,8 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 			record->result = result;
 			return true;
 		}
-		case COMMAND_ON_OBJECTS_60:
-		case COMMAND_ON_OBJECTS_61:
+		case MCOMMAND_200000060:
+		case MCOMMAND_200000061:
 			return record->objects != nullptr;
 		default:
 			return false;

@@ -3,6 +3,7 @@
 // handed (its hierarchy help with a thread to poll, the priority list of the execution pass).
 #pragma once
 
+#include "hld_ids.h"
 #include "scene.h"
 
 #include <vector>
@@ -18,10 +19,6 @@ void SetActiveDocument(scene::Node* document);
 // Command 245 with its phase switch (2162) on prepares and hands nothing back; with it off it hands back a copy of
 // the object, lying in no document, which the sender keeps. Commands 200000060 and 200000061 act on the objects of
 // the record's array and hand nothing back. Every other command answers false.
-inline constexpr Int32 COMMAND_CONVERT = 245;
-inline constexpr Int32 COMMAND_SETTING_PHASE = 2162;
-inline constexpr Int32 COMMAND_ON_OBJECTS_60 = 200000060;
-inline constexpr Int32 COMMAND_ON_OBJECTS_61 = 200000061;
 
 struct SentCommand
 {

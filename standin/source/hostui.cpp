@@ -1,6 +1,7 @@
 #include "hostui.h"
 
 #include "containers.h"
+#include "hld_ids.h"
 #include "hoststrings.h"
 #include "tables.h"
 #include "trace.h"
@@ -176,14 +177,6 @@ Bool CommandsAvailable()
 	std::lock_guard lock(hostui::state().mutex);
 	return hostui::state().commandsAvailable;
 }
-
-constexpr Int32 MESSAGE_COMMAND = 1129145193; // 'CMci'
-constexpr Int32 COMMAND_RUN = 200000023;
-constexpr Int32 COMMAND_SUBID = 300001036;
-constexpr Int32 COMMAND_NAME = 200000033;
-constexpr Int32 COMMAND_HELP = 200000234;
-constexpr Int32 COMMAND_ENABLED = 200000035;
-constexpr Int32 COMMAND_CHECKED = 300000115;
 
 Int32 Int32Of(const containers::ContainerRecord* message, Int32 id)
 {

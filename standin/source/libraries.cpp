@@ -370,7 +370,7 @@ void InstallHostLibraries()
 		BuildTables();
 		RegisterDescriptionEntries();
 		for (auto& [id, library] : Tables())
-			registry::AddEntry(id, registry::LIBRARY, TableAddress(library));
+			registry::AddEntry(id, REGISTRYTYPE_LIBRARY, TableAddress(library));
 		return true;
 	}();
 	(void)installed;
@@ -398,8 +398,8 @@ void RestoreSize(Int32 id)
 
 void Substitute(Int32 id, void* table)
 {
-	registry::RemoveEntry(id, registry::LIBRARY);
-	registry::AddEntry(id, registry::LIBRARY, table);
+	registry::RemoveEntry(id, REGISTRYTYPE_LIBRARY);
+	registry::AddEntry(id, REGISTRYTYPE_LIBRARY, table);
 }
 
 void Reinstall(Int32 id)

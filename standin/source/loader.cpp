@@ -1,5 +1,6 @@
 #include "loader.h"
 
+#include "hld_ids.h"
 #include "registry.h"
 #include "trace.h"
 #include "values.h"
@@ -71,11 +72,11 @@ int Library::Send(int message, void* p1, void* p2, void* p3)
 	trace::Log("host -> plug-in hld_main(%d, %p) = %d", message, p1, answer);
 	_answers.push_back(MessageAnswer{message, reinterpret_cast<long long>(p1), answer});
 	// The host ends a library as many times as it initialised it, and sends nothing further after a refusal.
-	if (message == 1 && answer == -3)
+	if (message == HLDMAIN_INITSYS && answer == -3)
 		_refused = true;
-	else if (message == 1)
+	else if (message == HLDMAIN_INITSYS)
 		++_pendingEnds;
-	else if (message == 3 && _pendingEnds > 0)
+	else if (message == HLDMAIN_END && _pendingEnds > 0)
 		--_pendingEnds;
 	return answer;
 }
@@ -83,7 +84,7 @@ int Library::Send(int message, void* p1, void* p2, void* p3)
 int Library::Initialise()
 {
 	void* pathArgument = _withoutPath ? nullptr : static_cast<void*>(&_pathValue);
-	return Send(1, _table.Get(), nullptr, pathArgument);
+	return Send(HLDMAIN_INITSYS, _table.Get(), nullptr, pathArgument);
 }
 
 bool Library::Start(std::string* error)
@@ -95,8 +96,8 @@ bool Library::Start(std::string* error)
 				 + std::to_string(_table.ApiVersion()) + (_withoutPath ? " without a plug-in path" : "");
 		return false;
 	}
-	Send(6, reinterpret_cast<void*>(1));
-	const int started = Send(2);
+	Send(HLDMAIN_MESSAGE, reinterpret_cast<void*>(PLUGINMESSAGE_INITRESOURCE));
+	const int started = Send(HLDMAIN_START);
 	if (started != 1)
 	{
 		*error = "message 2 answered " + std::to_string(started) + ": the plug-in did not start";
@@ -110,7 +111,7 @@ void Library::End()
 	if (_refused)
 		return;
 	while (_pendingEnds > 0)
-		Send(3);
+		Send(HLDMAIN_END);
 }
 
 LeakReport Library::Unload()

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace standin::objects
@@ -60,6 +61,8 @@ struct TagState final : scene::Extension
 	void* data = nullptr;
 	// The object the tag lies on; null while it is loose.
 	Node* object = nullptr;
+	// The pointer a plug-in handed a tag of type 1001149 or 1007579 with message 23.
+	void* handed = nullptr;
 
 	~TagState() override { memory::Release(data); }
 
@@ -256,6 +259,25 @@ Node* FindTag(const Node* object, Int32 type, Int32 nr)
 	return nullptr;
 }
 
+// Tags of types 1001149 and 1007579 keep the pointer a plug-in hands them with message 23 and answer it to a message
+// 23 that asks for one (false while they keep none); every other message they answer true.
+bool AnswerTagMessage(Node* node, Int32 type, void* data)
+{
+	TagState* tag = TagOf(node);
+	if (type != MSG_23 || tag == nullptr)
+		return true;
+	if (data == nullptr)
+		return false;
+	auto* record = static_cast<MessagePointerRecord*>(data);
+	if (record->pointer != nullptr)
+	{
+		tag->handed = record->pointer;
+		return true;
+	}
+	record->pointer = tag->handed;
+	return tag->handed != nullptr;
+}
+
 Node* NewTag(Int32 type, Int32 count)
 {
 	auto* state = new (std::nothrow) TagState;
@@ -274,6 +296,12 @@ Node* NewTag(Int32 type, Int32 count)
 		return nullptr;
 	}
 	scene::SetExtension(tag, state);
+	if (type == T1001149 || type == T1007579)
+	{
+		scene::ParameterRoute route;
+		route.message = AnswerTagMessage;
+		scene::SetRoute(tag, std::move(route));
+	}
 	return tag;
 }
 
@@ -411,7 +439,7 @@ void KillTag(BaseObject* self, Int32 type, Int32 nr)
 Int32 GetInfo(const BaseObject* self)
 {
 	Node* node = ObjectNode(self, "GetInfo");
-	return node != nullptr && scene::TypeOf(node) == OBJECT_SPLINE ? OBJECT_ISSPLINE : 0;
+	return node != nullptr && scene::TypeOf(node) == OBJECT_SPLINE ? OBJECTINFO_SPLINECONTOUR : 0;
 }
 
 BaseObject* GetCache(BaseObject* self, HierarchyHelp*)

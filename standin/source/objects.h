@@ -7,6 +7,7 @@
 // evaluation ends with EndPass, after which nothing counts as changed until the next change.
 #pragma once
 
+#include "hld_ids.h"
 #include "hld_matrix.h"
 #include "scene.h"
 
@@ -15,9 +16,8 @@ namespace standin::objects
 
 using ostrid::Int32;
 
-inline constexpr Int32 OBJECT_POLYGON = 5100;
+// The type of the host's spline objects; polygon and Null objects have the types plug-ins know (Opolygon, Onull).
 inline constexpr Int32 OBJECT_SPLINE = 5101;
-inline constexpr Int32 OBJECT_NULL = 5140;
 
 // An object node of the type, with no tags; null when memory is short.
 scene::Node* NewObject(Int32 type);

@@ -45,8 +45,6 @@ struct Entry
 	int library = 0;
 };
 
-inline constexpr int LIBRARY = 17;
-
 std::vector<Entry> Entries();
 // Adds an entry of the host's own (it stays when libraries go); false when the registry already holds the id for the
 // type. Entries a plug-in adds belong to its library.

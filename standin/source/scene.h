@@ -11,6 +11,7 @@
 #pragma once
 
 #include "containers.h"
+#include "hld_ids.h"
 
 #include <functional>
 #include <string>
@@ -31,10 +32,9 @@ enum class NodeKind
 	ListHead,
 };
 
-// Node types the host chooses; objects also answer to the object instance type.
+// Node types the host chooses; objects also answer to the object instance type (INSTANCETYPE_OBJECT).
 inline constexpr Int32 NODETYPE_DOCUMENT = 1000900;
 inline constexpr Int32 NODETYPE_LISTHEAD = 1000901;
-inline constexpr Int32 INSTANCETYPE_OBJECT = 5155;
 
 // The flags a route sets when it produced or stored the value itself.
 inline constexpr Int32 DESCFLAGS_GET_PARAM_GET = 2;

@@ -5,6 +5,7 @@
 #include "hld_basetime.h"
 #include "hld_filename.h"
 #include "hld_gedata.h"
+#include "hld_ids.h"
 #include "hld_vector.h"
 #include "hldos.h"
 
@@ -13,10 +14,6 @@ enum COPYFLAGS : ostrid::Int32
 	COPYFLAGS_NONE = 0,
 	COPYFLAGS_DOCUMENT = 1024,
 };
-
-// Instance types of the link look-ups.
-inline constexpr ostrid::Int32 INSTANCETYPE_OBJECT = 5155;
-inline constexpr ostrid::Int32 INSTANCETYPE_5702 = 5702;
 
 class BaseContainer
 {

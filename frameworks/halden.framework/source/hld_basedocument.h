@@ -4,6 +4,7 @@
 
 #include "hld_basetime.h"
 #include "hld_filename.h"
+#include "hld_ids.h"
 #include "hld_listnode.h"
 #include "hldos.h"
 
@@ -30,31 +31,6 @@ static_assert(offsetof(ModelingCommandData, op) == 8);
 static_assert(offsetof(ModelingCommandData, bc) == 16);
 static_assert(offsetof(ModelingCommandData, arr) == 32);
 static_assert(offsetof(ModelingCommandData, result) == 40);
-
-// Commands and their settings, by the host's ids.
-inline constexpr ostrid::Int32 MCOMMAND_245 = 245;
-inline constexpr ostrid::Int32 MCOMMAND_200000060 = 200000060;
-inline constexpr ostrid::Int32 MCOMMAND_200000061 = 200000061;
-inline constexpr ostrid::Int32 MDATA_OPTION_2141 = 2141;
-inline constexpr ostrid::Int32 MDATA_PHASE_2162 = 2162;
-
-// The document settings, node parameters of the document.
-enum DOCUMENT_SETTING : ostrid::Int32
-{
-	DOCUMENT_TIME = 1000,
-	DOCUMENT_FPS = 1001,
-	DOCUMENT_MINTIME = 1002,
-	DOCUMENT_MAXTIME = 1003,
-	DOCUMENT_TIME1004 = 1004,
-	DOCUMENT_TIME1005 = 1005,
-	DOCUMENT_FLOAT1006 = 1006,
-	DOCUMENT_FLAG1007 = 1007,
-	DOCUMENT_FILENAME1012 = 1012,
-	DOCUMENT_FILENAME1013 = 1013,
-	DOCUMENT_FLAG1018 = 1018,
-	DOCUMENT_MODE1019 = 1019,
-	DOCUMENT_INT1020 = 1020,
-};
 
 // The selection that the commands on active objects take, and the undo step of a change to one node alone.
 inline constexpr ostrid::Int32 GETACTIVEOBJECTFLAGS_CHILDREN = 1;

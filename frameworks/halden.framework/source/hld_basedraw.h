@@ -61,6 +61,19 @@ public:
 	GeData ReadParameter(ostrid::Int32 id);
 };
 
+namespace hld
+{
+// The free operations of draw entry 21 and view entry 23: nothing for a null handle; the host frees and clears it.
+inline void FreeDrawEntry21(void*& handle)
+{
+	FreeThroughAddress<&BaseDrawFunctions::Entry21_Entry::Call>(handle);
+}
+inline void FreeViewEntry23(void*& handle)
+{
+	FreeThroughAddress<&BaseViewFunctions::Entry23_Entry::Call>(handle);
+}
+} // namespace hld
+
 class BaseDrawHelp
 {
 public:

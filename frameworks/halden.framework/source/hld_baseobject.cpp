@@ -15,14 +15,6 @@ using ostrid::Int32;
 namespace
 {
 
-template <typename T>
-void FreeAndClear(T*& object)
-{
-	BaseList2D* node = object;
-	object = nullptr;
-	BaseList2D::Free(node);
-}
-
 // Carries the cache mark of each node's related object over to the node, through the whole hierarchy.
 void WalkCacheBits(BaseObject* level)
 {
@@ -67,32 +59,32 @@ bool IsTriangleEdge2(const CPolygon& polygon, Int edge)
 
 void BaseObject::Free(BaseObject*& object)
 {
-	FreeAndClear(object);
+	hld::FreeNode(object);
 }
 
 void PolygonObject::Free(PolygonObject*& object)
 {
-	FreeAndClear(object);
+	hld::FreeNode(object);
 }
 
 void SplineObject::Free(SplineObject*& object)
 {
-	FreeAndClear(object);
+	hld::FreeNode(object);
 }
 
 BaseObject* BaseObject::AllocType5137(Int32 points, Int32 second)
 {
-	BaseObject* object = Alloc(5137);
+	BaseObject* object = Alloc(O5137);
 	if (object == nullptr)
 		return nullptr;
 	VariableTag* pointTag = VariableTag::Alloc(Tpoint, points);
 	if (pointTag != nullptr)
 	{
 		object->InsertTag(pointTag);
-		if (VariableTag* secondTag = VariableTag::Alloc(5672, second))
+		if (VariableTag* secondTag = VariableTag::Alloc(T5672, second))
 		{
 			object->InsertTag(secondTag);
-			object->Message(5);
+			object->Message(MSG_5);
 			return object;
 		}
 	}

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "hld_basetag.h"
+#include "hld_ids.h"
 #include "hld_matrix.h"
-
-// Object types the framework allocates.
-inline constexpr ostrid::Int32 Opolygon = 5100;
-inline constexpr ostrid::Int32 Onull = 5140;
 
 enum SPLINETYPE : ostrid::Int32
 {
@@ -19,36 +16,11 @@ enum SPLINETYPE : ostrid::Int32
 	SPLINETYPE_BEZIER = 4,
 };
 
-enum DIRTYFLAGS : ostrid::Int32
-{
-	DIRTYFLAGS_NONE = 0,
-	DIRTYFLAGS_MATRIX = 2,
-	DIRTYFLAGS_DATA = 4,
-	DIRTYFLAGS_CACHE = 8,
-};
-
-enum HDIRTYFLAGS : ostrid::Int32
-{
-	HDIRTYFLAGS_ALL = -1,
-};
-
 enum HIERARCHYCLONEFLAGS : ostrid::Int32
 {
 	HIERARCHYCLONEFLAGS_NONE = 0,
 	HIERARCHYCLONEFLAGS_ASIS = 1,
 };
-
-// The container entries of a spline object and of the Phong tag.
-inline constexpr ostrid::Int32 SPLINEOBJECT_TYPE = 1000;
-inline constexpr ostrid::Int32 SPLINEOBJECT_CLOSED = 1002;
-inline constexpr ostrid::Int32 PHONGTAG_PHONG_ANGLELIMIT = 1001;
-inline constexpr ostrid::Int32 PHONGTAG_PHONG_ANGLE = 1002;
-inline constexpr ostrid::Int32 PHONGTAG_PHONG_USEEDGES = 1003;
-
-// The info flag of spline objects.
-inline constexpr ostrid::Int32 OBJECT_ISSPLINE = 0x80;
-// The node bit the cache walk carries over from an object's related object.
-inline constexpr ostrid::Int32 NBIT_CACHE_MARK = 94;
 
 // A polygon: four point indices; a triangle when c equals d. Its edges are a-b, b-c, c-d and d-a.
 struct CPolygon
@@ -82,7 +54,7 @@ public:
 	// A new object the caller owns until it is inserted or handed to the host; null on failure.
 	static BaseObject* Alloc(ostrid::Int32 type) { return hld::BaseObjectFunctions::Alloc(type); }
 	static void Free(BaseObject*& object);
-	static BaseObject* AllocType5103() { return Alloc(5103); }
+	static BaseObject* AllocType5103() { return Alloc(O5103); }
 	// With a point tag of `points` elements and a 5672 tag of `second` elements; null when any part fails.
 	static BaseObject* AllocType5137(ostrid::Int32 points, ostrid::Int32 second);
 

@@ -3,18 +3,10 @@
 // on the record. Whatever built it, the record is released through the host before its space is reused.
 #pragma once
 
+#include "hld_ids.h"
 #include "hldos.h"
 
 #include <cstddef>
-
-// Value types the framework relies on; the host numbers the others.
-enum GEDATATYPE : ostrid::Int32
-{
-	GEDATATYPE_NONE = 0,
-	GEDATATYPE_INT32 = 15,
-	GEDATATYPE_FLOAT = 19,
-	GEDATATYPE_POINTER = 23,
-};
 
 class GeData
 {

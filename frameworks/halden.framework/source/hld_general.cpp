@@ -172,15 +172,6 @@ Vector64 GetViewColor(Int32 colorId, Bool flag)
 namespace
 {
 
-constexpr Int32 MESSAGE_COMMAND = 1129145193;    // 'CMci'
-constexpr Int32 CONTAINER_HOST_INFO = 1733248844; // 'gOGL'
-constexpr Int32 COMMAND_RUN = 200000023;
-constexpr Int32 COMMAND_SUBID = 300001036;
-constexpr Int32 COMMAND_NAME = 200000033;
-constexpr Int32 COMMAND_HELP = 200000234;
-constexpr Int32 COMMAND_ENABLED = 200000035;
-constexpr Int32 COMMAND_CHECKED = 300000115;
-
 Bool TakesCommands()
 {
 	return hld::GeneralFunctions::Entry216();

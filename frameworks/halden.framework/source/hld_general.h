@@ -2,23 +2,10 @@
 // event queue, the host console print, and the byte-order helpers that need no host.
 #pragma once
 
+#include "hld_ids.h"
 #include "hld_listnode.h"
 #include "hld_vector.h"
 #include "hldos.h"
-
-enum PLUGINTYPE : ostrid::Int32
-{
-	PLUGINTYPE_COMMAND = 4,
-	PLUGINTYPE_OBJECT = 5,
-	PLUGINTYPE_VIDEOPOST = 8,
-	PLUGINTYPE_SCENEHOOK = 10,
-	PLUGINTYPE_NODE = 11,
-};
-
-enum REGISTRYTYPE : ostrid::Int32
-{
-	REGISTRYTYPE_LIBRARY = 17,
-};
 
 // Flags of a host update queued with EventAdd.
 enum EVENT : ostrid::Int32

@@ -62,13 +62,9 @@ Bool HLDAtom::SetParameterFloat(Int32 id, Float value, DESCFLAGS_SET flags)
 
 void* HLDAtom::QueryMessage1054802(Int32 value)
 {
-	struct
-	{
-		Int32 value;
-		void* result;
-	} query{value, nullptr};
+	MessagePointerRecord query{value, nullptr};
 	Message(MSG_1054802, &query);
-	return query.result;
+	return query.pointer;
 }
 
 void GeListNode::InsertNode(GeListNode* node, GeListNode* predecessor, GeListNode* parent)
@@ -133,24 +129,3 @@ void AtomArray::Free(AtomArray*& array)
 	hld::GeListNodeFunctions::AtomArrayFree(array);
 	array = nullptr;
 }
-
-namespace hld
-{
-
-void FreeUncalledFirst(void*& object)
-{
-	if (object == nullptr)
-		return;
-	UncalledClassFunctions::FreeFirst(object);
-	object = nullptr;
-}
-
-void FreeUncalledSecond(void*& object)
-{
-	if (object == nullptr)
-		return;
-	UncalledClassFunctions::FreeSecond(object);
-	object = nullptr;
-}
-
-} // namespace hld

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hld_basecontainer.h"
+#include "hld_ids.h"
 #include "hldos.h"
 
 enum NBITCONTROL : ostrid::Int32
@@ -29,11 +30,6 @@ enum DESCFLAGS_SET : ostrid::Int32
 	DESCFLAGS_SET_DONTCHECKMINMAX = 8,
 	DESCFLAGS_SET_FORCESET = 128,
 };
-
-// The one data type whose links SetLinkParameter stores.
-inline constexpr ostrid::Int32 DATATYPE_1001073 = 1001073;
-// The message QueryMessage1054802 sends.
-inline constexpr ostrid::Int32 MSG_1054802 = 1054802;
 
 class HLDAtom
 {
@@ -82,6 +78,13 @@ public:
 
 	// Sends message 1054802 with the value and answers the pointer the receiver wrote (null when none did).
 	void* QueryMessage1054802(ostrid::Int32 value);
+};
+
+// The record of the messages that hand a receiver a value and a pointer, or ask it for a pointer.
+struct MessagePointerRecord
+{
+	ostrid::Int32 value = 0;
+	void* pointer = nullptr;
 };
 
 // An atom a link can point to.
@@ -171,7 +174,44 @@ public:
 
 namespace hld
 {
-// The free-and-clear members of the host class no code calls; nothing for null.
-void FreeUncalledFirst(void*& object);
-void FreeUncalledSecond(void*& object);
+
+// Frees a node of any handle kind and clears the caller's pointer; nothing for null.
+template <typename T>
+void FreeNode(T*& node)
+{
+	BaseList2D* freed = node;
+	node = nullptr;
+	BaseList2D::Free(freed);
+}
+
+// The free-and-clear members of the host classes no code calls; nothing for null.
+inline void FreeUncalledFirst(void*& object)
+{
+	FreeAndClear<&UncalledClassFunctions::FreeFirst_Entry::Call>(object);
+}
+inline void FreeUncalledSecond(void*& object)
+{
+	FreeAndClear<&UncalledClassFunctions::FreeSecond_Entry::Call>(object);
+}
+inline void FreeDialogSecond(void*& object)
+{
+	FreeAndClear<&DialogFunctions::FreeSecond_Entry::Call>(object);
+}
+
+// A record of two words, either of which entry 45 of the dialog sub-table's second class takes as its second
+// argument.
+struct WordPair
+{
+	Int first = 0;
+	Int second = 0;
+};
+inline Int DialogSecondEntry45First(void* object, const WordPair& pair, Int third, Int fourth)
+{
+	return DialogFunctions::Entry45(object, pair.first, third, fourth);
+}
+inline Int DialogSecondEntry45Second(void* object, const WordPair& pair, Int third, Int fourth)
+{
+	return DialogFunctions::Entry45(object, pair.second, third, fourth);
+}
+
 } // namespace hld

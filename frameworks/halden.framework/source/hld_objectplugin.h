@@ -2,6 +2,7 @@
 // support the defaults give every object (drawing, hit tests, dragging), and the OBJECTPLUGIN record.
 #pragma once
 
+#include "hld_ids.h"
 #include "hld_matrix.h"
 #include "hld_nodeplugin.h"
 
@@ -54,11 +55,6 @@ enum HANDLECONSTRAINTTYPE : ostrid::Int32
 	HANDLECONSTRAINTTYPE_RADIAL = 3,
 	HANDLECONSTRAINTTYPE_SPHERICAL = 4,
 };
-
-inline constexpr ostrid::Int32 OBJECTINFO_MODIFIER = 1;
-inline constexpr ostrid::Int32 OBJECTINFO_GENERATOR = 4;
-inline constexpr ostrid::Int32 OBJECTINFO_PARTICLEMODIFIER = 0x20;
-inline constexpr ostrid::Int32 OBJECTINFO_SPLINECONTOUR = 0x80;
 
 // One handle of an object, as GetHandle fills it; a handle of type INVALID is neither drawn nor hit.
 struct HandleInfo

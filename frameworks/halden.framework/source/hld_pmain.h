@@ -1,19 +1,10 @@
 // The library's one entry point for the classic host interface, and what each plug-in supplies to it.
 #pragma once
 
+#include "hld_ids.h"
 #include "hldos.h"
 
 class Filename;
-
-// hld_main messages.
-enum HLDMAIN : ostrid::Int32
-{
-	HLDMAIN_INITSYS = 1,
-	HLDMAIN_START = 2,
-	HLDMAIN_END = 3,
-	HLDMAIN_QUERYVERSION = 4,
-	HLDMAIN_MESSAGE = 6,
-};
 
 OSTRID_EXPORT ostrid::Int32 hld_main(ostrid::Int32 message, void* p1, void* p2, void* p3);
 

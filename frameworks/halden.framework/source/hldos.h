@@ -146,6 +146,25 @@ struct HostEntry<Table, Entry, R(P...)>
 	}
 HLD_SUBTABLES(HLD_DECLARE_SUBTABLE)
 
+// The free-and-clear of a host class whose free entry takes the object: nothing for null, else the entry, and the
+// caller's pointer is cleared.
+template <void (*Free)(void*)>
+void FreeAndClear(void*& object)
+{
+	if (object == nullptr)
+		return;
+	Free(object);
+	object = nullptr;
+}
+
+// A free operation whose entry takes the address of the caller's handle and clears it: nothing for a null handle.
+template <void (*Free)(void**)>
+void FreeThroughAddress(void*& handle)
+{
+	if (handle != nullptr)
+		Free(&handle);
+}
+
 // A data entry is read as the address of the host's datum, never called.
 #define HLD_DATA_ENTRY_READER(Table, EntryIndex, Ident, Type)                                                       \
 	namespace Table                                                                                                  \

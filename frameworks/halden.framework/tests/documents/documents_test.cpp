@@ -1,10 +1,14 @@
 // Object and scene-hook records, the object defaults reached through them, and documents with their settings and
 // commands, against the stand-in.
+#include "hld_basebitmap.h"
 #include "hld_basedocument.h"
+#include "hld_library.h"
 #include "hld_objectplugin.h"
 #include "hld_scenehookplugin.h"
 
 #include "registrationtest.h"
+#include "bitmaps.h"
+#include "libraries.h"
 #include "memory.h"
 #include "registry.h"
 #include "scene.h"
@@ -125,6 +129,92 @@ TEST_F(DocumentsTest, ObjectEntriesDependOnTheInfoBits)
 		for (size_t offset = 0x1b0; offset < 576; ++offset)
 			ASSERT_EQ(bytes[offset], 0) << "byte 0x" << std::hex << offset;
 	}
+}
+
+// Each way an object registration fails: its description (the library missing, or too short to hold the entry that
+// registers it) or the host (refusing registrations, or holding the id already). The description goes first, so the
+// host never holds a class whose description it lacks; without a description name none is asked for.
+class ObjectRegistrationTest : public DocumentsTest
+{
+protected:
+	void SetUp() override
+	{
+		DocumentsTest::SetUp();
+		hld::LibDescription::cache.store(nullptr);
+	}
+	void TearDown() override
+	{
+		standin::registry::AnswerMissing(hld::LibDescription::ID, REGISTRYTYPE_LIBRARY, false);
+		standin::libraries::RestoreSize(hld::LibDescription::ID);
+		standin::registry::RefuseRegistrations(false);
+		hld::LibDescription::cache.store(nullptr);
+		DocumentsTest::TearDown();
+	}
+};
+
+TEST_F(ObjectRegistrationTest, FailsWithItsDescriptionOrTheHostsRefusal)
+{
+	const Int32 description = hld::LibDescription::ID;
+	struct Case
+	{
+		const char* way;
+		std::function<void(Int32 id)> arrange;
+		const char* descriptionName;
+		bool registered;
+		bool describedAs;
+	} cases[] = {
+		{"registered", [](Int32) {}, "Oprobe", true, true},
+		{"description library missing",
+		 [&](Int32) { standin::registry::AnswerMissing(description, REGISTRYTYPE_LIBRARY, true); }, "Oprobe", false,
+		 false},
+		// The library's header is 8 bytes and its Register entry lies at 8: 15 bytes cannot hold it.
+		{"description library too short", [&](Int32) { standin::libraries::SetStatedSize(description, 15); },
+		 "Oprobe", false, false},
+		{"host refuses", [](Int32) { standin::registry::RefuseRegistrations(true); }, "Oprobe", false, true},
+		{"id taken",
+		 [](Int32 id) { ASSERT_TRUE(RegisterNodePlugin(id, String("other"), 0, nullptr, nullptr, 0, nullptr)); },
+		 "Oprobe", false, true},
+		{"no description name, library missing",
+		 [&](Int32) { standin::registry::AnswerMissing(description, REGISTRYTYPE_LIBRARY, true); }, "", true, false},
+	};
+	Int32 id = 1000300;
+	for (const Case& c : cases)
+	{
+		++id;
+		c.arrange(id);
+		const Bool answer = RegisterObjectPlugin(id, String("probe"), OBJECTINFO_GENERATOR, &AllocateNode<HandleProbe>,
+												 String(c.descriptionName), nullptr, 0);
+		standin::registry::AnswerMissing(description, REGISTRYTYPE_LIBRARY, false);
+		standin::libraries::RestoreSize(description);
+		standin::registry::RefuseRegistrations(false);
+		hld::LibDescription::cache.store(nullptr);
+
+		EXPECT_EQ(answer, c.registered) << c.way;
+		EXPECT_EQ(standin::registry::Find(PLUGINTYPE_OBJECT, id) != nullptr, c.registered) << c.way;
+		EXPECT_EQ(standin::libraries::RegisteredDescription(id), c.describedAs ? "Oprobe" : "") << c.way;
+	}
+}
+
+// The record carries the icon twice, at 0x58 and 0x140; the host keeps its own copy in both. Without an icon (a file
+// that did not load) the object registers all the same.
+TEST_F(ObjectRegistrationTest, TheIconGoesInBothPlacesAndAMissingOneDoesNotStopTheRegistration)
+{
+	BaseBitmap* icon = BaseBitmap::Alloc();
+	ASSERT_NE(icon, nullptr);
+	ASSERT_EQ(icon->Init(2, 1), IMAGERESULT_OK);
+	ASSERT_TRUE(RegisterObjectPlugin(1000320, String("probe"), 0, &AllocateNode<HandleProbe>, String(), icon, 0));
+	BaseBitmap::Free(icon);
+	ASSERT_TRUE(RegisterObjectPlugin(1000321, String("probe"), 0, &AllocateNode<HandleProbe>, String(), nullptr, 0));
+
+	const auto* withIcon = standin::registry::Find(PLUGINTYPE_OBJECT, 1000320);
+	const auto* without = standin::registry::Find(PLUGINTYPE_OBJECT, 1000321);
+	ASSERT_TRUE(withIcon != nullptr && without != nullptr);
+	const void* kept = EntryAt(withIcon->record.data(), 0x58);
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ(EntryAt(withIcon->record.data(), 0x140), kept);
+	EXPECT_EQ(standin::bitmaps::ImageOf(static_cast<const BaseBitmap*>(kept)).width, 2) << "the host's own copy";
+	EXPECT_EQ(EntryAt(without->record.data(), 0x58), nullptr);
+	EXPECT_EQ(EntryAt(without->record.data(), 0x140), nullptr);
 }
 
 TEST_F(DocumentsTest, FillObjectPluginLeavesCheckDirtyAndTheInfoEntries)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace
 {
@@ -187,7 +188,7 @@ TEST_F(ObjectTest, InterpolationTypeOfShortSplinesFallsBackToLinearExceptBezier)
 	{
 		SplineObject* spline = SplineObject::Alloc(c.points, c.stored);
 		EXPECT_EQ(spline->GetInterpolationType(), c.reported) << c.points << " points, type " << c.stored;
-		EXPECT_EQ(spline->GetInfo() & OBJECT_ISSPLINE, OBJECT_ISSPLINE);
+		EXPECT_EQ(spline->GetInfo() & OBJECTINFO_SPLINECONTOUR, OBJECTINFO_SPLINECONTOUR);
 		SplineObject::Free(spline);
 	}
 }
@@ -363,6 +364,149 @@ TEST_F(ObjectTest, PolygonObjectAllocLeavesNothingBehindWhereverMemoryRunsOut)
 		EXPECT_EQ(scene::LiveNodeCount(), nodes) << "failing allocation " << n;
 	}
 	EXPECT_GT(failures, 1) << "the resize failed at least once after the object existed";
+}
+
+// Four polygons of a per-corner tag: point 4 is corner c of polygon 0, d of polygon 1 and b of polygon 2; polygon 3
+// is a triangle whose corners c and d are both point 6. Corner k of polygon p holds 10 p + k in x, and 100, 200 and
+// 300 more in y, z and w.
+class CornerTagTest : public ObjectTest
+{
+protected:
+	static constexpr CPolygon POLYGONS[] = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 7}, {2, 5, 6, 6}};
+	static constexpr Int32 POLYGON_COUNT = 4;
+	static constexpr Int32 POINT_COUNT = 8;
+
+	Tag431000045* _tag = nullptr;
+	// Gone before the host is.
+	std::optional<Neighbor> _neighbor;
+
+	void SetUp() override
+	{
+		ObjectTest::SetUp();
+		_tag = Tag431000045::Alloc(POLYGON_COUNT);
+		ASSERT_NE(_tag, nullptr);
+		for (Int32 p = 0; p < POLYGON_COUNT; ++p)
+			for (Int32 k = 0; k < 4; ++k)
+				Corner(p, k) = Value(p, k);
+		ASSERT_TRUE(_neighbor.emplace().Init(POINT_COUNT, POLYGONS, POLYGON_COUNT, nullptr));
+	}
+	void TearDown() override
+	{
+		_neighbor.reset();
+		Tag431000045::Free(_tag);
+		ObjectTest::TearDown();
+	}
+
+	static CornerValue Value(Int32 polygon, Int32 corner)
+	{
+		const float x = static_cast<float>(10 * polygon + corner);
+		return {x, x + 100, x + 200, x + 300};
+	}
+	CornerValue& Corner(Int32 polygon, Int32 corner)
+	{
+		return static_cast<CornerValue*>(_tag->GetDataAddressW())[4 * polygon + corner];
+	}
+};
+
+TEST_F(CornerTagTest, APointReadsAsTheMeanOfItsCornerInEveryPolygonAroundIt)
+{
+	const CornerValue mean = VariableTag::GetPointValue4(_tag, &*_neighbor, POLYGONS, 4);
+	EXPECT_FLOAT_EQ(mean.x, (2 + 13 + 21) / 3.0f);
+	EXPECT_FLOAT_EQ(mean.y, (102 + 113 + 121) / 3.0f);
+	EXPECT_FLOAT_EQ(mean.z, (202 + 213 + 221) / 3.0f);
+	EXPECT_FLOAT_EQ(mean.w, (302 + 313 + 321) / 3.0f);
+	const Vector64 three = VariableTag::GetPointValue3(_tag, &*_neighbor, POLYGONS, 4);
+	EXPECT_FLOAT_EQ(static_cast<float>(three.x), mean.x);
+	EXPECT_FLOAT_EQ(static_cast<float>(three.z), mean.z);
+	EXPECT_FLOAT_EQ(VariableTag::GetPointValueW(_tag, &*_neighbor, POLYGONS, 4), mean.w);
+
+	EXPECT_EQ(VariableTag::GetPointValue4(_tag, &*_neighbor, POLYGONS, 6), Value(3, 3))
+		<< "a triangle's point that is both c and d is read from d";
+}
+
+TEST_F(CornerTagTest, WithoutANeighbourhoodThePointArrayIsReadAndWithoutEitherTheValueIsZero)
+{
+	CornerValue points[POINT_COUNT] = {};
+	points[5] = {1, 2, 3, 4};
+	EXPECT_EQ(VariableTag::GetPointValue4(points, nullptr, POLYGONS, 5), points[5]);
+	EXPECT_EQ(VariableTag::GetPointValue4(points, &*_neighbor, nullptr, 5), points[5]) << "no polygons: an array";
+	EXPECT_EQ(VariableTag::GetPointValueW(points, nullptr, nullptr, 5), 4.0f);
+
+	const CornerValue zero;
+	EXPECT_EQ(VariableTag::GetPointValue4(nullptr, nullptr, nullptr, 5), zero);
+	EXPECT_EQ(VariableTag::GetPointValue4(nullptr, &*_neighbor, POLYGONS, 4), zero) << "no tag to read";
+	_neighbor.emplace();
+	EXPECT_EQ(VariableTag::GetPointValue4(_tag, &*_neighbor, POLYGONS, 4), zero) << "an empty neighbourhood";
+}
+
+TEST_F(CornerTagTest, WritesReplaceThePointsCornerInEachPolygonAndNothingElse)
+{
+	VariableTag::SetPointValue3(_tag, &*_neighbor, POLYGONS, 4, Vector64{-1, -2, -3});
+	VariableTag::SetPointValueW(_tag, &*_neighbor, POLYGONS, 6, -4.0f);
+	const struct
+	{
+		Int32 polygon, corner;
+		CornerValue expected;
+	} written[] = {{0, 2, {-1, -2, -3, 302}}, {1, 3, {-1, -2, -3, 313}}, {2, 1, {-1, -2, -3, 321}},
+				   {3, 3, {33, 133, 233, -4}}};
+	for (Int32 p = 0; p < POLYGON_COUNT; ++p)
+		for (Int32 k = 0; k < 4; ++k)
+		{
+			CornerValue expected = Value(p, k);
+			for (const auto& w : written)
+				if (w.polygon == p && w.corner == k)
+					expected = w.expected;
+			EXPECT_EQ(Corner(p, k), expected) << "polygon " << p << " corner " << k;
+		}
+
+	_neighbor.emplace();
+	VariableTag::SetPointValue4(_tag, &*_neighbor, POLYGONS, 5, CornerValue{9, 9, 9, 9});
+	EXPECT_EQ(Corner(1, 2), Value(1, 2)) << "an empty neighbourhood writes nothing";
+
+	CornerValue points[POINT_COUNT] = {};
+	VariableTag::SetPointValue4(points, nullptr, POLYGONS, 2, CornerValue{5, 6, 7, 8});
+	VariableTag::SetPointValueW(points, nullptr, nullptr, 3, 1.5f);
+	EXPECT_EQ(points[2], (CornerValue{5, 6, 7, 8}));
+	EXPECT_EQ(points[3], (CornerValue{0, 0, 0, 1.5f}));
+	EXPECT_EQ(points[4], CornerValue{});
+}
+
+TEST_F(ObjectTest, TagsOfTypes1001149And1007579KeepThePointerMessage23HandsThem)
+{
+	int kept = 0;
+	for (BaseTag* tag : {static_cast<BaseTag*>(Tag1001149::Alloc()), static_cast<BaseTag*>(Tag1007579::Alloc())})
+	{
+		ASSERT_NE(tag, nullptr);
+		EXPECT_EQ(TagMessageQuery23(tag), nullptr) << "nothing handed yet";
+		EXPECT_FALSE(TagMessageSet23(tag, nullptr));
+		EXPECT_TRUE(TagMessageSet23(tag, &kept));
+		EXPECT_EQ(TagMessageQuery23(tag), &kept) << tag->GetType();
+		BaseTag::Free(tag);
+	}
+	BaseTag* other = Tag5690::Alloc();
+	ASSERT_NE(other, nullptr);
+	EXPECT_TRUE(TagMessageSet23(other, &kept)) << "a tag of another type answers true";
+	EXPECT_EQ(TagMessageQuery23(other), nullptr) << "and keeps nothing";
+	BaseTag::Free(other);
+}
+
+TEST_F(ObjectTest, Message23TrustsTheReceiversAnswerAndANullPointerIsNotSent)
+{
+	BaseObject* object = Own(BaseObject::Alloc(Opolygon));
+	std::vector<Int32> received;
+	int written = 0;
+	scene::ParameterRoute route;
+	route.message = [&](scene::Node*, Int32 type, void* data) {
+		received.push_back(type);
+		static_cast<MessagePointerRecord*>(data)->pointer = &written;
+		return false;
+	};
+	scene::SetRoute(scene::NodeOf(object), std::move(route));
+	EXPECT_FALSE(TagMessageSet23(object, nullptr));
+	EXPECT_TRUE(received.empty());
+	EXPECT_EQ(TagMessageQuery23(object), nullptr) << "a pointer written with false is not taken";
+	EXPECT_FALSE(TagMessageSet23(object, &written));
+	EXPECT_EQ(received, (std::vector<Int32>{23, 23}));
 }
 
 TEST(RoundToRange, LimitsBeforeConvertingSoNoValueOverflows)

@@ -273,10 +273,10 @@ TEST_F(ResourceTest, RegisterDescriptionPassesTheGlobalResourceUnlessGivenOne)
 	EXPECT_EQ(g_registered[0].resource, resource.GetHandle());
 	EXPECT_EQ(g_registered[1].resource, given);
 
-	standin::registry::AnswerMissing(hld::LibDescription::ID, standin::registry::LIBRARY, true);
+	standin::registry::AnswerMissing(hld::LibDescription::ID, REGISTRYTYPE_LIBRARY, true);
 	hld::LibDescription::cache.store(nullptr);
 	EXPECT_FALSE(RegisterDescription(1000202, String("Omissing")));
-	standin::registry::AnswerMissing(hld::LibDescription::ID, standin::registry::LIBRARY, false);
+	standin::registry::AnswerMissing(hld::LibDescription::ID, REGISTRYTYPE_LIBRARY, false);
 }
 
 } // namespace

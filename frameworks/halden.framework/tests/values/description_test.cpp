@@ -34,7 +34,7 @@ protected:
 
 	static void Withhold()
 	{
-		standin::registry::AnswerMissing(hld::LibDescription::ID, standin::registry::LIBRARY, true);
+		standin::registry::AnswerMissing(hld::LibDescription::ID, REGISTRYTYPE_LIBRARY, true);
 	}
 };
 

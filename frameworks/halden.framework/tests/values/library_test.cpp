@@ -25,8 +25,8 @@ class LibraryTest : public ValuesTest
 protected:
 	std::atomic<hld::HLDLibrary*> _cache{nullptr};
 
-	static void Withhold(Int32 id) { standin::registry::AnswerMissing(id, standin::registry::LIBRARY, true); }
-	static void Offer(Int32 id) { standin::registry::AnswerMissing(id, standin::registry::LIBRARY, false); }
+	static void Withhold(Int32 id) { standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, true); }
+	static void Offer(Int32 id) { standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, false); }
 };
 
 TEST_F(LibraryTest, AMissingLibraryAnswersNullAndIsNotCached)
@@ -85,7 +85,7 @@ TEST_F(LibraryTest, InstalledLibrariesAreFoundByTheirId)
 	EXPECT_EQ(hld::CheckLib(id, 16, &_cache), table);
 	EXPECT_EQ(hld::CheckLib(id, 24, &_cache), nullptr);
 	EXPECT_FALSE(InstallLibrary(id, table, 7, sizeof(words))) << "the host holds the id already";
-	standin::registry::RemoveEntry(id, standin::registry::LIBRARY);
+	standin::registry::RemoveEntry(id, REGISTRYTYPE_LIBRARY);
 	EXPECT_FALSE(IsLibraryInstalled(id));
 }
 

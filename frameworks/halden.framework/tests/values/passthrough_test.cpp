@@ -281,7 +281,7 @@ TEST_F(LibraryPassThroughTest, EveryLibraryRowReachesItsOffsetWithItsArgumentsIn
 TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
 {
 	for (const Int32 id : {hld::LibDescription::ID, hld::LibIcon::ID})
-		standin::registry::AnswerMissing(id, standin::registry::LIBRARY, true);
+		standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, true);
 	HLD_LIBRARY_ENTRIES_LibDescription(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibIcon(CHECK_LIBRARY_NEUTRAL);
 }

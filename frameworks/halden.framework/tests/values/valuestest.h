@@ -45,7 +45,7 @@ protected:
 		ForgetLibraries();
 		for (const hld::Int32 id : {hld::LibDescription::ID, hld::LibIcon::ID})
 		{
-			standin::registry::AnswerMissing(id, standin::registry::LIBRARY, false);
+			standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, false);
 			standin::libraries::RestoreSize(id);
 			standin::libraries::Reinstall(id);
 		}
