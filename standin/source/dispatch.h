@@ -1,6 +1,6 @@
-// Where the host's implementations meet the shared interface tables. Every method of every interface the tables
-// declare gets either an implementation of the stand-in, registered with its exact signature, or a trap that names
-// the table, the entry and the function, answers zero and fails the run.
+// Where the host's implementations meet the shared tables. Every method of every host interface, every HLDOS entry
+// and every entry of a host library gets either an implementation of the stand-in, registered with its exact
+// signature, or a trap that names the table, the entry and the function, answers zero and fails the run.
 #pragma once
 
 #include "ostrid/interfaces.h"
@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace standin
@@ -39,18 +40,34 @@ struct InterfaceImplementation
 // Every non-virtual interface of the shared tables, by interface id.
 const std::map<std::string, InterfaceImplementation>& HostInterfaces();
 
-// Each area of the stand-in registers its implementations; called once, when the host's tables are first built.
-void RegisterMemoryMethods();
-void RegisterValueMethods();
-void RegisterStringMethods();
-void RegisterConsoleMethods();
-void RegisterBindingMethods();
-void RegisterConfigurationMethods();
-void RegisterDataTypeMethods();
-void RegisterWeakReferenceMethods();
-void RegisterThreadMethods();
-void RegisterEnumMethods();
-void RegisterHostRegistryMethods();
+// ---- traps ----
+
+// What a trap names: its table, and the function at the entry it stands for.
+struct TrapName
+{
+	std::string table;
+	std::string function;
+};
+// Names entry `entry` of table number `table` of one kind of table (interfaces, HLDOS sub-tables, host libraries).
+using TrapNamer = TrapName (*)(int table, ostrid::Int entry);
+
+// Reports a call of entry `entry` of table `table` that reached a trap.
+void ReportEntryTrap(TrapNamer namer, int table, ostrid::Int entry);
+
+// The trap of one entry of a table whose rows this host knows only by number: it reports, then answers a zero word.
+template <TrapNamer Namer, int Table, ostrid::Int Entry>
+ostrid::Int EntryTrap()
+{
+	ReportEntryTrap(Namer, Table, Entry);
+	return 0;
+}
+
+// The traps of entries 0, Step, 2 Step ... of one table, one per index of the sequence.
+template <TrapNamer Namer, int Table, ostrid::Int Step, size_t... Index>
+std::vector<void*> EntryTraps(std::index_sequence<Index...>)
+{
+	return {reinterpret_cast<void*>(&EntryTrap<Namer, Table, static_cast<ostrid::Int>(Index) * Step>)...};
+}
 
 namespace detail
 {

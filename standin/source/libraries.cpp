@@ -62,19 +62,11 @@ const std::map<std::pair<int, Int>, std::string>& EntryNames()
 	return names;
 }
 
-template <int Library, Int Offset>
-void EntryTrap()
+TrapName LibraryTrapName(int library, Int offset)
 {
-	auto found = EntryNames().find({Library, Offset});
-	ReportTrap(LIBRARIES[Library].name, Offset,
-			   found != EntryNames().end() ? found->second : std::string("no wrapper of the system names it"));
-}
-
-// Word 0 is the header; entry k (offset 8k) is word k.
-template <int Library, size_t... Words>
-std::vector<void*> EntryTraps(std::index_sequence<Words...>)
-{
-	return {nullptr, reinterpret_cast<void*>(&EntryTrap<Library, static_cast<Int>((Words + 1) * 8)>)...};
+	auto found = EntryNames().find({library, offset});
+	return {LIBRARIES[library].name,
+			found != EntryNames().end() ? found->second : std::string("no wrapper of the system names it")};
 }
 
 struct HostLibrary
@@ -108,7 +100,8 @@ void BuildTables()
 	{                                                                                                                \
 		HostLibrary& library = Tables()[Id];                                                                         \
 		library.id = Id;                                                                                             \
-		library.words = EntryTraps<LIBRARY_##Name>(std::make_index_sequence<(Highest) / 8>());                       \
+		/* word k is the entry at offset 8k; word 0, the header, is written over below */                          \
+		library.words = EntryTraps<&LibraryTrapName, LIBRARY_##Name, 8>(std::make_index_sequence<(Highest) / 8 + 1>()); \
 		SetHeader(library, FullSize(library));                                                                       \
 	}
 	HLD_LIBRARIES(STANDIN_LIBRARY_TABLE)
@@ -437,7 +430,12 @@ void SetSingleDescID(Description* description, const std::vector<Level>& levels)
 
 } // namespace standin::libraries
 
-void standin::RegisterLibraries()
+namespace standin
+{
+
+void RegisterLibraries()
 {
 	libraries::InstallHostLibraries();
 }
+
+} // namespace standin

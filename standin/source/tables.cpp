@@ -1,5 +1,7 @@
 #include "tables.h"
 
+#include "areas.h"
+
 #include <map>
 #include <string>
 
@@ -46,18 +48,11 @@ const std::map<std::pair<std::string, Int>, std::string>& EntryNames()
 	return names;
 }
 
-template <int Table, Int Entry>
-void EntryTrap()
+TrapName SubTableTrapName(int table, Int entry)
 {
-	auto found = EntryNames().find({SUBTABLES[Table].name, Entry});
-	ReportTrap(SUBTABLES[Table].name, Entry,
-			   found != EntryNames().end() ? found->second : std::string("no wrapper of the system names it"));
-}
-
-template <int Table, size_t... Entries>
-std::vector<void*> EntryTraps(std::index_sequence<Entries...>)
-{
-	return {reinterpret_cast<void*>(&EntryTrap<Table, static_cast<Int>(Entries)>)...};
+	auto found = EntryNames().find({SUBTABLES[table].name, entry});
+	return {SUBTABLES[table].name,
+			found != EntryNames().end() ? found->second : std::string("no wrapper of the system names it")};
 }
 
 // The entries every table starts from, by sub-table name.
@@ -76,23 +71,12 @@ std::map<std::string, int>& ImplementedCounts()
 void BuildPrototype()
 {
 #define STANDIN_SUBTABLE_TRAPS(Name, Offset, Highest)                                                                \
-	Prototype()[#Name] = EntryTraps<SUBTABLE_##Name>(std::make_index_sequence<Highest + 1>());
+	Prototype()[#Name] = EntryTraps<&SubTableTrapName, SUBTABLE_##Name, 1>(std::make_index_sequence<Highest + 1>());
 	HLD_SUBTABLES(STANDIN_SUBTABLE_TRAPS)
 #undef STANDIN_SUBTABLE_TRAPS
-	RegisterFileEntries();
-	RegisterHostUiEntries();
-	RegisterThreadEntries();
-	RegisterRegistryEntries();
-	RegisterContainerEntries();
-	RegisterSceneEntries();
-	RegisterObjectEntries();
-	RegisterLibraries();
-	RegisterClassicStringEntries();
-	RegisterResourceEntries();
-	RegisterBitmapEntries();
-	RegisterDrawingEntries();
-	RegisterDocumentEntries();
-	RegisterSelectionEntries();
+	for (const Area& area : Areas())
+		if (area.registerEntries != nullptr)
+			area.registerEntries();
 }
 
 const std::map<std::string, std::vector<void*>>& Entries()

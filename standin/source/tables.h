@@ -34,23 +34,6 @@ namespace detail
 void SetEntry(const char* table, ostrid::Int entry, void* function);
 }
 
-// Each area registers its HLDOS entries here; called once, when the table is first built.
-void RegisterFileEntries();
-void RegisterHostUiEntries();
-void RegisterThreadEntries();
-void RegisterRegistryEntries();
-void RegisterContainerEntries();
-void RegisterSceneEntries();
-void RegisterObjectEntries();
-// Installs the host's libraries in the registry.
-void RegisterLibraries();
-void RegisterClassicStringEntries();
-void RegisterResourceEntries();
-void RegisterBitmapEntries();
-void RegisterDrawingEntries();
-void RegisterDocumentEntries();
-void RegisterSelectionEntries();
-
 } // namespace standin
 
 // Registers `Impl` as the host's entry Ident of sub-table Table; its type must be exactly the table's signature.

@@ -32,9 +32,6 @@ protected:
 	void SetUp() override
 	{
 		BoundTest::SetUp();
-		standin::files::Reset();
-		standin::hostui::Reset();
-		standin::jobs::Reset();
 		standin::registry::SetCurrentLibrary(TEST_LIBRARY);
 		hld::InitOS(_host.Get());
 	}

@@ -3,6 +3,7 @@
 // started.
 #pragma once
 
+#include "areas.h"
 #include "binding.h"
 #include "hostconsole.h"
 #include "memory.h"
@@ -19,8 +20,7 @@ protected:
 	{
 		HostInterfaces();
 		HostUnresolvedError();
-		ClearTraps();
-		console::Clear();
+		ResetAreas();
 		_before = memory::Live();
 	}
 

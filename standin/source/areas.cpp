@@ -1,0 +1,93 @@
+#include "areas.h"
+
+#include "dispatch.h"
+#include "documents.h"
+#include "files.h"
+#include "hostconsole.h"
+#include "hostui.h"
+#include "memory.h"
+#include "threads.h"
+
+namespace standin
+{
+
+void RegisterMemoryMethods();
+void RegisterBindingMethods();
+void RegisterLibraries();
+void RegisterValueMethods();
+void RegisterStringMethods();
+void RegisterClassicStringEntries();
+void RegisterContainerEntries();
+void RegisterDataTypeMethods();
+void RegisterEnumMethods();
+void RegisterWeakReferenceMethods();
+void RegisterSceneEntries();
+void RegisterDocumentEntries();
+void RegisterObjectEntries();
+void RegisterSelectionEntries();
+void RegisterRegistryEntries();
+void RegisterHostRegistryMethods();
+void RegisterConfigurationMethods();
+void RegisterFileEntries();
+void RegisterResourceEntries();
+void RegisterConsoleMethods();
+void RegisterHostUiEntries();
+void RegisterThreadMethods();
+void RegisterThreadEntries();
+void RegisterBitmapEntries();
+void RegisterDrawingEntries();
+
+namespace
+{
+
+void NoAllocationFailure()
+{
+	memory::FailAllocation(0);
+}
+
+} // namespace
+
+const std::vector<Area>& Areas()
+{
+	static const std::vector<Area> areas = {
+		// the host's core
+		{"memory", &RegisterMemoryMethods, nullptr, &NoAllocationFailure},
+		{"dispatch", nullptr, nullptr, &ClearTraps},
+		{"binding", &RegisterBindingMethods, nullptr, nullptr},
+		{"libraries", nullptr, &RegisterLibraries, nullptr},
+		// values
+		{"values", &RegisterValueMethods, nullptr, nullptr},
+		{"hoststrings", &RegisterStringMethods, nullptr, nullptr},
+		{"classicstrings", nullptr, &RegisterClassicStringEntries, nullptr},
+		{"containers", nullptr, &RegisterContainerEntries, nullptr},
+		{"datatypes", &RegisterDataTypeMethods, nullptr, nullptr},
+		{"enums", &RegisterEnumMethods, nullptr, nullptr},
+		{"weakrefs", &RegisterWeakReferenceMethods, nullptr, nullptr},
+		// the scene
+		{"scene", nullptr, &RegisterSceneEntries, nullptr},
+		{"documents", nullptr, &RegisterDocumentEntries, &documents::Reset},
+		{"objects", nullptr, &RegisterObjectEntries, nullptr},
+		{"selections", nullptr, &RegisterSelectionEntries, nullptr},
+		// services
+		{"registry", nullptr, &RegisterRegistryEntries, nullptr},
+		{"hostregistries", &RegisterHostRegistryMethods, nullptr, nullptr},
+		{"configuration", &RegisterConfigurationMethods, nullptr, nullptr},
+		{"files", nullptr, &RegisterFileEntries, &files::Reset},
+		{"resources", nullptr, &RegisterResourceEntries, nullptr},
+		{"hostconsole", &RegisterConsoleMethods, nullptr, &console::Clear},
+		{"hostui", nullptr, &RegisterHostUiEntries, &hostui::Reset},
+		{"threads", &RegisterThreadMethods, &RegisterThreadEntries, &jobs::Reset},
+		{"bitmaps", nullptr, &RegisterBitmapEntries, nullptr},
+		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
+	};
+	return areas;
+}
+
+void ResetAreas()
+{
+	for (const Area& area : Areas())
+		if (area.reset != nullptr)
+			area.reset();
+}
+
+} // namespace standin
