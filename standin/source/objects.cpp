@@ -477,10 +477,16 @@ void TouchDependenceList(BaseObject* self)
 			inputState->touched = true;
 }
 
+// Using an input takes in its pending change: whoever asks after the generator that touched it sees it unchanged,
+// so a second generator of the same input learns of the change only when it is marked.
 void Touch(BaseObject* self)
 {
-	if (ObjectState* state = StateOf(ObjectNode(self, "Touch")))
+	Node* node = ObjectNode(self, "Touch");
+	if (ObjectState* state = StateOf(node))
+	{
 		state->touched = true;
+		EndPass(node);
+	}
 }
 
 Bool ResizePoints(BaseObject* self, Int32 points)

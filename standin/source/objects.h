@@ -18,6 +18,9 @@ using ostrid::Int32;
 inline constexpr Int32 OBJECT_POLYGON = 5100;
 inline constexpr Int32 OBJECT_SPLINE = 5101;
 inline constexpr Int32 OBJECT_NULL = 5140;
+// Stands for the object its link 1001 names, placed by its own matrix; it has no geometry of its own.
+inline constexpr Int32 OBJECT_INSTANCE = 5126;
+inline constexpr Int32 INSTANCEOBJECT_LINK = 1001;
 
 // An object node of the type, with no tags; null when memory is short.
 scene::Node* NewObject(Int32 type);
@@ -26,7 +29,8 @@ void SetCache(scene::Node* object, scene::Node* cache);
 scene::Node* CacheOf(const scene::Node* object);
 // Everything in the object's hierarchy (children, caches) counts as unchanged from here on.
 void EndPass(scene::Node* object);
-// Whether a generator marked the object as used by it.
+// Whether a generator marked the object as used by it. Touching an object also ends its pending change, as a pass
+// does.
 bool IsTouched(const scene::Node* object);
 
 // The host's own hand on an object, for building and reading scenes; none of these calls a plug-in.
