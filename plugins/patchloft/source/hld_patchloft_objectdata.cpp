@@ -347,17 +347,26 @@ BaseObject* hld_patchloft_ObjectGenerator::GetVirtualObjects(BaseObject* op, Hie
 		ends[k] = patchloft::CurveEnds{patchloft::ToPatch(_curves[k].first), patchloft::ToPatch(_curves[k].last)};
 		reversed[k] = _curves[k].reversed;
 	}
-	if (!_directionsSettled || _junctionSkipChanged || _toleranceChanged || _cleanUpSwitchesChanged ||
-		_cleanUpTolerancesChanged)
-	{
-		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, reversed, _tolerance);
+	const auto checkDirections = [&] {
+		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, _tolerance);
 		_directionsSettled = _directionsSettled || check.ok;
 		reversed = check.reversed;
 		for (std::size_t k = 0; k < 4; ++k)
 			_curves[k].reversed = reversed[k];
-	}
+	};
+	const bool checked = !_directionsSettled || _junctionSkipChanged || _toleranceChanged || _cleanUpSwitchesChanged ||
+						 _cleanUpTolerancesChanged;
+	if (checked)
+		checkDirections();
 	if (_junctionSkip == 0 && !patchloft::CheckCurvesJunctions(ends, reversed, _tolerance).ok)
-		return Fail();
+	{
+		// The directions settled earlier no longer join the curves: one of them has been turned round since.
+		if (checked)
+			return Fail();
+		checkDirections();
+		if (!patchloft::CheckCurvesJunctions(ends, reversed, _tolerance).ok)
+			return Fail();
+	}
 
 	const std::optional<patchloft::PatchRows> rows = BuildRows();
 	if (!rows)

@@ -65,76 +65,46 @@ Vector Sample(const PatchCurve& curve, double t)
 
 } // namespace
 
-DirectionCheck CheckCurvesDirection(const std::array<CurveEnds, 4>& ends, std::array<bool, 4> reversed,
-	double tolerance)
+namespace
 {
+
+struct PairDirections
+{
+	EndsMet met = EndsMet::none;
+	std::array<bool, 2> reversed = {};
+};
+
+// The first case in `order` whose ends meet, and the reverse flags it gives the pair: a curve is reversed when it
+// meets its partner with the end other than the one at their shared corner (the last ends when `cornerAtLast`, else
+// the first). Every case sets both flags, so a pair settled before is settled afresh however it has been turned since;
+// no case clears both.
+PairDirections SettlePair(const CurveEnds& first, const CurveEnds& second, const std::array<EndsMet, 4>& order,
+	bool cornerAtLast, double tolerance)
+{
+	for (const EndsMet met : order)
+	{
+		const bool firstAtLast = met == EndsMet::lastFirst || met == EndsMet::lastLast;
+		const bool secondAtLast = met == EndsMet::firstLast || met == EndsMet::lastLast;
+		if (Meet(firstAtLast ? first.last : first.first, secondAtLast ? second.last : second.first, tolerance))
+			return {met, {firstAtLast != cornerAtLast, secondAtLast != cornerAtLast}};
+	}
+	return {};
+}
+
+} // namespace
+
+DirectionCheck CheckCurvesDirection(const std::array<CurveEnds, 4>& ends, double tolerance)
+{
+	// Curves 1 and 2 share the first corner, curves 3 and 4 the far one.
+	const PairDirections pair1 = SettlePair(ends[0], ends[1],
+		{EndsMet::firstFirst, EndsMet::firstLast, EndsMet::lastFirst, EndsMet::lastLast}, false, tolerance);
+	const PairDirections pair2 = SettlePair(ends[2], ends[3],
+		{EndsMet::lastLast, EndsMet::firstFirst, EndsMet::firstLast, EndsMet::lastFirst}, true, tolerance);
+
 	DirectionCheck check;
-
-	const CurveEnds& c1 = ends[0];
-	const CurveEnds& c2 = ends[1];
-	if (Meet(c1.first, c2.first, tolerance))
-	{
-		reversed[0] = false;
-		reversed[1] = false;
-		check.pairs[0] = EndsMet::firstFirst;
-	}
-	else if (Meet(c1.first, c2.last, tolerance))
-	{
-		reversed[1] = true;
-		check.pairs[0] = EndsMet::firstLast;
-	}
-	else if (Meet(c1.last, c2.first, tolerance))
-	{
-		reversed[0] = true;
-		check.pairs[0] = EndsMet::lastFirst;
-	}
-	else if (Meet(c1.last, c2.last, tolerance))
-	{
-		reversed[0] = true;
-		reversed[1] = true;
-		check.pairs[0] = EndsMet::lastLast;
-	}
-	else
-	{
-		reversed[0] = false;
-		reversed[1] = false;
-		check.pairs[0] = EndsMet::none;
-	}
-
-	// Curves 3 and 4 meet at the far corner, so their unreversed case is last to last.
-	const CurveEnds& c3 = ends[2];
-	const CurveEnds& c4 = ends[3];
-	if (Meet(c3.last, c4.last, tolerance))
-	{
-		reversed[2] = false;
-		reversed[3] = false;
-		check.pairs[1] = EndsMet::lastLast;
-	}
-	else if (Meet(c3.first, c4.first, tolerance))
-	{
-		reversed[2] = true;
-		reversed[3] = true;
-		check.pairs[1] = EndsMet::firstFirst;
-	}
-	else if (Meet(c3.first, c4.last, tolerance))
-	{
-		reversed[2] = true;
-		check.pairs[1] = EndsMet::firstLast;
-	}
-	else if (Meet(c3.last, c4.first, tolerance))
-	{
-		reversed[3] = true;
-		check.pairs[1] = EndsMet::lastFirst;
-	}
-	else
-	{
-		reversed[2] = false;
-		reversed[3] = false;
-		check.pairs[1] = EndsMet::none;
-	}
-
-	check.reversed = reversed;
-	check.ok = check.pairs[0] != EndsMet::none && check.pairs[1] != EndsMet::none;
+	check.pairs = {pair1.met, pair2.met};
+	check.reversed = {pair1.reversed[0], pair1.reversed[1], pair2.reversed[0], pair2.reversed[1]};
+	check.ok = pair1.met != EndsMet::none && pair2.met != EndsMet::none;
 	return check;
 }
 

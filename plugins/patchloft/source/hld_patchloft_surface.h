@@ -70,10 +70,9 @@ struct DirectionCheck
 
 // Settles the reverse flags of curves 1 and 2 from where they meet, then those of curves 3 and 4; both pairs are
 // always evaluated. Pair 1 tries first-first, first-last, last-first, last-last; pair 2 tries last-last,
-// first-first, first-last, last-first; the first case that meets wins. Some cases set only one curve's flag, so the
-// other keeps the value it arrives with in `reversed`; a pair with no meeting ends clears both its flags.
-DirectionCheck CheckCurvesDirection(const std::array<CurveEnds, 4>& ends, std::array<bool, 4> reversed,
-	double tolerance);
+// first-first, first-last, last-first; the first case that meets wins and sets both flags of its pair, whatever an
+// earlier check had set. A pair with no meeting ends clears both its flags.
+DirectionCheck CheckCurvesDirection(const std::array<CurveEnds, 4>& ends, double tolerance);
 
 struct JunctionCheck
 {

@@ -103,7 +103,7 @@ struct Patch
 
 Patch BuildFrom(const std::array<Sampler, 4>& samplers, std::int32_t cellsU, std::int32_t cellsV, double tolerance)
 {
-	const patchloft::DirectionCheck directions = patchloft::CheckCurvesDirection(EndsOf(samplers), {}, tolerance);
+	const patchloft::DirectionCheck directions = patchloft::CheckCurvesDirection(EndsOf(samplers), tolerance);
 	std::array<PatchCurve, 4> curves;
 	for (int k = 0; k < 4; ++k)
 		curves[k] = {samplers[k], directions.reversed[k]};
@@ -117,37 +117,28 @@ Patch BuildFrom(const std::array<Sampler, 4>& samplers, std::int32_t cellsU, std
 
 TEST(PatchDirectionTest, EachPairIsSettledByWhereItsCurvesMeet)
 {
-	// Flags named "kept" come in true or false to show that the case leaves them as they were.
+	// Every case gives both curves of its pair their flags: a check after the curves were turned round must not keep
+	// a flag an earlier check set.
 	struct Case
 	{
 		std::string name;
-		std::vector<int> drawnBackwards;  // curves whose ends are swapped
-		int movedAway;                    // a curve shifted far from the others, or -1
-		std::array<bool, 4> flagsBefore;
-		std::array<bool, 4> flagsAfter;
+		std::vector<int> drawnBackwards; // curves whose ends are swapped
+		int movedAway;                   // a curve shifted far from the others, or -1
+		std::array<bool, 4> flags;
 		EndsMet pair1;
 		EndsMet pair2;
 	};
 	const Case cases[] = {
-		{"square", {}, -1, {true, true, true, true}, {false, false, false, false}, EndsMet::firstFirst,
-			EndsMet::lastLast},
-		{"curve 2 backwards, curve 1 kept", {1}, -1, {true, false, true, true}, {true, true, false, false},
-			EndsMet::firstLast, EndsMet::lastLast},
-		{"curve 1 backwards, curve 2 kept", {0}, -1, {false, true, false, false}, {true, true, false, false},
-			EndsMet::lastFirst, EndsMet::lastLast},
-		{"curves 1 and 2 backwards", {0, 1}, -1, {false, false, false, false}, {true, true, false, false},
-			EndsMet::lastLast, EndsMet::lastLast},
-		{"curves 3 and 4 backwards", {2, 3}, -1, {false, false, false, false}, {false, false, true, true},
-			EndsMet::firstFirst, EndsMet::firstFirst},
-		{"curve 3 backwards, curve 4 kept", {2}, -1, {false, false, false, true}, {false, false, true, true},
-			EndsMet::firstFirst, EndsMet::firstLast},
-		{"curve 4 backwards, curve 3 kept", {3}, -1, {false, false, false, false}, {false, false, false, true},
-			EndsMet::firstFirst, EndsMet::lastFirst},
-		{"curve 4 backwards, curve 3 kept reversed", {3}, -1, {false, false, true, false}, {false, false, true, true},
-			EndsMet::firstFirst, EndsMet::lastFirst},
-		{"curve 2 apart", {}, 1, {true, true, true, true}, {false, false, false, false}, EndsMet::none,
-			EndsMet::lastLast},
-		{"curve 4 apart", {}, 3, {true, true, true, true}, {false, false, false, false}, EndsMet::firstFirst,
+		{"square", {}, -1, {false, false, false, false}, EndsMet::firstFirst, EndsMet::lastLast},
+		{"curve 2 backwards", {1}, -1, {false, true, false, false}, EndsMet::firstLast, EndsMet::lastLast},
+		{"curve 1 backwards", {0}, -1, {true, false, false, false}, EndsMet::lastFirst, EndsMet::lastLast},
+		{"curves 1 and 2 backwards", {0, 1}, -1, {true, true, false, false}, EndsMet::lastLast, EndsMet::lastLast},
+		{"curves 3 and 4 backwards", {2, 3}, -1, {false, false, true, true}, EndsMet::firstFirst, EndsMet::firstFirst},
+		{"curve 3 backwards", {2}, -1, {false, false, true, false}, EndsMet::firstFirst, EndsMet::firstLast},
+		{"curve 4 backwards", {3}, -1, {false, false, false, true}, EndsMet::firstFirst, EndsMet::lastFirst},
+		{"curves 1 and 4 backwards", {0, 3}, -1, {true, false, false, true}, EndsMet::lastFirst, EndsMet::lastFirst},
+		{"curve 2 apart", {}, 1, {false, false, false, false}, EndsMet::none, EndsMet::lastLast},
+		{"curve 4 apart, curve 3 backwards", {2}, 3, {false, false, false, false}, EndsMet::firstFirst,
 			EndsMet::none},
 	};
 	for (const Case& c : cases)
@@ -160,8 +151,8 @@ TEST(PatchDirectionTest, EachPairIsSettledByWhereItsCurvesMeet)
 			ends[c.movedAway].first.z += 10.0;
 			ends[c.movedAway].last.z += 10.0;
 		}
-		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, c.flagsBefore, 0.1);
-		EXPECT_EQ(check.reversed, c.flagsAfter) << c.name;
+		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, 0.1);
+		EXPECT_EQ(check.reversed, c.flags) << c.name;
 		EXPECT_EQ(check.pairs[0], c.pair1) << c.name;
 		EXPECT_EQ(check.pairs[1], c.pair2) << c.name;
 		EXPECT_EQ(check.ok, c.pair1 != EndsMet::none && c.pair2 != EndsMet::none) << c.name;
@@ -187,7 +178,7 @@ TEST(PatchDirectionTest, TheFirstCaseInOrderWinsWhenSeveralMeet)
 	for (const Case& c : cases)
 	{
 		const std::array<CurveEnds, 4> ends = {c.pairFirst, c.pairSecond, c.pairFirst, c.pairSecond};
-		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, {}, 0.1);
+		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, 0.1);
 		EXPECT_EQ(check.pairs[0], c.pair1) << c.name;
 		EXPECT_EQ(check.pairs[1], c.pair2) << c.name;
 	}
@@ -199,11 +190,11 @@ TEST(PatchDirectionTest, EndsMeetOnlyWhenCloserThanTheTolerance)
 	std::array<CurveEnds, 4> ends = SquareEnds();
 	ends[1].first.x = -0.5;
 	ends[1].last.x = -0.5;
-	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, {}, 0.5).pairs[0], EndsMet::none);
-	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, {}, 0.5000001).pairs[0], EndsMet::firstFirst);
-	EXPECT_EQ(patchloft::CheckCurvesDirection(SquareEnds(), {}, 0.0).pairs[0], EndsMet::none);
+	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, 0.5).pairs[0], EndsMet::none);
+	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, 0.5000001).pairs[0], EndsMet::firstFirst);
+	EXPECT_EQ(patchloft::CheckCurvesDirection(SquareEnds(), 0.0).pairs[0], EndsMet::none);
 	EXPECT_FALSE(
-		patchloft::CheckCurvesDirection(SquareEnds(), {}, std::numeric_limits<double>::quiet_NaN()).ok);
+		patchloft::CheckCurvesDirection(SquareEnds(), std::numeric_limits<double>::quiet_NaN()).ok);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -249,7 +240,7 @@ TEST(PatchJunctionTest, ReversedCurvesJoinAtTheirOtherEnds)
 	EXPECT_EQ(unsettled.joined, (std::array<bool, 4>{false, false, false, true}));
 	EXPECT_FALSE(unsettled.ok);
 
-	const patchloft::DirectionCheck directions = patchloft::CheckCurvesDirection(ends, {}, 0.1);
+	const patchloft::DirectionCheck directions = patchloft::CheckCurvesDirection(ends, 0.1);
 	ASSERT_TRUE(directions.ok);
 	EXPECT_TRUE(patchloft::CheckCurvesJunctions(ends, directions.reversed, 0.1).ok);
 }
