@@ -152,7 +152,9 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::FillCurveData(CurveData& cur
 	curve.ownsSpline = false;
 	if (curve.realSpline == nullptr)
 		return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
-	curve.matrix = _childMode ? curve.input->GetMl() : curve.input->GetMg();
+	// The patch lies in the generator's space: a child's own matrix places it there already, a linked curve's global
+	// one is taken relative to wherever the generator lies.
+	curve.matrix = _childMode ? curve.input->GetMl() : ~op->GetMg() * curve.input->GetMg();
 	curve.input->Touch();
 	return {};
 }
@@ -196,11 +198,11 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::FillLocalMembers(const BaseC
 		curve.realSpline = cleaned.value;
 		curve.ownsSpline = true;
 	}
+	// The checks measure the ends where the patch samples the curves.
 	for (CurveData& curve : _curves)
 	{
-		const Matrix64 global = curve.input->GetMg();
-		curve.first = global * curve.realSpline->GetSplinePoint(0.0, 0);
-		curve.last = global * curve.realSpline->GetSplinePoint(1.0, 0);
+		curve.first = curve.matrix * curve.realSpline->GetSplinePoint(0.0, 0);
+		curve.last = curve.matrix * curve.realSpline->GetSplinePoint(1.0, 0);
 	}
 	return {};
 }
