@@ -134,7 +134,8 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::FillCurveData(CurveData& cur
 		return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
 	if (!_childMode)
 	{
-		const ostrid::Result<void> added = AddCurveToPatchloftSceneHookBC(curve.input, op);
+		const PatchloftRegistryLock lock;
+		const ostrid::Result<void> added = AddCurveToPatchloftSceneHookBC(lock, curve.input, op, _document);
 		if (added.IsError())
 			return added;
 	}
@@ -209,17 +210,19 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::FillLocalMembers(const BaseC
 
 ostrid::Result<void> hld_patchloft_ObjectGenerator::MarkGeneratorsSharingChangedCurves(BaseObject* op)
 {
+	const PatchloftRegistryLock lock;
 	for (const CurveData& curve : _curves)
 	{
 		if (curve.input->GetHDirty(HDIRTYFLAGS_ALL) == 0)
 			continue;
-		const ostrid::Result<BaseContainer*> generators = RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(curve.input);
+		const ostrid::Result<BaseContainer*> generators =
+			RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(lock, curve.input, _document);
 		if (generators.IsError())
 			return {generators.error};
 		// No generator has registered the curve yet (this one is about to be the first): nobody else to tell.
 		if (generators.value == nullptr)
 			continue;
-		const ostrid::Result<void> marked = SetDirtyAffectedGenerators(generators.value, _document, op);
+		const ostrid::Result<void> marked = SetDirtyAffectedGenerators(lock, generators.value, _document, op);
 		if (marked.IsError())
 			return marked;
 	}

@@ -11,7 +11,9 @@
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
 
+#include <atomic>
 #include <new>
+#include <thread>
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 OSTRID_UNIT_USES("ostrid/interfaces.h",
@@ -39,15 +41,17 @@ ostrid::Int32 GeneratorsId(ostrid::Int32 i)
 }
 
 // The index of the first curve entry that resolves to the curve; -1 for none.
-ostrid::Int32 FindCurve(const BaseContainer& registry, BaseObject* curve, const BaseDocument* active)
+ostrid::Int32 FindCurve(const BaseContainer& registry, BaseObject* curve, const BaseDocument* document)
 {
 	const ostrid::Int32 count = registry.GetInt32(COUNT);
 	for (ostrid::Int32 i = 0; i < count; ++i)
-		if (registry.GetLink(CurveLinkId(i), active) == curve)
+		if (registry.GetLink(CurveLinkId(i), document) == curve)
 			return i;
 	return -1;
 }
 
+// Held for a few container calls at a time, so waiting spins rather than sleeps.
+std::atomic_flag g_registryHeld = ATOMIC_FLAG_INIT;
 
 } // namespace
 
@@ -84,7 +88,18 @@ ostrid::Bool hld_patchloft_SceneHook::CopyTo(NodeData* destination, const GeList
 	return copied;
 }
 
-ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC()
+PatchloftRegistryLock::PatchloftRegistryLock()
+{
+	while (g_registryHeld.test_and_set(std::memory_order_acquire))
+		std::this_thread::yield();
+}
+
+PatchloftRegistryLock::~PatchloftRegistryLock()
+{
+	g_registryHeld.clear(std::memory_order_release);
+}
+
+ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC(const PatchloftRegistryLock&)
 {
 	HostPlugin* plugin = FindPlugin(hld_patchloft_SceneHook::PLUGIN_ID, PLUGINTYPE_SCENEHOOK);
 	if (plugin == nullptr)
@@ -92,17 +107,17 @@ ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC()
 	return {nullptr, plugin->GetDataInstance()};
 }
 
-ostrid::Result<void> AddCurveToPatchloftSceneHookBC(BaseObject* curve, BaseObject* generator)
+ostrid::Result<void> AddCurveToPatchloftSceneHookBC(const PatchloftRegistryLock& lock, BaseObject* curve,
+													BaseObject* generator, const BaseDocument* document)
 {
-	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC();
+	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC(lock);
 	if (found.IsError())
 		return {found.error};
 	BaseContainer* registry = found.value;
 	if (registry == nullptr)
 		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
-	const BaseDocument* active = GetActiveDocument();
 	const ostrid::Int32 count = registry->GetInt32(COUNT);
-	const ostrid::Int32 i = FindCurve(*registry, curve, active);
+	const ostrid::Int32 i = FindCurve(*registry, curve, document);
 	if (i < 0)
 	{
 		registry->SetLink(CurveLinkId(count), curve);
@@ -118,26 +133,28 @@ ostrid::Result<void> AddCurveToPatchloftSceneHookBC(BaseObject* curve, BaseObjec
 		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
 	const ostrid::Int32 m = generators->GetInt32(COUNT);
 	for (ostrid::Int32 k = 0; k < m; ++k)
-		if (generators->GetLink(FIRST_GENERATOR + k, active) == generator)
+		if (generators->GetLink(FIRST_GENERATOR + k, document) == generator)
 			return {};
 	generators->SetLink(FIRST_GENERATOR + m, generator);
 	generators->SetInt32(COUNT, m + 1);
 	return {};
 }
 
-ostrid::Result<BaseContainer*> RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(BaseObject* curve)
+ostrid::Result<BaseContainer*> RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(const PatchloftRegistryLock& lock,
+																				   BaseObject* curve,
+																				   const BaseDocument* document)
 {
-	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC();
+	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC(lock);
 	if (found.IsError())
 		return {found.error};
 	if (found.value == nullptr || curve == nullptr)
 		return {};
-	const ostrid::Int32 i = FindCurve(*found.value, curve, GetActiveDocument());
+	const ostrid::Int32 i = FindCurve(*found.value, curve, document);
 	return {nullptr, i < 0 ? nullptr : found.value->GetContainerInstance(GeneratorsId(i))};
 }
 
-ostrid::Result<void> SetDirtyAffectedGenerators(const BaseContainer* generators, const BaseDocument* document,
-												BaseObject* generator)
+ostrid::Result<void> SetDirtyAffectedGenerators(const PatchloftRegistryLock&, const BaseContainer* generators,
+												const BaseDocument* document, BaseObject* generator)
 {
 	if (generators == nullptr || generator == nullptr)
 		return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT)};

@@ -14,6 +14,9 @@
 #include "memory.h"
 #include "values.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -89,9 +92,10 @@ protected:
 };
 
 // The generators recorded for a curve, in order; empty when the curve has no entry.
-std::vector<BaseObject*> GeneratorsOf(BaseObject* curve, const BaseDocument* document)
+std::vector<BaseObject*> GeneratorsOf(const PatchloftRegistryLock& lock, BaseObject* curve,
+									  const BaseDocument* document)
 {
-	const ostrid::Result<BaseContainer*> found = RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(curve);
+	const ostrid::Result<BaseContainer*> found = RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(lock, curve, document);
 	EXPECT_FALSE(found.IsError());
 	std::vector<BaseObject*> generators;
 	if (found.IsError() || found.value == nullptr)
@@ -104,10 +108,11 @@ std::vector<BaseObject*> GeneratorsOf(BaseObject* curve, const BaseDocument* doc
 
 TEST_F(PatchloftTest, RegistryIsMissingWithoutTheSceneHook)
 {
-	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC();
+	const PatchloftRegistryLock lock;
+	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC(lock);
 	ASSERT_TRUE(found.IsError());
 	EXPECT_EQ(KindOf(found.error), NULL_POINTER);
-	EXPECT_TRUE(AddCurveToPatchloftSceneHookBC(nullptr, nullptr).IsError());
+	EXPECT_TRUE(AddCurveToPatchloftSceneHookBC(lock, nullptr, nullptr, Document()).IsError());
 }
 
 TEST_F(PatchloftTest, RegistryRecordsEachPairOnceAndAnswersTheGeneratorsOfACurve)
@@ -118,18 +123,20 @@ TEST_F(PatchloftTest, RegistryRecordsEachPairOnceAndAnswersTheGeneratorsOfACurve
 	BaseObject* first = InDocument();
 	BaseObject* second = InDocument();
 
-	EXPECT_TRUE(GeneratorsOf(curve, Document()).empty()) << "nothing recorded yet";
-	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(curve, first).IsError());
-	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(curve, first).IsError());
-	EXPECT_EQ(GeneratorsOf(curve, Document()), std::vector<BaseObject*>{first}) << "a second add records nothing";
+	const PatchloftRegistryLock lock;
+	EXPECT_TRUE(GeneratorsOf(lock, curve, Document()).empty()) << "nothing recorded yet";
+	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(lock, curve, first, Document()).IsError());
+	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(lock, curve, first, Document()).IsError());
+	EXPECT_EQ(GeneratorsOf(lock, curve, Document()), std::vector<BaseObject*>{first}) << "a second add records nothing";
 
-	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(curve, second).IsError());
-	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(other, second).IsError());
-	EXPECT_EQ(GeneratorsOf(curve, Document()), (std::vector<BaseObject*>{first, second}));
-	EXPECT_EQ(GeneratorsOf(other, Document()), std::vector<BaseObject*>{second});
-	EXPECT_EQ(RetrievePatchloftSceneHookBC().value->GetInt32(0), 2) << "one entry per curve";
+	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(lock, curve, second, Document()).IsError());
+	ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(lock, other, second, Document()).IsError());
+	EXPECT_EQ(GeneratorsOf(lock, curve, Document()), (std::vector<BaseObject*>{first, second}));
+	EXPECT_EQ(GeneratorsOf(lock, other, Document()), std::vector<BaseObject*>{second});
+	EXPECT_EQ(RetrievePatchloftSceneHookBC(lock).value->GetInt32(0), 2) << "one entry per curve";
 
-	const ostrid::Result<BaseContainer*> none = RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(nullptr);
+	const ostrid::Result<BaseContainer*> none =
+		RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(lock, nullptr, Document());
 	EXPECT_FALSE(none.IsError());
 	EXPECT_EQ(none.value, nullptr);
 }
@@ -141,21 +148,40 @@ TEST_F(PatchloftTest, MarkingDirtySkipsTheCallerAndLinksThatNoLongerResolve)
 	BaseObject* caller = InDocument();
 	BaseObject* deleted = InDocument();
 	BaseObject* other = InDocument();
+	const PatchloftRegistryLock lock;
 	for (BaseObject* generator : {caller, deleted, other})
-		ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(curve, generator).IsError());
+		ASSERT_FALSE(AddCurveToPatchloftSceneHookBC(lock, curve, generator, Document()).IsError());
 	BaseObject::Free(deleted);
 
 	caller->IsDirty(DIRTYFLAGS_DATA);
 	other->IsDirty(DIRTYFLAGS_DATA);
-	const ostrid::Result<BaseContainer*> generators = RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(curve);
+	const ostrid::Result<BaseContainer*> generators =
+		RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(lock, curve, Document());
 	ASSERT_NE(generators.value, nullptr);
-	EXPECT_FALSE(SetDirtyAffectedGenerators(generators.value, Document(), caller).IsError());
+	EXPECT_FALSE(SetDirtyAffectedGenerators(lock, generators.value, Document(), caller).IsError());
 	EXPECT_FALSE(caller->IsDirty(DIRTYFLAGS_DATA));
 	EXPECT_TRUE(other->IsDirty(DIRTYFLAGS_DATA));
 
-	const ostrid::Result<void> missing = SetDirtyAffectedGenerators(nullptr, Document(), caller);
+	const ostrid::Result<void> missing = SetDirtyAffectedGenerators(lock, nullptr, Document(), caller);
 	ASSERT_TRUE(missing.IsError());
 	EXPECT_EQ(KindOf(missing.error), ILLEGAL_ARGUMENT);
+}
+
+TEST(PatchloftRegistryLockTest, ASecondHolderWaitsUntilTheFirstLetsGo)
+{
+	std::atomic<bool> entered{false};
+	std::thread other;
+	{
+		const PatchloftRegistryLock lock;
+		other = std::thread([&entered] {
+			const PatchloftRegistryLock second;
+			entered = true;
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_FALSE(entered);
+	}
+	other.join();
+	EXPECT_TRUE(entered);
 }
 
 TEST_F(PatchloftTest, CleanUpKeepsPointsFartherThanTheDistanceFromTheLastKept)
@@ -304,6 +330,42 @@ TEST_F(GeneratorTest, EveryFailedAllocationGivesANullObjectAndLeavesNothingBehin
 	}
 	EXPECT_GT(allocations, 0);
 	EXPECT_GT(failures, 0);
+}
+
+TEST_F(GeneratorTest, AGeneratorOfADocumentThatIsNotActiveFindsItsCurvesInTheRegistry)
+{
+	RegisterHook();
+	BaseDocument* other = BaseDocument::Alloc();
+	BaseObject* op = BaseObject::Alloc(Onull);
+	other->InsertObject(op, nullptr, nullptr);
+	hld_patchloft_ObjectGenerator generator;
+	ASSERT_TRUE(generator.Init(op));
+	BaseContainer* data = op->GetDataInstance();
+	data->SetInt32(hld_patchloft_ObjectGenerator::CELLS_U, 1);
+	data->SetInt32(hld_patchloft_ObjectGenerator::CELLS_V, 1);
+	const std::vector<Vector64> edges[] = {
+		{{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {1, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}};
+	for (Int32 k = 0; k < 4; ++k)
+	{
+		SplineObject* edge = SplineObject::Alloc(2, SPLINETYPE_LINEAR);
+		std::copy(edges[k].begin(), edges[k].end(), edge->GetPointW());
+		other->InsertObject(edge, nullptr, nullptr);
+		data->SetLink(hld_patchloft_ObjectGenerator::LINK + k, edge);
+	}
+	for (int rebuild = 0; rebuild < 3; ++rebuild)
+	{
+		standin::documents::Hierarchy hierarchy;
+		BaseObject* patch = generator.GetVirtualObjects(op, hierarchy.Get());
+		ASSERT_NE(patch, nullptr);
+		EXPECT_EQ(patch->GetType(), Opolygon);
+		BaseObject::Free(patch);
+	}
+	{
+		const PatchloftRegistryLock lock;
+		EXPECT_EQ(RetrievePatchloftSceneHookBC(lock).value->GetInt32(0), 4) << "one entry per curve however often it "
+																			  "rebuilds";
+	}
+	BaseDocument::Free(other);
 }
 
 } // namespace
