@@ -6,13 +6,12 @@
 #include "hld_baseobject.h"
 #include "hld_general.h"
 #include "hld_listnode.h"
-#include "hld_patchloft_helpers.h"
 #include "ostrid/console.h"
+#include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
 
 #include <atomic>
-#include <new>
 #include <thread>
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
@@ -57,9 +56,7 @@ std::atomic_flag g_registryHeld = ATOMIC_FLAG_INIT;
 
 NodeData* hld_patchloft_SceneHook::Alloc()
 {
-	void* block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(hld_patchloft_SceneHook)),
-													 ALLOCATION);
-	return block != nullptr ? new (block) hld_patchloft_SceneHook : nullptr;
+	return NewNodeData<hld_patchloft_SceneHook>(ALLOCATION);
 }
 
 ostrid::Bool hld_patchloft_SceneHook::Init(GeListNode*)
@@ -103,7 +100,7 @@ ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC(const PatchloftRegis
 {
 	HostPlugin* plugin = FindPlugin(hld_patchloft_SceneHook::PLUGIN_ID, PLUGINTYPE_SCENEHOOK);
 	if (plugin == nullptr)
-		return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, SCENEHOOKDATA, __LINE__)};
 	return {nullptr, plugin->GetDataInstance()};
 }
 
@@ -111,11 +108,10 @@ ostrid::Result<void> AddCurveToPatchloftSceneHookBC(const PatchloftRegistryLock&
 													BaseObject* generator, const BaseDocument* document)
 {
 	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC(lock);
-	if (found.IsError())
-		return {found.error};
+	OSTRID_RETURN_ON_ERROR(found);
 	BaseContainer* registry = found.value;
 	if (registry == nullptr)
-		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
+		return {ostrid::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
 	const ostrid::Int32 count = registry->GetInt32(COUNT);
 	const ostrid::Int32 i = FindCurve(*registry, curve, document);
 	if (i < 0)
@@ -130,7 +126,7 @@ ostrid::Result<void> AddCurveToPatchloftSceneHookBC(const PatchloftRegistryLock&
 	}
 	BaseContainer* generators = registry->GetContainerInstance(GeneratorsId(i));
 	if (generators == nullptr)
-		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
+		return {ostrid::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
 	const ostrid::Int32 m = generators->GetInt32(COUNT);
 	for (ostrid::Int32 k = 0; k < m; ++k)
 		if (generators->GetLink(FIRST_GENERATOR + k, document) == generator)
@@ -145,8 +141,7 @@ ostrid::Result<BaseContainer*> RetrieveAffectedGeneratorsFromPatchloftSceneHookB
 																				   const BaseDocument* document)
 {
 	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC(lock);
-	if (found.IsError())
-		return {found.error};
+	OSTRID_RETURN_ON_ERROR(found);
 	if (found.value == nullptr || curve == nullptr)
 		return {};
 	const ostrid::Int32 i = FindCurve(*found.value, curve, document);
@@ -157,7 +152,7 @@ ostrid::Result<void> SetDirtyAffectedGenerators(const PatchloftRegistryLock&, co
 												const BaseDocument* document, BaseObject* generator)
 {
 	if (generators == nullptr || generator == nullptr)
-		return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT)};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT, SCENEHOOKDATA, __LINE__)};
 	BrowseContainer entries(generators);
 	ostrid::Int32 id = 0;
 	GeData* value = nullptr;
@@ -167,7 +162,7 @@ ostrid::Result<void> SetDirtyAffectedGenerators(const PatchloftRegistryLock&, co
 			continue;
 		BaseLink* link = value != nullptr ? value->GetBaseLink() : nullptr;
 		if (link == nullptr)
-			return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+			return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, SCENEHOOKDATA, __LINE__)};
 		auto* other = static_cast<BaseObject*>(link->GetLink(document));
 		if (other != nullptr && other != generator)
 			other->SetDirty(ALL_DIRTY);
