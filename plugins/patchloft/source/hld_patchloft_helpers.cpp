@@ -126,8 +126,7 @@ ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchBou
 					polygons[cell.first + k] = CPolygon{polygon.a, polygon.b, polygon.c, polygon.d};
 					if (uvw == nullptr)
 						continue;
-					const PolygonUV corners = PolygonUVs(size, polygon, places);
-					UVWTag::Set(uvw, cell.first + k, UVWStruct{corners.a, corners.b, corners.c, corners.d});
+					UVWTag::Set(uvw, cell.first + k, PolygonUVs<UVWStruct>(size, polygon, places));
 				}
 			}
 		}

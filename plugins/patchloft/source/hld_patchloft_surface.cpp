@@ -103,12 +103,14 @@ void PatchPoints(const PatchBoundary& boundary, Int32 i, Int32 first, Int32 coun
 {
 	const GridSize size = boundary.size;
 	const Float64 u = Fraction(i, size.rows - 1);
-	const Vector64& alongU1 = boundary.curve1[i];
-	const Vector64& alongU3 = boundary.curve3[i];
-	const Vector64& p00 = boundary.curve1[0];
-	const Vector64& p10 = boundary.curve1[size.rows - 1];
-	const Vector64& p01 = boundary.curve3[0];
-	const Vector64& p11 = boundary.curve3[size.rows - 1];
+	// Copies, not references into the samples: `out` may lie anywhere, and values of the row's own let the loop keep
+	// what does not change along the row.
+	const Vector64 alongU1 = boundary.curve1[i];
+	const Vector64 alongU3 = boundary.curve3[i];
+	const Vector64 p00 = boundary.curve1[0];
+	const Vector64 p10 = boundary.curve1[size.rows - 1];
+	const Vector64 p01 = boundary.curve3[0];
+	const Vector64 p11 = boundary.curve3[size.rows - 1];
 	for (Int32 j = first; j < first + count; ++j)
 	{
 		const Float64 v = Fraction(j, size.columns - 1);
@@ -125,49 +127,6 @@ std::optional<PolygonLayout> LayoutForPolygonCount(GridSize size, Int32 polygonC
 	if (polygonCount >= 2 * cells)
 		return PolygonLayout::triangles;
 	return std::nullopt;
-}
-
-CellPolygons PolygonsOfCell(GridSize size, Int32 i, Int32 j, bool flip, PolygonLayout layout)
-{
-	const Int32 a = j + i * size.columns;
-	const Int32 b = j + (i + 1) * size.columns;
-	const Int32 cell = j + i * (size.columns - 1);
-
-	CellPolygons cellPolygons;
-	if (layout == PolygonLayout::quads)
-	{
-		cellPolygons.first = cell;
-		cellPolygons.count = 1;
-		cellPolygons.polygons[0] = flip ? Polygon{a, a + 1, b + 1, b} : Polygon{a, b, b + 1, a + 1};
-	}
-	else
-	{
-		cellPolygons.first = 2 * cell;
-		cellPolygons.count = 2;
-		cellPolygons.polygons[0] = flip ? Polygon{a, b + 1, b, b} : Polygon{a, b, b + 1, b + 1};
-		cellPolygons.polygons[1] = flip ? Polygon{a, a + 1, b + 1, b + 1} : Polygon{a, b + 1, a + 1, a + 1};
-	}
-	return cellPolygons;
-}
-
-CellPlaces PlacesOfCell(GridSize size, Int32 i, Int32 j)
-{
-	return {{Fraction(i, size.rows - 1), Fraction(i + 1, size.rows - 1)},
-			{Fraction(j, size.columns - 1), Fraction(j + 1, size.columns - 1)}};
-}
-
-PolygonUV PolygonUVs(GridSize size, const Polygon& polygon, const CellPlaces& places)
-{
-	// The corners follow their points rather than their places in the polygon: with flip the points come in the
-	// other order, and fixed corner UVs would transpose the texture in every cell. Every polygon of a cell starts at
-	// the cell's first point, so a corner's offset from it says which row and column of the cell it lies in.
-	const auto uv = [&](Int32 point) {
-		const Int32 offset = point - polygon.a;
-		const Int32 down = offset >= size.columns ? 1 : 0;
-		return Vector64{places.u[down], places.v[offset - down * size.columns], 0.0};
-	};
-	const bool triangle = polygon.c == polygon.d;
-	return {uv(polygon.a), uv(polygon.b), uv(polygon.c), triangle ? Vector64{} : uv(polygon.d)};
 }
 
 } // namespace patchloft

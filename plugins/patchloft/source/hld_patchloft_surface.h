@@ -153,7 +153,28 @@ struct CellPolygons
 
 // The polygons of the cell whose first corner is point (i, j), for i < rows − 1 and j < columns − 1; each starts at
 // that corner. Without flip the quad runs (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1); flip reverses that order.
-CellPolygons PolygonsOfCell(GridSize size, Int32 i, Int32 j, bool flip, PolygonLayout layout);
+inline CellPolygons PolygonsOfCell(GridSize size, Int32 i, Int32 j, bool flip, PolygonLayout layout)
+{
+	const Int32 a = j + i * size.columns;
+	const Int32 b = j + (i + 1) * size.columns;
+	const Int32 cell = j + i * (size.columns - 1);
+
+	CellPolygons cellPolygons;
+	if (layout == PolygonLayout::quads)
+	{
+		cellPolygons.first = cell;
+		cellPolygons.count = 1;
+		cellPolygons.polygons[0] = flip ? Polygon{a, a + 1, b + 1, b} : Polygon{a, b, b + 1, a + 1};
+	}
+	else
+	{
+		cellPolygons.first = 2 * cell;
+		cellPolygons.count = 2;
+		cellPolygons.polygons[0] = flip ? Polygon{a, b + 1, b, b} : Polygon{a, b, b + 1, b + 1};
+		cellPolygons.polygons[1] = flip ? Polygon{a, a + 1, b + 1, b + 1} : Polygon{a, b + 1, a + 1, a + 1};
+	}
+	return cellPolygons;
+}
 
 // The places of a cell's two rows (u) and two columns (v).
 struct CellPlaces
@@ -161,10 +182,29 @@ struct CellPlaces
 	std::array<Float64, 2> u = {};
 	std::array<Float64, 2> v = {};
 };
-CellPlaces PlacesOfCell(GridSize size, Int32 i, Int32 j);
+
+inline CellPlaces PlacesOfCell(GridSize size, Int32 i, Int32 j)
+{
+	return {{Fraction(i, size.rows - 1), Fraction(i + 1, size.rows - 1)},
+			{Fraction(j, size.columns - 1), Fraction(j + 1, size.columns - 1)}};
+}
 
 // The UV corners of one of the cell's polygons. Each corner takes the UV (u, v, 0) of the point it names, so a point
 // shared by several polygons has one UV in every orientation; the repeated fourth corner of a triangle gets zero.
-PolygonUV PolygonUVs(GridSize size, const Polygon& polygon, const CellPlaces& places);
+// Made straight as any record of four corners a to d, such as the host's, so that no copy stands between.
+template <typename Record = PolygonUV>
+Record PolygonUVs(GridSize size, const Polygon& polygon, const CellPlaces& places)
+{
+	// The corners follow their points rather than their places in the polygon: with flip the points come in the
+	// other order, and fixed corner UVs would transpose the texture in every cell. Every polygon of a cell starts at
+	// the cell's first point, so a corner's offset from it says which row and column of the cell it lies in.
+	const auto uv = [&](Int32 point) {
+		const Int32 offset = point - polygon.a;
+		const Int32 down = offset >= size.columns ? 1 : 0;
+		return Vector64{places.u[down], places.v[offset - down * size.columns], 0.0};
+	};
+	const bool triangle = polygon.c == polygon.d;
+	return {uv(polygon.a), uv(polygon.b), uv(polygon.c), triangle ? Vector64{} : uv(polygon.d)};
+}
 
 } // namespace patchloft
