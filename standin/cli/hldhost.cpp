@@ -223,7 +223,8 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 	evaluation::Evaluator evaluator(document);
 	scenefile::Builder builder(evaluator, document);
 	std::string error;
-	bool ok = builder.Build(file.value("objects", nlohmann::json::array()), &error);
+	bool ok = builder.Build(file.value("objects", nlohmann::json::array()), &error,
+							file.value("otherDocument", nlohmann::json::array()));
 	const nlohmann::json stepList = file.value("steps", nlohmann::json::array({"evaluate"}));
 	int number = 0;
 	for (const nlohmann::json& step : stepList)
@@ -235,7 +236,7 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 		if (step == "evaluate" || (step.is_object() && step.contains("evaluate")))
 		{
 			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
-			*last = results::Collect(document, outcomes);
+			*last = results::Collect(evaluator.Documents(), outcomes);
 			record["evaluate"] = results::ToJson(*last);
 		}
 		else if (step.is_object() && step.contains("set"))

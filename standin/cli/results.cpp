@@ -121,14 +121,15 @@ void CollectBelow(Node* first, const std::multimap<const Node*, const evaluation
 
 } // namespace
 
-std::vector<Entry> Collect(Node* document, const std::vector<evaluation::Outcome>& outcomes)
+std::vector<Entry> Collect(const std::vector<Node*>& documents, const std::vector<evaluation::Outcome>& outcomes)
 {
 	// Generators reach the pass before their deformed copies, so the order within one object is kept.
 	std::multimap<const Node*, const evaluation::Outcome*> byObject;
 	for (const evaluation::Outcome& outcome : outcomes)
 		byObject.emplace(outcome.object, &outcome);
 	std::vector<Entry> entries;
-	CollectBelow(scene::FirstChildOf(scene::ObjectHead(document)), byObject, &entries);
+	for (Node* document : documents)
+		CollectBelow(scene::FirstChildOf(scene::ObjectHead(document)), byObject, &entries);
 	return entries;
 }
 

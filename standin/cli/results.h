@@ -23,7 +23,9 @@ struct Entry
 	std::vector<std::array<double, 3>> worldPoints;
 };
 
-std::vector<Entry> Collect(scene::Node* document, const std::vector<evaluation::Outcome>& outcomes);
+// The documents' entries, one document after the other.
+std::vector<Entry> Collect(const std::vector<scene::Node*>& documents,
+						   const std::vector<evaluation::Outcome>& outcomes);
 
 nlohmann::ordered_json ToJson(const std::vector<Entry>& entries);
 std::string ToObj(const std::vector<Entry>& entries);

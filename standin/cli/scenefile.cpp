@@ -135,17 +135,36 @@ Node* Builder::Find(const std::string& name) const
 	return found != _byName.end() ? found->second : nullptr;
 }
 
-bool Builder::Build(const json& objects, std::string* error)
+Builder::~Builder()
 {
-	if (!objects.is_array())
+	Clear();
+	scene::FreeNode(_otherDocument);
+}
+
+bool Builder::Build(const json& objects, std::string* error, const json& otherDocument)
+{
+	if (!objects.is_array() || !otherDocument.is_array())
 	{
-		*error = "\"objects\" is not a list";
+		*error = "\"objects\" and \"otherDocument\" are lists";
 		return false;
 	}
-	Node* previous = nullptr;
-	for (const json& spec : objects)
-		if ((previous = BuildObject(spec, nullptr, previous, error)) == nullptr)
+	if (!otherDocument.empty() && _otherDocument == nullptr)
+	{
+		_otherDocument = scene::NewDocument();
+		if (_otherDocument == nullptr)
+		{
+			*error = "out of memory";
 			return false;
+		}
+		_evaluator.AddDocument(_otherDocument);
+	}
+	for (auto [list, document] : {std::pair{&objects, _document}, {&otherDocument, _otherDocument}})
+	{
+		Node* previous = nullptr;
+		for (const json& spec : *list)
+			if ((previous = BuildObject(spec, scene::ObjectHead(document), previous, error)) == nullptr)
+				return false;
+	}
 	for (const auto& [object, id, value] : _links)
 		if (!SetParameter(object, id, value, error))
 			return false;
@@ -168,7 +187,7 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, st
 	}
 	const json& type = spec["type"];
 	static const std::map<std::string, Int32> builtIn = {
-		{"null", Onull}, {"polygon", Opolygon}, {"spline", objects::OBJECT_SPLINE}};
+		{"null", Onull}, {"polygon", Opolygon}, {"spline", objects::OBJECT_SPLINE}, {"instance", OBJECT_INSTANCE}};
 	Node* object = nullptr;
 	if (type.is_string() && builtIn.contains(type.get<std::string>()))
 		object = objects::NewObject(builtIn.at(type.get<std::string>()));
@@ -183,7 +202,7 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, st
 	}
 	else
 	{
-		*error = name + ": the type is a plug-in id, \"null\", \"polygon\" or \"spline\"";
+		*error = name + ": the type is a plug-in id, \"null\", \"polygon\", \"spline\" or \"instance\"";
 		return nullptr;
 	}
 	if (object == nullptr)
@@ -195,7 +214,7 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, st
 	if (predecessor != nullptr)
 		scene::PlaceNode(object, nullptr, predecessor);
 	else
-		scene::PlaceNode(object, parent != nullptr ? parent : scene::ObjectHead(_document), nullptr);
+		scene::PlaceNode(object, parent, nullptr);
 	_byName[name] = object;
 	scene::SetNameOf(object, name);
 
@@ -366,8 +385,9 @@ bool Builder::Delete(const std::string& name, std::string* error)
 
 void Builder::Clear()
 {
-	while (Node* object = scene::FirstChildOf(scene::ObjectHead(_document)))
-		_evaluator.Delete(object);
+	for (Node* document : {_document, _otherDocument})
+		while (Node* object = document != nullptr ? scene::FirstChildOf(scene::ObjectHead(document)) : nullptr)
+			_evaluator.Delete(object);
 	_byName.clear();
 }
 

@@ -25,14 +25,18 @@ class Builder
 {
 public:
 	Builder(evaluation::Evaluator& evaluator, scene::Node* document) : _evaluator(evaluator), _document(document) {}
+	~Builder();
 
-	// The scene's "objects"; false with the reason on the first object or value it cannot build.
-	bool Build(const nlohmann::json& objects, std::string* error);
+	// The scene's "objects", and its "otherDocument" objects in a second document of the builder's own that the
+	// evaluator takes after the first and that is never the active one; false with the reason on the first object
+	// or value it cannot build.
+	bool Build(const nlohmann::json& objects, std::string* error,
+			   const nlohmann::json& otherDocument = nlohmann::json::array());
 	// A "set" step: a parameter or the matrix of a named object.
 	bool Set(const nlohmann::json& edit, std::string* error);
 	// A "delete" step: the named object with everything below it.
 	bool Delete(const std::string& name, std::string* error);
-	// Every object left, freed through the evaluator.
+	// Every object left, freed through the evaluator; the second document goes with the builder.
 	void Clear();
 
 	scene::Node* Find(const std::string& name) const;
@@ -44,6 +48,7 @@ private:
 
 	evaluation::Evaluator& _evaluator;
 	scene::Node* _document;
+	scene::Node* _otherDocument = nullptr;
 	std::map<std::string, scene::Node*> _byName;
 	// Links name objects that may come later in the file; they are set once every object exists.
 	std::vector<std::tuple<scene::Node*, std::string, nlohmann::json>> _links;

@@ -30,16 +30,14 @@ std::string Name(Interpolation interpolation)
 	return NAMES[static_cast<int>(interpolation)];
 }
 
-Vector Add(Vector a, Vector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector Scale(Vector a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-double Distance(Vector a, Vector b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+double Distance(Vector64 a, Vector64 b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 #define EXPECT_POINT_NEAR(actual, expected, tolerance)                                                                 \
 	EXPECT_LE(Distance(actual, expected), tolerance)                                                                  \
 		<< "(" << (actual).x << ", " << (actual).y << ", " << (actual).z << ") against (" << (expected).x << ", "     \
 		<< (expected).y << ", " << (expected).z << ")"
 
-Spline Make(std::vector<Vector> points, Interpolation interpolation, bool closed = false)
+Spline Make(std::vector<Vector64> points, Interpolation interpolation, bool closed = false)
 {
 	return Spline{std::move(points), {}, interpolation, closed};
 }
@@ -49,10 +47,10 @@ Spline Make(std::vector<Vector> points, Interpolation interpolation, bool closed
 double ChordLength(const Spline& spline, double t, int chords = 20000)
 {
 	double length = 0.0;
-	Vector previous = PointAt(spline, 0.0);
+	Vector64 previous = PointAt(spline, 0.0);
 	for (int k = 1; k <= chords; ++k)
 	{
-		const Vector point = PointAt(spline, t * k / chords);
+		const Vector64 point = PointAt(spline, t * k / chords);
 		length += Distance(previous, point);
 		previous = point;
 	}
@@ -67,27 +65,27 @@ Spline BezierCircle(double r, bool closed)
 	for (int i = 0; i < 4; ++i)
 	{
 		const double angle = i * PI / 2;
-		const Vector along{-std::sin(angle) * k, std::cos(angle) * k, 0.0};
+		const Vector64 along{-std::sin(angle) * k, std::cos(angle) * k, 0.0};
 		circle.points.push_back({std::cos(angle) * r, std::sin(angle) * r, 0.0});
-		circle.tangents.push_back({Scale(along, -1.0), along});
+		circle.tangents.push_back({along * -1.0, along});
 	}
 	return circle;
 }
 
 TEST(SplineTest, EvenlySpacedPointsOnALineGiveTheLineAtEvenSpeedWithEveryInterpolation)
 {
-	const Vector step{1.0, 2.0, 2.0}; // length 3
-	std::vector<Vector> points;
+	const Vector64 step{1.0, 2.0, 2.0}; // length 3
+	std::vector<Vector64> points;
 	for (int i = 0; i < 5; ++i)
-		points.push_back(Scale(step, i));
+		points.push_back(step * i);
 	for (Interpolation interpolation : {LINEAR, CUBIC, AKIMA, BSPLINE, BEZIER})
 	{
 		SCOPED_TRACE(Name(interpolation));
 		Spline line = Make(points, interpolation);
 		if (interpolation == BEZIER)
-			line.tangents.assign(points.size(), Tangent{Scale(step, -1.0 / 3.0), Scale(step, 1.0 / 3.0)});
+			line.tangents.assign(points.size(), Tangent{step * (-1.0 / 3.0), step * (1.0 / 3.0)});
 		for (double t : {0.0, 0.1, 0.25, 0.37, 0.5, 0.8, 1.0})
-			EXPECT_POINT_NEAR(PointAt(line, t), Scale(step, 4 * t), 1e-12) << "t " << t;
+			EXPECT_POINT_NEAR(PointAt(line, t), step * (4 * t), 1e-12) << "t " << t;
 		EXPECT_NEAR(Length(line), 12.0, 1e-12);
 		LengthTable table;
 		ASSERT_TRUE(table.Init(line));
@@ -100,12 +98,12 @@ TEST(SplineTest, EvenlySpacedPointsOnALineGiveTheLineAtEvenSpeedWithEveryInterpo
 TEST(SplineTest, APolylineRunsItsSpansByEqualParameterAndClosesBackToItsStart)
 {
 	// Spans of lengths 3, 4 and 3, and 4 more for the closing span.
-	const std::vector<Vector> corners{{0, 0, 0}, {3, 0, 0}, {3, 4, 0}, {0, 4, 0}};
+	const std::vector<Vector64> corners{{0, 0, 0}, {3, 0, 0}, {3, 4, 0}, {0, 4, 0}};
 	struct Case
 	{
 		bool closed;
 		double t;
-		Vector expected;
+		Vector64 expected;
 	} cases[] = {
 		{false, 0.0, {0, 0, 0}},  {false, 1.0 / 6, {1.5, 0, 0}}, {false, 1.0 / 3, {3, 0, 0}},
 		{false, 0.5, {3, 2, 0}},  {false, 1.0, {0, 4, 0}},       {true, 0.25, {3, 0, 0}},
@@ -120,7 +118,7 @@ TEST(SplineTest, APolylineRunsItsSpansByEqualParameterAndClosesBackToItsStart)
 
 TEST(SplineTest, InterpolatingCurvesPassThroughEveryPointOpenAndClosed)
 {
-	const std::vector<Vector> points{{0, 0, 0}, {2, 1, -1}, {2.5, 3, 0}, {-1, 4, 2}, {-3, 1, 1}};
+	const std::vector<Vector64> points{{0, 0, 0}, {2, 1, -1}, {2.5, 3, 0}, {-1, 4, 2}, {-3, 1, 1}};
 	for (Interpolation interpolation : {LINEAR, CUBIC, AKIMA, BEZIER})
 		for (bool closed : {false, true})
 		{
@@ -138,7 +136,7 @@ TEST(SplineTest, InterpolatingCurvesPassThroughEveryPointOpenAndClosed)
 
 TEST(SplineTest, ABSplinePassesNearItsInnerPointsAndIsPinnedToTheEndsOfAnOpenCurve)
 {
-	const std::vector<Vector> points{{0, 0, 0}, {2, 1, -1}, {2.5, 3, 0}, {-1, 4, 2}, {-3, 1, 1}};
+	const std::vector<Vector64> points{{0, 0, 0}, {2, 1, -1}, {2.5, 3, 0}, {-1, 4, 2}, {-3, 1, 1}};
 	const Spline open = Make(points, BSPLINE, false);
 	EXPECT_EQ(PointAt(open, 0.0).x, 0.0);
 	EXPECT_EQ(PointAt(open, 0.0).y, 0.0);
@@ -148,11 +146,11 @@ TEST(SplineTest, ABSplinePassesNearItsInnerPointsAndIsPinnedToTheEndsOfAnOpenCur
 	// At a joint the uniform cubic B-spline sits at (previous + 4 point + next) / 6.
 	for (std::size_t i = 1; i + 1 < points.size(); ++i)
 		EXPECT_POINT_NEAR(PointAt(open, i / 4.0),
-						  Scale(Add(Add(points[i - 1], Scale(points[i], 4.0)), points[i + 1]), 1.0 / 6.0), 1e-12)
+						  (points[i - 1] + points[i] * 4.0 + points[i + 1]) * (1.0 / 6.0), 1e-12)
 			<< "point " << i;
 	// The first span is shaped by a point mirrored through the start: its middle (a + 23 b + 23 c + d) / 48, with
 	// a = 2 p0 - p1, b = p0, c = p1, d = p2, is (25 p0 + 22 p1 + p2) / 48.
-	const Vector middle = Scale(Add(Add(Scale(points[0], 25.0), Scale(points[1], 22.0)), points[2]), 1.0 / 48);
+	const Vector64 middle = (points[0] * 25.0 + points[1] * 22.0 + points[2]) * (1.0 / 48);
 	EXPECT_POINT_NEAR(PointAt(open, 1.0 / 8), middle, 1e-12);
 }
 
@@ -161,8 +159,8 @@ TEST(SplineTest, ClosedCurvesThroughASquaresCornersAreSymmetric)
 	// Corners (1, 0), (0, 1), (-1, 0), (0, -1); each span's middle lies on a diagonal at (m, m) up to signs.
 	// Catmull-Rom and Akima agree here (all chords alike) and bulge to m = 5/8; the B-spline passes each corner at
 	// 2/3 of its distance and the span middles at 11/24.
-	const std::vector<Vector> square{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
-	const Vector diagonals[] = {{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+	const std::vector<Vector64> square{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
+	const Vector64 diagonals[] = {{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
 	struct Case
 	{
 		Interpolation interpolation;
@@ -181,8 +179,8 @@ TEST(SplineTest, ClosedCurvesThroughASquaresCornersAreSymmetric)
 		const Spline spline = Make(square, c.interpolation, true);
 		for (int i = 0; i < 4; ++i)
 		{
-			EXPECT_POINT_NEAR(PointAt(spline, i / 4.0), Scale(square[i], c.atCorner), 1e-12) << "corner " << i;
-			EXPECT_POINT_NEAR(PointAt(spline, (i + 0.5) / 4), Scale(diagonals[i], c.atMiddle), 1e-12) << "span " << i;
+			EXPECT_POINT_NEAR(PointAt(spline, i / 4.0), square[i] * c.atCorner, 1e-12) << "corner " << i;
+			EXPECT_POINT_NEAR(PointAt(spline, (i + 0.5) / 4), diagonals[i] * c.atMiddle, 1e-12) << "span " << i;
 		}
 		EXPECT_POINT_NEAR(PointAt(spline, 1.0), PointAt(spline, 0.0), 1e-12);
 	}
@@ -192,7 +190,7 @@ TEST(SplineTest, CurvesThroughPointsOfAParabolaFollowIt)
 {
 	// y = x^2 at x = 0 to 4. Akima's tangents and its extended end chords are exact for a parabola, so it follows
 	// it everywhere; Catmull-Rom is exact on the inner spans, while its end spans take the chord as end tangent.
-	std::vector<Vector> points;
+	std::vector<Vector64> points;
 	for (int x = 0; x <= 4; ++x)
 		points.push_back({double(x), double(x * x), 0});
 	struct Case
@@ -208,22 +206,22 @@ TEST(SplineTest, CurvesThroughPointsOfAParabolaFollowIt)
 		for (int k = 0; k <= 20; ++k)
 		{
 			const double t = c.from + (c.to - c.from) * k / 20, x = 4 * t;
-			EXPECT_POINT_NEAR(PointAt(spline, t), (Vector{x, x * x, 0}), 1e-12) << "t " << t;
+			EXPECT_POINT_NEAR(PointAt(spline, t), (Vector64{x, x * x, 0}), 1e-12) << "t " << t;
 		}
 	}
 	// Catmull-Rom's first span leaves along the chord to (1, 1), which puts its middle at y = 3/8.
-	EXPECT_POINT_NEAR(PointAt(Make(points, CUBIC), 0.125), (Vector{0.5, 0.375, 0}), 1e-12);
+	EXPECT_POINT_NEAR(PointAt(Make(points, CUBIC), 0.125), (Vector64{0.5, 0.375, 0}), 1e-12);
 }
 
 TEST(SplineTest, AkimaStaysFlatBesideAStepWhereCatmullRomOvershoots)
 {
 	// A step from y = 0 to y = 1 between points 2 and 3.
-	const std::vector<Vector> step{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}};
+	const std::vector<Vector64> step{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}};
 	const Spline akima = Make(step, AKIMA), cubic = Make(step, CUBIC);
 	for (int k = 0; k <= 50; ++k)
 	{
 		const double t = k / 50.0, x = 5 * t;
-		const Vector point = PointAt(akima, t);
+		const Vector64 point = PointAt(akima, t);
 		EXPECT_NEAR(point.x, x, 1e-12) << "t " << t;
 		const double s = std::clamp(x - 2, 0.0, 1.0);
 		EXPECT_NEAR(point.y, s * s * (3 - 2 * s), 1e-12) << "t " << t;
@@ -234,13 +232,13 @@ TEST(SplineTest, AkimaStaysFlatBesideAStepWhereCatmullRomOvershoots)
 	// Where two straight runs meet at a corner the weights say nothing, and the corner takes the mean of its two
 	// chords, (1, 1/2): the span before it dips to y = -1/16 at its middle.
 	const Spline corner = Make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}, {4, 2, 0}}, AKIMA);
-	EXPECT_POINT_NEAR(PointAt(corner, 1.5 / 4), (Vector{1.5, -1.0 / 16, 0}), 1e-12);
+	EXPECT_POINT_NEAR(PointAt(corner, 1.5 / 4), (Vector64{1.5, -1.0 / 16, 0}), 1e-12);
 
 	// The weights are lengths of chord differences, so turning the points turns the curve with them.
 	const double c = std::cos(0.5), s = std::sin(0.5);
-	auto turn = [&](Vector v) { return Vector{c * v.x - s * v.y, s * v.x + c * v.y, v.z}; };
-	std::vector<Vector> turned;
-	for (Vector v : step)
+	auto turn = [&](Vector64 v) { return Vector64{c * v.x - s * v.y, s * v.x + c * v.y, v.z}; };
+	std::vector<Vector64> turned;
+	for (Vector64 v : step)
 		turned.push_back(turn(v));
 	const Spline turnedAkima = Make(turned, AKIMA);
 	for (double t : {0.1, 0.33, 0.45, 0.5, 0.52, 0.7, 0.95})
@@ -253,7 +251,7 @@ TEST(SplineTest, FourBezierSpansMakeACircle)
 	const Spline circle = BezierCircle(r, true);
 	for (int k = 0; k <= 200; ++k)
 	{
-		const Vector point = PointAt(circle, k / 200.0);
+		const Vector64 point = PointAt(circle, k / 200.0);
 		EXPECT_NEAR(std::hypot(point.x, point.y), r, 3e-4 * r) << "t " << k / 200.0;
 		EXPECT_EQ(point.z, 0.0);
 	}
@@ -313,7 +311,7 @@ TEST(SplineTest, UniformToNaturalTurnsEqualLengthStepsIntoCurveParameters)
 		EXPECT_NEAR(table.UniformToNatural(u), u, 1e-12) << "u " << u;
 	for (int k = 1; k < 16; ++k)
 	{
-		const Vector point = PointAt(BezierCircle(r, true), table.UniformToNatural(k / 16.0));
+		const Vector64 point = PointAt(BezierCircle(r, true), table.UniformToNatural(k / 16.0));
 		const double angle = std::atan2(point.y, point.x);
 		EXPECT_NEAR(std::remainder(angle - 2 * PI * k / 16, 2 * PI), 0.0, 1e-4) << "k " << k;
 	}
@@ -337,7 +335,7 @@ TEST(SplineTest, UniformToNaturalCrossesZeroLengthSpansAtTheirStart)
 
 TEST(SplineTest, TwoPointCurvesAreStraightExceptBezier)
 {
-	const std::vector<Vector> ends{{0, 0, 0}, {4, 0, 0}};
+	const std::vector<Vector64> ends{{0, 0, 0}, {4, 0, 0}};
 	struct Case
 	{
 		Interpolation interpolation;
@@ -353,7 +351,7 @@ TEST(SplineTest, TwoPointCurvesAreStraightExceptBezier)
 		spline.tangents = {{{0, 0, 0}, {0, 3, 0}}, {{0, 3, 0}, {0, 0, 0}}};
 		EXPECT_EQ(EffectiveInterpolation(spline), c.effective);
 		// The handles lift a Bezier's middle by 3/4 of their height; nothing else reads them.
-		EXPECT_POINT_NEAR(PointAt(spline, 0.5), (Vector{2, c.effective == BEZIER ? 2.25 : 0.0, 0}), 1e-12);
+		EXPECT_POINT_NEAR(PointAt(spline, 0.5), (Vector64{2, c.effective == BEZIER ? 2.25 : 0.0, 0}), 1e-12);
 		if (c.effective == LINEAR)
 		{
 			EXPECT_NEAR(Length(spline), 4.0, 1e-12);
@@ -365,7 +363,7 @@ TEST(SplineTest, TwoPointCurvesAreStraightExceptBezier)
 
 TEST(SplineTest, ShortCurvesAndParametersOutOfRange)
 {
-	const Vector origin{0, 0, 0}, lone{1, 2, 3};
+	const Vector64 origin{0, 0, 0}, lone{1, 2, 3};
 	for (Interpolation interpolation : {LINEAR, CUBIC, AKIMA, BSPLINE, BEZIER})
 	{
 		SCOPED_TRACE(Name(interpolation));
@@ -407,7 +405,7 @@ TEST(SplineTest, BadCoordinatesStayInTheSpansThatUseThemAndDoNotHang)
 			for (bool closed : {false, true})
 			{
 				SCOPED_TRACE(Name(interpolation) + (closed ? " closed " : " open ") + std::to_string(bad));
-				std::vector<Vector> points;
+				std::vector<Vector64> points;
 				for (int i = 0; i < 10; ++i)
 					points.push_back({double(i), double(i % 3), 0});
 				points[5] = {1, bad, 2};
@@ -415,7 +413,7 @@ TEST(SplineTest, BadCoordinatesStayInTheSpansThatUseThemAndDoNotHang)
 				const double spans = closed ? 10 : 9;
 				for (double t : {0.0, 0.5 / spans, 8.5 / spans})
 				{
-					const Vector point = PointAt(spline, t);
+					const Vector64 point = PointAt(spline, t);
 					EXPECT_TRUE(std::isfinite(point.x + point.y + point.z)) << "t " << t;
 				}
 				EXPECT_FALSE(std::isfinite(PointAt(spline, 5 / spans).y));
@@ -434,7 +432,7 @@ TEST(SplineTest, RepeatedPointsMeasureAndMapWithoutFault)
 		SCOPED_TRACE(Name(interpolation));
 		const Spline still = Make({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, interpolation, true);
 		EXPECT_EQ(Length(still), 0.0);
-		EXPECT_POINT_NEAR(PointAt(still, 0.6), (Vector{1, 1, 1}), 0.0);
+		EXPECT_POINT_NEAR(PointAt(still, 0.6), (Vector64{1, 1, 1}), 0.0);
 		LengthTable table;
 		ASSERT_TRUE(table.Init(still));
 		EXPECT_EQ(table.UniformToNatural(0.6), 0.6);

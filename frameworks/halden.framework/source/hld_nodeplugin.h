@@ -4,8 +4,10 @@
 
 #include "hld_baseplugin.h"
 #include "hld_general.h"
+#include "ostrid/interfaces.h"
 
 #include <cstddef>
+#include <new>
 #include <utility>
 
 class GeListNode;
@@ -162,6 +164,15 @@ static_assert(offsetof(NODEPLUGIN, GetBranchInfo) == 0xd0 + SHIFT);
 static_assert(offsetof(NODEPLUGIN, TranslateDescID) == 0xd8 + SHIFT);
 static_assert(offsetof(NODEPLUGIN, IsDocumentRelated) == 0xe0 + SHIFT);
 } // namespace hld::nodeplugin_layout
+
+// A registration's allocation callback: an instance of T in a cleared block of the host allocator, charged to
+// `location`; null when the host has no memory. The registration's destructor callback gives the block back.
+template <typename T>
+NodeData* NewNodeData(const ostrid::SourceLocation& location)
+{
+	void* block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(T)), location);
+	return block != nullptr ? ::new (block) T : nullptr;
+}
 
 // Writes the node part: info, destructor callback, disk level, icon, allocator and the sixteen entries. Touches no
 // other byte; the caller zero-fills the record first.

@@ -38,3 +38,16 @@ inline Vector64 Cross(const Vector64& a, const Vector64& b)
 {
 	return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+
+// The point a fraction t of the way from a to b: a at 0, b at 1.
+inline Vector64 Mix(const Vector64& a, const Vector64& b, ostrid::Float64 t)
+{
+	return a * (1.0 - t) + b * t;
+}
+
+// The bilinear blend of four corners: p00 at (0, 0), p10 at (1, 0), p01 at (0, 1), p11 at (1, 1).
+inline Vector64 Bilinear(const Vector64& p00, const Vector64& p10, const Vector64& p01, const Vector64& p11,
+						 ostrid::Float64 u, ostrid::Float64 v)
+{
+	return Mix(Mix(p00, p10, u), Mix(p01, p11, u), v);
+}

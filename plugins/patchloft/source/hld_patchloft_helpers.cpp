@@ -3,11 +3,10 @@
 #include "hld_basedocument.h"
 #include "hld_basetag.h"
 #include "hld_thread.h"
+#include "ostrid/errors.h"
 #include "ostrid/module.h"
 
-#include <array>
-#include <new>
-#include <vector>
+#include <algorithm>
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
@@ -20,7 +19,7 @@ namespace
 constexpr const ostrid::Char* HELPERS = "hld_patchloft_helpers";
 
 // How often the fill asks whether the host wants it to stop: one call per this many points keeps the cost small.
-constexpr std::int32_t BREAK_TEST_COLUMNS = 64;
+constexpr Int32 BREAK_TEST_COLUMNS = 64;
 
 bool BreakRequested(HierarchyHelp* hh)
 {
@@ -32,50 +31,58 @@ bool BreakRequested(HierarchyHelp* hh)
 
 bool Near(const Vector64& a, const Vector64& b, ostrid::Float distance)
 {
-	return Distance(ToPatch(a), ToPatch(b)) <= distance;
+	return (a - b).GetLength() <= distance;
 }
 
 } // namespace
 
-ostrid::ErrorWord MakeError(const ostrid::Char* file, ostrid::Int64 line, ostrid::ERROR_TYPE kind)
+void SampleCurve(const CurveSampling& curve, Int32 count, Vector64* out)
 {
-	return ostrid::SetCurrentErrorOfType(ostrid::SourceLocation{file, line, nullptr}, kind);
+	for (Int32 k = 0; k < count; ++k)
+	{
+		const Float64 place = CurveParameter(Fraction(k, count - 1), curve.reversed);
+		const Float64 parameter = curve.length != nullptr ? curve.length->UniformToNatural(place) : place;
+		out[k] = curve.matrix * curve.spline->GetSplinePoint(parameter, 0);
+	}
 }
 
-ostrid::ErrorWord MakeUnexpectedError(const ostrid::Char* file, ostrid::Int64 line)
+ostrid::Result<void> BoundarySamples::Sample(GridSize size, const std::array<CurveSampling, 4>& curves)
 {
-	return ostrid::SetCurrentError(ostrid::CreateUnexpectedError(ostrid::SourceLocation{file, line, nullptr}));
+	_size = size;
+	for (std::size_t k = 0; k < 4; ++k)
+	{
+		// Curves 1 and 3 run along the rows, 2 and 4 along the columns.
+		const Int32 count = k % 2 == 0 ? size.rows : size.columns;
+		ostrid::BaseArray<Vector64>& samples = _samples[k];
+		if (!samples.Resize(count, ostrid::COLLECTION_RESIZE_FLAGS::FIT_TO_SIZE))
+			return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, HELPERS, __LINE__)};
+		SampleCurve(curves[k], count, samples.GetFirst());
+	}
+	return {};
 }
 
-Sampler SplineSampler(const SplineObject* spline, const Matrix64& matrix, SplineLengthData* length)
+PatchBoundary BoundarySamples::Boundary() const
 {
-	return [spline, matrix, length](double t) {
-		const ostrid::Float parameter = length != nullptr ? length->UniformToNatural(t) : t;
-		return ToPatch(matrix * spline->GetSplinePoint(parameter, 0));
-	};
+	return {_size, _samples[0].GetFirst(), _samples[1].GetFirst(), _samples[2].GetFirst(), _samples[3].GetFirst()};
 }
 
-namespace
+ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchBoundary& boundary, HierarchyHelp* hh,
+	bool flip)
 {
-
-// The fill behind both entry points. rowOf(i, scratch) answers the points of row i, either where they already lie
-// or computed into scratch, which holds a row.
-template <typename RowOf>
-ostrid::Result<void> Fill(PolygonObject* object, GridSize size, const RowOf& rowOf, HierarchyHelp* hh, bool flip)
-{
+	const GridSize size = boundary.size;
 	Vector64* points = object->GetPointW();
 	if (points == nullptr)
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, HELPERS, __LINE__)};
 	CPolygon* polygons = object->GetPolygonW();
 	if (polygons == nullptr)
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
-	const std::int32_t polygonCount = object->GetPolygonCount();
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, HELPERS, __LINE__)};
+	const Int32 polygonCount = object->GetPolygonCount();
 	const std::optional<PolygonLayout> layout = LayoutForPolygonCount(size, polygonCount);
 	if (!layout)
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT)};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT, HELPERS, __LINE__)};
 
 	void* uvw = nullptr;
-	if (auto* tag = static_cast<VariableTag*>(object->GetTag(Tuvw)))
+	if (auto* tag = static_cast<UVWTag*>(object->GetTag(Tuvw)))
 	{
 		uvw = tag->GetDataAddressW();
 	}
@@ -83,65 +90,43 @@ ostrid::Result<void> Fill(PolygonObject* object, GridSize size, const RowOf& row
 	{
 		UVWTag* created = UVWTag::Alloc(polygonCount);
 		if (created == nullptr)
-			return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY)};
+			return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, HELPERS, __LINE__)};
 		object->InsertTag(created);
 		uvw = created->GetDataAddressW();
 	}
-	// The tag's elements are the host's UVW records, one per polygon.
-	auto* records = static_cast<UVWStruct*>(uvw);
 
-	// The UV of point (i, j) is (i / (rows - 1), j / (columns - 1), 0): the fractions of every row and column,
-	// divided once here rather than once per corner.
-	std::vector<Vector> scratch;
-	std::vector<ostrid::Float> columnFractions;
-	try
-	{
-		scratch.resize(static_cast<std::size_t>(size.columns));
-		columnFractions.resize(static_cast<std::size_t>(size.columns));
-	}
-	catch (const std::bad_alloc&)
-	{
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY)};
-	}
-	for (std::int32_t j = 0; j < size.columns; ++j)
-		columnFractions[static_cast<std::size_t>(j)] = PointUV(size, j).y;
+	// The places of the columns, divided once here rather than once per corner.
+	ostrid::BaseArray<Float64> columnPlaces;
+	if (!columnPlaces.Resize(size.columns, ostrid::COLLECTION_RESIZE_FLAGS::FIT_TO_SIZE))
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, HELPERS, __LINE__)};
+	for (Int32 j = 0; j < size.columns; ++j)
+		columnPlaces[j] = Fraction(j, size.columns - 1);
 
-	for (std::int32_t i = 0; i < size.rows; ++i)
+	for (Int32 i = 0; i < size.rows; ++i)
 	{
-		const Vector* row = rowOf(i, scratch.data());
-		Vector64* rowOfPoints = points + static_cast<std::size_t>(i) * static_cast<std::size_t>(size.columns);
-		const std::int32_t firstOfRow = i * size.columns;
-		// The UVs of rows i and i + 1, the only rows a cell of row i touches.
-		const std::array<ostrid::Float, 2> rowFractions = {
-			PointUV(size, firstOfRow).x,
-			i + 1 < size.rows ? PointUV(size, firstOfRow + size.columns).x : 0.0,
-		};
-		// A corner's UV from its point, which lies in row i or i + 1 and column j or j + 1 of the cell.
-		const auto cornerUV = [&](std::int32_t point, std::int32_t j) {
-			const std::int32_t offset = point - (firstOfRow + j);
-			const std::int32_t down = offset >= size.columns ? 1 : 0;
-			const std::int32_t across = offset - down * size.columns;
-			return Vector64{rowFractions[static_cast<std::size_t>(down)],
-							columnFractions[static_cast<std::size_t>(j + across)], 0.0};
-		};
-		for (std::int32_t j = 0; j < size.columns; ++j)
+		Vector64* row = points + static_cast<ostrid::Int>(i) * size.columns;
+		const bool lastRow = i == size.rows - 1;
+		CellPlaces places;
+		places.u = {Fraction(i, size.rows - 1), lastRow ? 0.0 : Fraction(i + 1, size.rows - 1)};
+		for (Int32 first = 0; first < size.columns; first += BREAK_TEST_COLUMNS)
 		{
-			if (j % BREAK_TEST_COLUMNS == 0 && BreakRequested(hh))
+			if (BreakRequested(hh))
 				return {};
-			rowOfPoints[j] = ToHost(row[j]);
-			if (i == size.rows - 1 || j == size.columns - 1)
+			const Int32 end = std::min(first + BREAK_TEST_COLUMNS, size.columns);
+			PatchPoints(boundary, i, first, end - first, row + first);
+			if (lastRow)
 				continue;
-			const CellPolygons cell = PolygonsOfCell(size, i, j, flip, *layout);
-			for (std::int32_t k = 0; k < cell.count; ++k)
+			for (Int32 j = first; j < end && j < size.columns - 1; ++j)
 			{
-				const Polygon& polygon = cell.polygons[static_cast<std::size_t>(k)];
-				polygons[cell.first + k] = CPolygon{polygon.a, polygon.b, polygon.c, polygon.d};
-				if (records != nullptr)
+				places.v = {columnPlaces[j], columnPlaces[j + 1]};
+				const CellPolygons cell = PolygonsOfCell(size, i, j, flip, *layout);
+				for (Int32 k = 0; k < cell.count; ++k)
 				{
-					// A triangle's repeated fourth corner gets zero.
-					records[cell.first + k] = UVWStruct{cornerUV(polygon.a, j), cornerUV(polygon.b, j),
-														cornerUV(polygon.c, j),
-														polygon.c == polygon.d ? Vector64{} : cornerUV(polygon.d, j)};
+					const Polygon& polygon = cell.polygons[static_cast<std::size_t>(k)];
+					polygons[cell.first + k] = CPolygon{polygon.a, polygon.b, polygon.c, polygon.d};
+					if (uvw == nullptr)
+						continue;
+					UVWTag::Set(uvw, cell.first + k, PolygonUVs<UVWStruct>(size, polygon, places));
 				}
 			}
 		}
@@ -149,69 +134,54 @@ ostrid::Result<void> Fill(PolygonObject* object, GridSize size, const RowOf& row
 	return {};
 }
 
-} // namespace
-
-ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& grid, HierarchyHelp* hh, bool flip)
-{
-	return Fill(object, grid.Size(), [&grid](std::int32_t i, Vector*) { return &grid.At(i, 0); }, hh, flip);
-}
-
-ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchRows& rows, HierarchyHelp* hh, bool flip)
-{
-	return Fill(
-		object, rows.Size(),
-		[&rows](std::int32_t i, Vector* scratch) {
-			rows.Row(i, scratch);
-			return static_cast<const Vector*>(scratch);
-		},
-		hh, flip);
-}
-
 ostrid::Result<SplineObject*> CleanUpCurve(const SplineObject* spline, bool tangentTest, ostrid::Float distance)
 {
 	if (spline == nullptr)
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT), nullptr};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT, HELPERS, __LINE__), nullptr};
 	const Vector64* points = spline->GetPointR();
-	const std::int32_t count = spline->GetPointCount();
+	const Int32 count = spline->GetPointCount();
 	if (points == nullptr || count < 1)
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::NULLPTR), nullptr};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, HELPERS, __LINE__), nullptr};
 	const Tangent* tangents = spline->GetTangentR();
 
-	std::vector<std::int32_t> kept;
-	try
+	ostrid::BaseArray<Int32> kept;
+	if (kept.Append(0) == nullptr)
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, HELPERS, __LINE__), nullptr};
+	for (Int32 i = 1; i < count; ++i)
 	{
-		kept.push_back(0);
-		for (std::int32_t i = 1; i < count; ++i)
-		{
-			const std::int32_t last = kept.back();
-			bool drop = Near(points[i], points[last], distance);
-			if (drop && tangentTest && tangents != nullptr)
-				drop = Near(tangents[i].vl, tangents[last].vl, distance) &&
-					   Near(tangents[i].vr, tangents[last].vr, distance);
-			if (!drop)
-				kept.push_back(i);
-		}
-	}
-	catch (const std::bad_alloc&)
-	{
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY), nullptr};
+		const Int32 last = kept[kept.GetCount() - 1];
+		bool drop = Near(points[i], points[last], distance);
+		if (drop && tangentTest && tangents != nullptr)
+			drop = Near(tangents[i].vl, tangents[last].vl, distance) && Near(tangents[i].vr, tangents[last].vr, distance);
+		if (!drop && kept.Append(i) == nullptr)
+			return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, HELPERS, __LINE__), nullptr};
 	}
 
-	const auto keptCount = static_cast<std::int32_t>(kept.size());
+	const auto keptCount = static_cast<Int32>(kept.GetCount());
 	SplineObject* cleaned = SplineObject::Alloc(keptCount, spline->GetInterpolationType());
 	if (cleaned == nullptr)
-		return {MakeError(HELPERS, __LINE__, ostrid::ERROR_TYPE::OUT_OF_MEMORY), nullptr};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, HELPERS, __LINE__), nullptr};
 	Vector64* cleanedPoints = cleaned->GetPointW();
 	Tangent* cleanedTangents = cleaned->GetTangentW();
-	for (std::int32_t k = 0; k < keptCount; ++k)
+	for (Int32 k = 0; k < keptCount; ++k)
 	{
-		const std::int32_t source = kept[static_cast<std::size_t>(k)];
+		const Int32 source = kept[k];
 		cleanedPoints[k] = points[source];
 		if (cleanedTangents != nullptr)
 			cleanedTangents[k] = tangents != nullptr ? tangents[source] : Tangent{};
 	}
 	cleaned->SetMg(spline->GetMg());
 	return {nullptr, cleaned};
+}
+
+void CopyPhongTag(BaseObject* generator, BaseObject* object)
+{
+	BaseTag* phong = generator->GetTag(Tphong);
+	if (phong == nullptr)
+		return;
+	object->KillTag(Tphong);
+	if (auto* copy = static_cast<BaseTag*>(phong->GetClone(COPYFLAGS_NONE, nullptr)))
+		object->InsertTag(copy);
 }
 
 } // namespace patchloft

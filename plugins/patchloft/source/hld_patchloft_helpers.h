@@ -1,10 +1,10 @@
-// The host side of the patch: what reads the splines and writes the polygon object around the plain mathematics of
-// hld_patchloft_surface.h.
+// The host side of the patch: what samples and cleans the splines and writes the polygon object around the plain
+// mathematics of hld_patchloft_surface.h. Memory comes from the host allocator, so a failed allocation is an error.
 #pragma once
 
 #include "hld_baseobject.h"
 #include "hld_patchloft_surface.h"
-#include "ostrid/errors.h"
+#include "ostrid/collections.h"
 #include "ostrid/result.h"
 
 class HierarchyHelp;
@@ -12,36 +12,43 @@ class HierarchyHelp;
 namespace patchloft
 {
 
-// Makes the error of a kind current with a location in this library and answers its word for a failed result.
-ostrid::ErrorWord MakeError(const ostrid::Char* file, ostrid::Int64 line, ostrid::ERROR_TYPE kind);
-// The unexpected error, which has no kind of its own among the error types.
-ostrid::ErrorWord MakeUnexpectedError(const ostrid::Char* file, ostrid::Int64 line);
-
-inline Vector ToPatch(const Vector64& v)
+// One boundary curve as the patch samples it.
+struct CurveSampling
 {
-	return Vector{v.x, v.y, v.z};
-}
+	const SplineObject* spline = nullptr;
+	Matrix64 matrix;
+	SplineLengthData* length = nullptr; // converts the places to natural parameters, when given
+	bool reversed = false;
+};
 
-inline Vector64 ToHost(const Vector& v)
+// Segment 0 of the curve's spline under its matrix at the `count` places Fraction(k, count - 1) along the patch, each
+// turned round for a reversed curve and, with a length record, converted to the natural parameter.
+void SampleCurve(const CurveSampling& curve, Int32 count, Vector64* out);
+
+// The patch's boundary sampled into arrays of its own, freed with it.
+class BoundarySamples
 {
-	return Vector64{v.x, v.y, v.z};
-}
+public:
+	// Curves 1 and 3 at the rows, curves 2 and 4 at the columns; the out-of-memory error when they do not fit.
+	ostrid::Result<void> Sample(GridSize size, const std::array<CurveSampling, 4>& curves);
+	PatchBoundary Boundary() const;
 
-// Samples segment 0 of the spline at the uniform parameter t under the matrix; with a length record, t is
-// converted to the natural parameter first. The spline and the record must outlive the sampler.
-Sampler SplineSampler(const SplineObject* spline, const Matrix64& matrix, SplineLengthData* length);
+private:
+	GridSize _size;
+	std::array<ostrid::BaseArray<Vector64>, 4> _samples;
+};
 
-// Copies the grid into the object's points, polygons (one quad per cell, or two triangles when the object holds
+// Writes the patch into the object's points, polygons (one quad per cell, or two triangles when the object holds
 // twice as many polygons) and a UVW tag that is added when missing. A break of the evaluating thread, tested every
-// 64 columns, ends the copy early and is no error.
-ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const Grid& grid, HierarchyHelp* hh, bool flip);
-// The same from the patch's rows, each computed into the object's points as the fill reaches it, with no grid
-// between.
-ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchRows& rows, HierarchyHelp* hh,
+// 64 columns, ends the fill early and is no error.
+ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchBoundary& boundary, HierarchyHelp* hh,
 	bool flip);
 
-// A new spline, owned by the caller, of the points that lie farther than `distance` from the last
-// point kept; with the tangent test a point also stays when a tangent differs by more than the distance.
+// A new spline, owned by the caller, of the points that lie farther than `distance` from the last point kept; with
+// the tangent test a point also stays when a tangent differs by more than the distance.
 ostrid::Result<SplineObject*> CleanUpCurve(const SplineObject* spline, bool tangentTest, ostrid::Float distance);
+
+// Gives the object a copy of the generator's Phong tag in place of its own; nothing when the generator has none.
+void CopyPhongTag(BaseObject* generator, BaseObject* object);
 
 } // namespace patchloft

@@ -5,12 +5,10 @@
 #include "hld_baselink.h"
 #include "hld_basetag.h"
 #include "hld_description.h"
-#include "hld_patchloft_helpers.h"
 #include "hld_patchloft_scenehookdata.h"
+#include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
-
-#include <new>
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 OSTRID_UNIT_USES("ostrid/interfaces.h",
@@ -35,7 +33,7 @@ BaseObject* NewNullObject()
 	return BaseObject::Alloc(Onull);
 }
 
-// Frees every length record on the way out, whichever way the surface was built.
+// Frees every length record on the way out, whichever way the sampling went.
 struct LengthRecords
 {
 	std::array<SplineLengthData*, 4> records = {};
@@ -52,9 +50,7 @@ struct LengthRecords
 
 NodeData* hld_patchloft_ObjectGenerator::Alloc()
 {
-	void* block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(hld_patchloft_ObjectGenerator)),
-													 ALLOCATION);
-	return block != nullptr ? new (block) hld_patchloft_ObjectGenerator : nullptr;
+	return NewNodeData<hld_patchloft_ObjectGenerator>(ALLOCATION);
 }
 
 hld_patchloft_ObjectGenerator::hld_patchloft_ObjectGenerator() = default;
@@ -68,17 +64,10 @@ ostrid::Bool hld_patchloft_ObjectGenerator::Init(GeListNode* node)
 {
 	if (node == nullptr)
 		return false;
-	_junctionSkipChanged = true;
+	// Unsettled directions make the first rebuild check them whatever the settings.
+	_settings = Settings{};
 	_directionsSettled = false;
-	_toleranceChanged = true;
-	_cleanUpSwitchesChanged = true;
-	_cleanUpTolerancesChanged = true;
 	_childMode = false;
-	_flip = false;
-	_cellsU = 0;
-	_cellsV = 0;
-	_junctionSkip = 0;
-	_tolerance = 0.0;
 	_hierarchyClone = nullptr;
 	_document = nullptr;
 	BaseContainer* data = static_cast<BaseList2D*>(node)->GetDataInstance();
@@ -128,123 +117,218 @@ void hld_patchloft_ObjectGenerator::GetDimension(BaseObject* op, Vector64* cente
 	}
 }
 
+hld_patchloft_ObjectGenerator::Settings hld_patchloft_ObjectGenerator::ReadSettings(const BaseContainer& data)
+{
+	Settings settings;
+	settings.cellsU = data.GetInt32(CELLS_U);
+	settings.cellsV = data.GetInt32(CELLS_V);
+	settings.flip = data.GetBool(FLIP);
+	settings.checks.junctionSkip = data.GetInt32(SKIP_JUNCTIONS);
+	settings.checks.tolerance = data.GetFloat(TOLERANCE);
+	for (Int32 k = 0; k < 4; ++k)
+	{
+		const auto curve = static_cast<std::size_t>(k);
+		settings.checks.cleanUp[curve] = data.GetBool(CLEAN_UP + k);
+		settings.checks.cleanUpDistance[curve] = data.GetFloat(CLEAN_UP_DISTANCE + k);
+		settings.parametrisation[curve] = data.GetInt32(PARAMETRISATION + k);
+	}
+	return settings;
+}
+
+hld_patchloft_ObjectGenerator::Gathered hld_patchloft_ObjectGenerator::GatherChildCurves(BaseObject* op,
+																						 HierarchyHelp* hh)
+{
+	_childMode = true;
+	Bool dirty = false;
+	BaseObject* clone =
+		op->GetAndCheckHierarchyClone(hh, op->GetDown(), HIERARCHYCLONEFLAGS_ASIS, &dirty, nullptr, true);
+	// Unchanged children: the host answered its own cache, which is not ours to keep or free.
+	if (!dirty)
+		return Gathered::unchanged;
+	_hierarchyClone = clone;
+	BaseObject* input = clone != nullptr ? clone->GetDown() : nullptr;
+	for (CurveData& curve : _curves)
+	{
+		curve.input = input;
+		input = input != nullptr ? input->GetNext() : nullptr;
+	}
+	return _curves[3].input != nullptr ? Gathered::curves : Gathered::missing;
+}
+
+hld_patchloft_ObjectGenerator::Gathered hld_patchloft_ObjectGenerator::GatherLinkedCurves(const BaseContainer& data)
+{
+	_childMode = false;
+	// A curve of another document does not resolve here, and the patch is not built from it.
+	for (Int32 k = 0; k < 4; ++k)
+	{
+		const BaseLink* link = data.GetBaseLink(LINK + k);
+		CurveData& curve = _curves[static_cast<std::size_t>(k)];
+		curve.input = link != nullptr ? static_cast<BaseObject*>(link->GetLink(_document)) : nullptr;
+		if (curve.input == nullptr)
+			return Gathered::missing;
+	}
+	return Gathered::curves;
+}
+
+bool hld_patchloft_ObjectGenerator::InputsChanged(BaseObject* op, HierarchyHelp* hh) const
+{
+	for (const CurveData& curve : _curves)
+		if (curve.input->GetHDirty(HDIRTYFLAGS_ALL) != 0)
+			return true;
+	return op->CheckCache(hh) || op->IsDirty(DATA_OR_CHILDREN);
+}
+
+ostrid::Result<void> hld_patchloft_ObjectGenerator::MarkGeneratorsSharingChangedCurves(BaseObject* op)
+{
+	const PatchloftRegistryLock lock;
+	for (const CurveData& curve : _curves)
+	{
+		if (curve.input->GetHDirty(HDIRTYFLAGS_ALL) == 0)
+			continue;
+		const ostrid::Result<BaseContainer*> generators =
+			RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(lock, curve.input, _document);
+		OSTRID_RETURN_ON_ERROR(generators);
+		// No generator has registered the curve yet (this one is about to be the first): nobody else to tell.
+		if (generators.value != nullptr)
+			OSTRID_RETURN_ON_ERROR(SetDirtyAffectedGenerators(lock, generators.value, _document, op));
+	}
+	return {};
+}
+
 ostrid::Result<void> hld_patchloft_ObjectGenerator::FillCurveData(CurveData& curve, BaseObject* op)
 {
 	if (curve.input == nullptr)
-		return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
-	if (!_childMode)
-	{
-		const ostrid::Result<void> added = AddCurveToPatchloftSceneHookBC(curve.input, op);
-		if (added.IsError())
-			return added;
-	}
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, OBJECTDATA, __LINE__)};
 	BaseObject* source = curve.input;
 	if (curve.input->GetType() == Oinstance)
 	{
 		const BaseContainer* data = curve.input->GetDataInstance();
 		if (data == nullptr || _document == nullptr)
-			return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
-		source = static_cast<BaseObject*>(data->GetLink(INSTANCEOBJECT_LINK, _document));
+			return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, OBJECTDATA, __LINE__)};
+		source = static_cast<BaseObject*>(data->GetObjectLink(INSTANCEOBJECT_LINK, _document));
 		if (source == nullptr)
-			return {patchloft::MakeUnexpectedError(OBJECTDATA, __LINE__)};
+			return {ostrid::MakeUnexpectedError(OBJECTDATA, __LINE__)};
 	}
 	curve.realSpline = source->GetRealSpline();
 	curve.ownsSpline = false;
 	if (curve.realSpline == nullptr)
-		return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
-	curve.matrix = _childMode ? curve.input->GetMl() : curve.input->GetMg();
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, OBJECTDATA, __LINE__)};
+	// The patch lies in the generator's space: a child's own matrix places it there already, a linked curve's global
+	// one is taken relative to wherever the generator lies.
+	curve.matrix = _childMode ? curve.input->GetMl() : ~op->GetMg() * curve.input->GetMg();
 	curve.input->Touch();
-	return {};
+	if (_childMode)
+		return {};
+	// Registered only once it has passed its checks.
+	const PatchloftRegistryLock lock;
+	return AddCurveToPatchloftSceneHookBC(lock, curve.input, op, _document);
 }
 
-ostrid::Result<void> hld_patchloft_ObjectGenerator::FillLocalMembers(const BaseContainer* data)
+ostrid::Result<void> hld_patchloft_ObjectGenerator::PrepareCurves()
 {
-	if (data == nullptr)
-		return {patchloft::MakeError(OBJECTDATA, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT)};
-	_cellsU = data->GetInt32(CELLS_U);
-	_cellsV = data->GetInt32(CELLS_V);
-	_flip = data->GetBool(FLIP);
-	const Int32 junctionSkip = data->GetInt32(SKIP_JUNCTIONS);
-	_junctionSkipChanged = junctionSkip != _junctionSkip;
-	_junctionSkip = junctionSkip;
-	const Float tolerance = data->GetFloat(TOLERANCE);
-	_toleranceChanged = tolerance != _tolerance;
-	_tolerance = tolerance;
-	_cleanUpSwitchesChanged = false;
-	_cleanUpTolerancesChanged = false;
-	for (Int32 k = 0; k < 4; ++k)
-	{
-		CurveData& curve = _curves[static_cast<std::size_t>(k)];
-		const bool cleanUp = data->GetBool(CLEAN_UP + k);
-		const Float distance = data->GetFloat(CLEAN_UP_DISTANCE + k);
-		_cleanUpSwitchesChanged = _cleanUpSwitchesChanged || cleanUp != curve.cleanUp;
-		_cleanUpTolerancesChanged = _cleanUpTolerancesChanged || distance != curve.cleanUpDistance;
-		curve.cleanUp = cleanUp;
-		curve.cleanUpDistance = distance;
-		curve.parametrisation = data->GetInt32(PARAMETRISATION + k);
-	}
-
 	for (std::size_t k : {0u, 2u, 1u, 3u})
 	{
-		CurveData& curve = _curves[k];
-		if (!curve.cleanUp)
+		if (!_settings.checks.cleanUp[k])
 			continue;
-		const ostrid::Result<SplineObject*> cleaned = patchloft::CleanUpCurve(curve.realSpline, false,
-																				curve.cleanUpDistance);
-		if (cleaned.IsError())
-			return {cleaned.error};
+		CurveData& curve = _curves[k];
+		const ostrid::Result<SplineObject*> cleaned =
+			patchloft::CleanUpCurve(curve.realSpline, false, _settings.checks.cleanUpDistance[k]);
+		OSTRID_RETURN_ON_ERROR(cleaned);
 		curve.realSpline = cleaned.value;
 		curve.ownsSpline = true;
 	}
+	// The checks measure the ends where the patch samples the curves.
 	for (CurveData& curve : _curves)
 	{
-		const Matrix64 global = curve.input->GetMg();
-		curve.first = global * curve.realSpline->GetSplinePoint(0.0, 0);
-		curve.last = global * curve.realSpline->GetSplinePoint(1.0, 0);
+		curve.first = curve.matrix * curve.realSpline->GetSplinePoint(0.0, 0);
+		curve.last = curve.matrix * curve.realSpline->GetSplinePoint(1.0, 0);
 	}
 	return {};
 }
 
-ostrid::Result<void> hld_patchloft_ObjectGenerator::MarkGeneratorsSharingChangedCurves(BaseObject* op)
+void hld_patchloft_ObjectGenerator::CheckDirections(const std::array<patchloft::CurveEnds, 4>& ends)
 {
-	for (const CurveData& curve : _curves)
-	{
-		if (curve.input->GetHDirty(HDIRTYFLAGS_ALL) == 0)
-			continue;
-		const ostrid::Result<BaseContainer*> generators = RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(curve.input);
-		if (generators.IsError())
-			return {generators.error};
-		// No generator has registered the curve yet (this one is about to be the first): nobody else to tell.
-		if (generators.value == nullptr)
-			continue;
-		const ostrid::Result<void> marked = SetDirtyAffectedGenerators(generators.value, _document, op);
-		if (marked.IsError())
-			return marked;
-	}
-	return {};
+	const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, _settings.checks.tolerance);
+	_directionsSettled = _directionsSettled || check.ok;
+	for (std::size_t k = 0; k < 4; ++k)
+		_curves[k].reversed = check.reversed[k];
 }
 
-std::optional<patchloft::PatchRows> hld_patchloft_ObjectGenerator::BuildRows()
+bool hld_patchloft_ObjectGenerator::SettleDirections(bool checksChanged)
+{
+	std::array<patchloft::CurveEnds, 4> ends;
+	for (std::size_t k = 0; k < 4; ++k)
+		ends[k] = {_curves[k].first, _curves[k].last};
+	const auto joined = [&] {
+		const std::array<bool, 4> reversed = {_curves[0].reversed, _curves[1].reversed, _curves[2].reversed,
+											  _curves[3].reversed};
+		return patchloft::CheckCurvesJunctions(ends, reversed, _settings.checks.tolerance).ok;
+	};
+	const bool checked = !_directionsSettled || checksChanged;
+	if (checked)
+		CheckDirections(ends);
+	if (_settings.checks.junctionSkip != 0 || joined())
+		return true;
+	// The directions settled earlier no longer join the curves: one of them has been turned round since.
+	if (checked)
+		return false;
+	CheckDirections(ends);
+	return joined();
+}
+
+ostrid::Result<void> hld_patchloft_ObjectGenerator::SampleBoundary(patchloft::GridSize size,
+																   patchloft::BoundarySamples* samples) const
 {
 	LengthRecords lengths;
-	std::array<patchloft::PatchCurve, 4> curves;
+	std::array<patchloft::CurveSampling, 4> curves;
 	for (std::size_t k = 0; k < 4; ++k)
 	{
 		const CurveData& curve = _curves[k];
-		if (curve.parametrisation != 0)
+		if (_settings.parametrisation[k] != 0)
 		{
 			lengths.records[k] = SplineLengthData::Alloc();
-			if (lengths.records[k] == nullptr || !lengths.records[k]->Init(curve.realSpline, 0))
-				return std::nullopt;
+			if (lengths.records[k] == nullptr)
+				return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, OBJECTDATA, __LINE__)};
+			if (!lengths.records[k]->Init(curve.realSpline, 0))
+				return {ostrid::MakeUnexpectedError(OBJECTDATA, __LINE__)};
 		}
-		curves[k] = patchloft::PatchCurve{patchloft::SplineSampler(curve.realSpline, curve.matrix, lengths.records[k]),
-										  curve.reversed};
+		curves[k] = {curve.realSpline, curve.matrix, lengths.records[k], curve.reversed};
 	}
-	const std::optional<patchloft::GridSize> size = patchloft::SizeGrid(_cellsU, _cellsV);
+	// The samples are taken now, so the length records may go afterwards.
+	return samples->Sample(size, curves);
+}
+
+ostrid::Result<PolygonObject*> hld_patchloft_ObjectGenerator::BuildPatch(BaseObject* op, HierarchyHelp* hh,
+																		 const BaseContainer& data)
+{
+	if (!_childMode)
+		OSTRID_RETURN_ON_ERROR(MarkGeneratorsSharingChangedCurves(op));
+	for (CurveData& curve : _curves)
+		OSTRID_RETURN_ON_ERROR(FillCurveData(curve, op));
+	op->SetDirty(DIRTYFLAGS_DATA);
+	const Settings previous = _settings;
+	_settings = ReadSettings(data);
+	OSTRID_RETURN_ON_ERROR(PrepareCurves());
+	if (!SettleDirections(!(_settings.checks == previous.checks)))
+		return {};
+
+	const std::optional<patchloft::GridSize> size = patchloft::SizeGrid(_settings.cellsU, _settings.cellsV);
 	if (!size)
-		return std::nullopt;
-	// The rows hold the curves' samples, so the length records may go with the samplers.
-	return patchloft::PatchRows::Make(*size, curves);
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT, OBJECTDATA, __LINE__)};
+	patchloft::BoundarySamples samples;
+	OSTRID_RETURN_ON_ERROR(SampleBoundary(*size, &samples));
+	PolygonObject* patch = PolygonObject::Alloc(size->PointCount(), size->CellCount());
+	if (patch == nullptr)
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, OBJECTDATA, __LINE__)};
+	const ostrid::Result<void> filled = patchloft::FillPolygonObjectData(patch, samples.Boundary(), hh, _settings.flip);
+	if (filled.IsError())
+	{
+		PolygonObject::Free(patch);
+		return {filled.error};
+	}
+	patchloft::CopyPhongTag(op, patch);
+	patch->Message(MSG_UPDATE);
+	return {nullptr, patch};
 }
 
 BaseObject* hld_patchloft_ObjectGenerator::Fail()
@@ -276,109 +360,24 @@ BaseObject* hld_patchloft_ObjectGenerator::GetVirtualObjects(BaseObject* op, Hie
 	if (_document == nullptr)
 		return nullptr;
 	_hierarchyClone = nullptr;
-	BaseContainer* data = op->GetDataInstance();
+	const BaseContainer* data = op->GetDataInstance();
 	if (data == nullptr)
 		return NewNullObject();
 
-	if (BaseObject* firstChild = op->GetDown())
-	{
-		_childMode = true;
-		Bool dirty = false;
-		BaseObject* clone = op->GetAndCheckHierarchyClone(hh, firstChild, HIERARCHYCLONEFLAGS_ASIS, &dirty, nullptr,
-														  true);
-		// Unchanged children: the host answered its own cache, which is not ours to keep or free.
-		if (!dirty)
-			return op->GetCache(hh);
-		_hierarchyClone = clone;
-		if (clone == nullptr)
-			return NewNullObject();
-		BaseObject* input = clone->GetDown();
-		for (CurveData& curve : _curves)
-		{
-			curve.input = input;
-			input = input != nullptr ? input->GetNext() : nullptr;
-		}
-		if (_curves[0].input == nullptr || _curves[1].input == nullptr || _curves[2].input == nullptr)
-			return Fail();
-	}
-	else
-	{
-		_childMode = false;
-		std::array<BaseLink*, 4> links;
-		for (Int32 k = 0; k < 4; ++k)
-		{
-			links[static_cast<std::size_t>(k)] = data->GetBaseLink(LINK + k);
-			if (links[static_cast<std::size_t>(k)] == nullptr)
-				return NewNullObject();
-		}
-		// A curve of another document does not resolve here, and the patch is not built from it.
-		for (std::size_t k = 0; k < 4; ++k)
-			_curves[k].input = static_cast<BaseObject*>(links[k]->GetLink(_document));
-		if (_curves[0].input == nullptr || _curves[1].input == nullptr || _curves[2].input == nullptr)
-			return Fail();
-	}
-	if (_curves[3].input == nullptr)
+	const Gathered gathered = op->GetDown() != nullptr ? GatherChildCurves(op, hh) : GatherLinkedCurves(*data);
+	if (gathered == Gathered::unchanged)
+		return op->GetCache(hh);
+	if (gathered == Gathered::missing)
 		return Fail();
-
-	bool changed = false;
-	for (const CurveData& curve : _curves)
-		changed = changed || curve.input->GetHDirty(HDIRTYFLAGS_ALL) != 0;
-	changed = changed || op->CheckCache(hh) || op->IsDirty(DATA_OR_CHILDREN);
-	if (!changed)
+	if (!InputsChanged(op, hh))
 	{
 		// The clone made for the test is ours even when the cache goes back.
 		FreeLocalMembers();
 		return op->GetCache(hh);
 	}
-
-	if (!_childMode && MarkGeneratorsSharingChangedCurves(op).IsError())
+	const ostrid::Result<PolygonObject*> patch = BuildPatch(op, hh, *data);
+	if (patch.IsError() || patch.value == nullptr)
 		return Fail();
-	for (CurveData& curve : _curves)
-		if (FillCurveData(curve, op).IsError())
-			return Fail();
-	op->SetDirty(DIRTYFLAGS_DATA);
-	if (FillLocalMembers(data).IsError())
-		return Fail();
-
-	std::array<patchloft::CurveEnds, 4> ends;
-	std::array<bool, 4> reversed;
-	for (std::size_t k = 0; k < 4; ++k)
-	{
-		ends[k] = patchloft::CurveEnds{patchloft::ToPatch(_curves[k].first), patchloft::ToPatch(_curves[k].last)};
-		reversed[k] = _curves[k].reversed;
-	}
-	if (!_directionsSettled || _junctionSkipChanged || _toleranceChanged || _cleanUpSwitchesChanged ||
-		_cleanUpTolerancesChanged)
-	{
-		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, reversed, _tolerance);
-		_directionsSettled = _directionsSettled || check.ok;
-		reversed = check.reversed;
-		for (std::size_t k = 0; k < 4; ++k)
-			_curves[k].reversed = reversed[k];
-	}
-	if (_junctionSkip == 0 && !patchloft::CheckCurvesJunctions(ends, reversed, _tolerance).ok)
-		return Fail();
-
-	const std::optional<patchloft::PatchRows> rows = BuildRows();
-	if (!rows)
-		return Fail();
-
-	const patchloft::GridSize size = rows->Size();
-	PolygonObject* patch = PolygonObject::Alloc(size.PointCount(), size.CellCount());
-	if (patch == nullptr)
-		return Fail();
-	if (patchloft::FillPolygonObjectData(patch, *rows, hh, _flip).IsError())
-	{
-		PolygonObject::Free(patch);
-		return Fail();
-	}
-	if (BaseTag* phong = op->GetTag(Tphong))
-	{
-		// A freshly allocated object carries no Phong tag of its own, so the copy is the only one.
-		if (auto* copy = static_cast<BaseTag*>(phong->GetClone(COPYFLAGS_NONE, nullptr)))
-			patch->InsertTag(copy);
-	}
-	patch->Message(MSG_UPDATE);
 	FreeLocalMembers();
-	return patch;
+	return patch.value;
 }

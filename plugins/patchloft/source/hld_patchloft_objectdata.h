@@ -5,7 +5,7 @@
 #include "hld_baseobject.h"
 #include "hld_matrix.h"
 #include "hld_objectplugin.h"
-#include "hld_patchloft_surface.h"
+#include "hld_patchloft_helpers.h"
 #include "ostrid/result.h"
 
 #include <array>
@@ -42,40 +42,68 @@ public:
 	BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
 
 private:
+	// What the direction check depends on besides the curves: a change of any of it checks them again.
+	struct CheckSettings
+	{
+		Int32 junctionSkip = 0;
+		Float tolerance = 0.0;
+		std::array<bool, 4> cleanUp = {};
+		std::array<Float, 4> cleanUpDistance = {};
+
+		bool operator==(const CheckSettings& other) const = default;
+	};
+
+	// The parameters a rebuild reads, kept for the next one to compare with.
+	struct Settings
+	{
+		Int32 cellsU = 0;
+		Int32 cellsV = 0;
+		bool flip = false;
+		std::array<Int32, 4> parametrisation = {}; // 0 uniform, else natural
+		CheckSettings checks;
+	};
+
 	struct CurveData
 	{
 		BaseObject* input = nullptr;
 		SplineObject* realSpline = nullptr;
 		bool ownsSpline = false; // a cleaned copy of ours, not the host's spline
-		Matrix64 matrix;
+		Matrix64 matrix;         // places the spline in the generator's space
 		bool reversed = false;
-		bool cleanUp = false;
-		Int32 parametrisation = 0;
 		Vector64 first;
 		Vector64 last;
-		Float cleanUpDistance = 0.0;
 	};
 
-	ostrid::Result<void> FillCurveData(CurveData& curve, BaseObject* op);
-	ostrid::Result<void> FillLocalMembers(const BaseContainer* data);
+	enum class Gathered
+	{
+		curves,    // all four inputs are there
+		unchanged, // the host answered the children's cache
+		missing,   // an input is missing
+	};
+
+	static Settings ReadSettings(const BaseContainer& data);
+
+	// The rebuild's steps, in order.
+	Gathered GatherChildCurves(BaseObject* op, HierarchyHelp* hh);
+	Gathered GatherLinkedCurves(const BaseContainer& data);
+	bool InputsChanged(BaseObject* op, HierarchyHelp* hh) const;
 	// Link mode: every other generator that shares a changed curve has to rebuild as well.
 	ostrid::Result<void> MarkGeneratorsSharingChangedCurves(BaseObject* op);
-	// The patch of the current curves, sampled once; nothing when a curve cannot be sampled or the size is refused.
-	std::optional<patchloft::PatchRows> BuildRows();
+	ostrid::Result<void> FillCurveData(CurveData& curve, BaseObject* op);
+	ostrid::Result<void> PrepareCurves();
+	// Whether the curves join in the directions settled; they are settled again when their checks changed.
+	bool SettleDirections(bool checksChanged);
+	ostrid::Result<void> SampleBoundary(patchloft::GridSize size, patchloft::BoundarySamples* samples) const;
+	// The patch; null without an error when the curves do not join.
+	ostrid::Result<PolygonObject*> BuildPatch(BaseObject* op, HierarchyHelp* hh, const BaseContainer& data);
+
+	void CheckDirections(const std::array<patchloft::CurveEnds, 4>& ends);
 	BaseObject* Fail();
 	void FreeLocalMembers();
 
+	Settings _settings;
 	bool _childMode = false;
-	bool _flip = false;
-	bool _junctionSkipChanged = true;
 	bool _directionsSettled = false;
-	bool _toleranceChanged = true;
-	bool _cleanUpSwitchesChanged = true;
-	bool _cleanUpTolerancesChanged = true;
-	Int32 _cellsU = 0;
-	Int32 _cellsV = 0;
-	Int32 _junctionSkip = 0;
-	Float _tolerance = 0.0;
 	std::array<CurveData, 4> _curves;
 	BaseObject* _hierarchyClone = nullptr;
 	BaseDocument* _document = nullptr;

@@ -6,12 +6,13 @@
 #include "hld_baseobject.h"
 #include "hld_general.h"
 #include "hld_listnode.h"
-#include "hld_patchloft_helpers.h"
 #include "ostrid/console.h"
+#include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
 
-#include <new>
+#include <atomic>
+#include <thread>
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 OSTRID_UNIT_USES("ostrid/interfaces.h",
@@ -39,23 +40,23 @@ ostrid::Int32 GeneratorsId(ostrid::Int32 i)
 }
 
 // The index of the first curve entry that resolves to the curve; -1 for none.
-ostrid::Int32 FindCurve(const BaseContainer& registry, BaseObject* curve, const BaseDocument* active)
+ostrid::Int32 FindCurve(const BaseContainer& registry, BaseObject* curve, const BaseDocument* document)
 {
 	const ostrid::Int32 count = registry.GetInt32(COUNT);
 	for (ostrid::Int32 i = 0; i < count; ++i)
-		if (registry.GetLink(CurveLinkId(i), active) == curve)
+		if (registry.GetLink(CurveLinkId(i), document) == curve)
 			return i;
 	return -1;
 }
 
+// Held for a few container calls at a time, so waiting spins rather than sleeps.
+std::atomic_flag g_registryHeld = ATOMIC_FLAG_INIT;
 
 } // namespace
 
 NodeData* hld_patchloft_SceneHook::Alloc()
 {
-	void* block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(hld_patchloft_SceneHook)),
-													 ALLOCATION);
-	return block != nullptr ? new (block) hld_patchloft_SceneHook : nullptr;
+	return NewNodeData<hld_patchloft_SceneHook>(ALLOCATION);
 }
 
 ostrid::Bool hld_patchloft_SceneHook::Init(GeListNode*)
@@ -84,25 +85,35 @@ ostrid::Bool hld_patchloft_SceneHook::CopyTo(NodeData* destination, const GeList
 	return copied;
 }
 
-ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC()
+PatchloftRegistryLock::PatchloftRegistryLock()
+{
+	while (g_registryHeld.test_and_set(std::memory_order_acquire))
+		std::this_thread::yield();
+}
+
+PatchloftRegistryLock::~PatchloftRegistryLock()
+{
+	g_registryHeld.clear(std::memory_order_release);
+}
+
+ostrid::Result<BaseContainer*> RetrievePatchloftSceneHookBC(const PatchloftRegistryLock&)
 {
 	HostPlugin* plugin = FindPlugin(hld_patchloft_SceneHook::PLUGIN_ID, PLUGINTYPE_SCENEHOOK);
 	if (plugin == nullptr)
-		return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, SCENEHOOKDATA, __LINE__)};
 	return {nullptr, plugin->GetDataInstance()};
 }
 
-ostrid::Result<void> AddCurveToPatchloftSceneHookBC(BaseObject* curve, BaseObject* generator)
+ostrid::Result<void> AddCurveToPatchloftSceneHookBC(const PatchloftRegistryLock& lock, BaseObject* curve,
+													BaseObject* generator, const BaseDocument* document)
 {
-	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC();
-	if (found.IsError())
-		return {found.error};
+	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC(lock);
+	OSTRID_RETURN_ON_ERROR(found);
 	BaseContainer* registry = found.value;
 	if (registry == nullptr)
-		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
-	const BaseDocument* active = GetActiveDocument();
+		return {ostrid::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
 	const ostrid::Int32 count = registry->GetInt32(COUNT);
-	const ostrid::Int32 i = FindCurve(*registry, curve, active);
+	const ostrid::Int32 i = FindCurve(*registry, curve, document);
 	if (i < 0)
 	{
 		registry->SetLink(CurveLinkId(count), curve);
@@ -115,32 +126,33 @@ ostrid::Result<void> AddCurveToPatchloftSceneHookBC(BaseObject* curve, BaseObjec
 	}
 	BaseContainer* generators = registry->GetContainerInstance(GeneratorsId(i));
 	if (generators == nullptr)
-		return {patchloft::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
+		return {ostrid::MakeUnexpectedError(SCENEHOOKDATA, __LINE__)};
 	const ostrid::Int32 m = generators->GetInt32(COUNT);
 	for (ostrid::Int32 k = 0; k < m; ++k)
-		if (generators->GetLink(FIRST_GENERATOR + k, active) == generator)
+		if (generators->GetLink(FIRST_GENERATOR + k, document) == generator)
 			return {};
 	generators->SetLink(FIRST_GENERATOR + m, generator);
 	generators->SetInt32(COUNT, m + 1);
 	return {};
 }
 
-ostrid::Result<BaseContainer*> RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(BaseObject* curve)
+ostrid::Result<BaseContainer*> RetrieveAffectedGeneratorsFromPatchloftSceneHookBC(const PatchloftRegistryLock& lock,
+																				   BaseObject* curve,
+																				   const BaseDocument* document)
 {
-	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC();
-	if (found.IsError())
-		return {found.error};
+	const ostrid::Result<BaseContainer*> found = RetrievePatchloftSceneHookBC(lock);
+	OSTRID_RETURN_ON_ERROR(found);
 	if (found.value == nullptr || curve == nullptr)
 		return {};
-	const ostrid::Int32 i = FindCurve(*found.value, curve, GetActiveDocument());
+	const ostrid::Int32 i = FindCurve(*found.value, curve, document);
 	return {nullptr, i < 0 ? nullptr : found.value->GetContainerInstance(GeneratorsId(i))};
 }
 
-ostrid::Result<void> SetDirtyAffectedGenerators(const BaseContainer* generators, const BaseDocument* document,
-												BaseObject* generator)
+ostrid::Result<void> SetDirtyAffectedGenerators(const PatchloftRegistryLock&, const BaseContainer* generators,
+												const BaseDocument* document, BaseObject* generator)
 {
 	if (generators == nullptr || generator == nullptr)
-		return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT)};
+		return {ostrid::MakeError(ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT, SCENEHOOKDATA, __LINE__)};
 	BrowseContainer entries(generators);
 	ostrid::Int32 id = 0;
 	GeData* value = nullptr;
@@ -150,7 +162,7 @@ ostrid::Result<void> SetDirtyAffectedGenerators(const BaseContainer* generators,
 			continue;
 		BaseLink* link = value != nullptr ? value->GetBaseLink() : nullptr;
 		if (link == nullptr)
-			return {patchloft::MakeError(SCENEHOOKDATA, __LINE__, ostrid::ERROR_TYPE::NULLPTR)};
+			return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, SCENEHOOKDATA, __LINE__)};
 		auto* other = static_cast<BaseObject*>(link->GetLink(document));
 		if (other != nullptr && other != generator)
 			other->SetDirty(ALL_DIRTY);

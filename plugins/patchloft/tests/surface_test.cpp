@@ -1,10 +1,11 @@
-// The patch of four boundary curves: direction and junction checks on the curve ends, grid sizing, the ruled and
-// bilinear surfaces that make the Coons patch, and the polygons and UV corners of the grid.
+// The patch of four boundary curves: direction and junction checks on the curve ends, grid sizing, the Coons patch of
+// the sampled boundary, and the polygons and UV corners of the grid.
 #include "hld_patchloft_surface.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -16,37 +17,36 @@ namespace
 
 using patchloft::CurveEnds;
 using patchloft::EndsMet;
-using patchloft::Grid;
 using patchloft::GridSize;
-using patchloft::PatchCurve;
 using patchloft::Polygon;
 using patchloft::PolygonLayout;
-using patchloft::Sampler;
-using patchloft::Vector;
 
 constexpr double kNear = 1e-12;
 
-std::string Text(const Vector& v)
+// A boundary curve as a function of its parameter.
+using Curve = std::function<Vector64(double t)>;
+
+std::string Text(const Vector64& v)
 {
 	return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
 
-void ExpectNear(const Vector& actual, const Vector& expected, const std::string& what)
+void ExpectNear(const Vector64& actual, const Vector64& expected, const std::string& what)
 {
-	EXPECT_LE(patchloft::Distance(actual, expected), kNear) << what << ": " << Text(actual) << " != " << Text(expected);
+	EXPECT_LE((actual - expected).GetLength(), kNear) << what << ": " << Text(actual) << " != " << Text(expected);
 }
 
-Sampler Line(Vector from, Vector to)
+Curve Line(Vector64 from, Vector64 to)
 {
-	return [=](double t) { return (1.0 - t) * from + t * to; };
+	return [=](double t) { return Mix(from, to, t); };
 }
 
-Sampler Backwards(Sampler curve)
+Curve Backwards(Curve curve)
 {
 	return [=](double t) { return curve(1.0 - t); };
 }
 
-std::array<CurveEnds, 4> EndsOf(const std::array<Sampler, 4>& curves)
+std::array<CurveEnds, 4> EndsOf(const std::array<Curve, 4>& curves)
 {
 	std::array<CurveEnds, 4> ends;
 	for (int k = 0; k < 4; ++k)
@@ -66,10 +66,10 @@ std::array<CurveEnds, 4> SquareEnds(double side = 1.0)
 	}};
 }
 
-std::array<Sampler, 4> SquareCurves(double side)
+std::array<Curve, 4> SquareCurves(double side)
 {
 	const std::array<CurveEnds, 4> ends = SquareEnds(side);
-	std::array<Sampler, 4> curves;
+	std::array<Curve, 4> curves;
 	for (int k = 0; k < 4; ++k)
 		curves[k] = Line(ends[k].first, ends[k].last);
 	return curves;
@@ -77,77 +77,95 @@ std::array<Sampler, 4> SquareCurves(double side)
 
 // Boundaries of a curved, non-planar patch over the unit square, meeting at corner heights 0, 0, 0, 1. Their Coons
 // patch at (u, v) is (u, v, (1 − v)·sin(πu) + uv + u·sin(πv)).
-std::array<Sampler, 4> CurvedCurves()
+std::array<Curve, 4> CurvedCurves()
 {
 	using std::numbers::pi;
 	return {{
-		[](double u) { return Vector{u, 0, std::sin(pi * u)}; },
-		[](double v) { return Vector{0, v, 0}; },
-		[](double u) { return Vector{u, 1, u}; },
-		[](double v) { return Vector{1, v, v + std::sin(pi * v)}; },
+		[](double u) { return Vector64{u, 0, std::sin(pi * u)}; },
+		[](double v) { return Vector64{0, v, 0}; },
+		[](double u) { return Vector64{u, 1, u}; },
+		[](double v) { return Vector64{1, v, v + std::sin(pi * v)}; },
 	}};
 }
 
-Vector CurvedCoons(double u, double v)
+Vector64 CurvedCoons(double u, double v)
 {
 	using std::numbers::pi;
 	return {u, v, (1.0 - v) * std::sin(pi * u) + u * v + u * std::sin(pi * v)};
 }
 
-// What the generator does with four sampled curves: settle their directions from their ends, then build the grid.
+// The curves sampled as the generator samples them: in patch orientation, curves 1 and 3 at the rows, 2 and 4 at
+// the columns.
+struct Samples
+{
+	GridSize size;
+	std::array<std::vector<Vector64>, 4> curves;
+
+	patchloft::PatchBoundary Boundary() const
+	{
+		return {size, curves[0].data(), curves[1].data(), curves[2].data(), curves[3].data()};
+	}
+};
+
+Samples SampleCurves(const std::array<Curve, 4>& curves, const std::array<bool, 4>& reversed, GridSize size)
+{
+	Samples samples{size, {}};
+	for (int k = 0; k < 4; ++k)
+	{
+		const std::int32_t count = k % 2 == 0 ? size.rows : size.columns;
+		for (std::int32_t m = 0; m < count; ++m)
+			samples.curves[k].push_back(
+				curves[k](patchloft::CurveParameter(patchloft::Fraction(m, count - 1), reversed[k])));
+	}
+	return samples;
+}
+
+// What the generator does with four curves: settle their directions from their ends, sample them, build the rows.
 struct Patch
 {
 	patchloft::DirectionCheck directions;
-	Grid grid;
+	GridSize size;
+	std::vector<Vector64> points;
+
+	const Vector64& At(std::int32_t i, std::int32_t j) const { return points[j + i * size.columns]; }
 };
 
-Patch BuildFrom(const std::array<Sampler, 4>& samplers, std::int32_t cellsU, std::int32_t cellsV, double tolerance)
+Patch BuildFrom(const std::array<Curve, 4>& curves, std::int32_t cellsU, std::int32_t cellsV, double tolerance)
 {
-	const patchloft::DirectionCheck directions = patchloft::CheckCurvesDirection(EndsOf(samplers), {}, tolerance);
-	std::array<PatchCurve, 4> curves;
-	for (int k = 0; k < 4; ++k)
-		curves[k] = {samplers[k], directions.reversed[k]};
-	std::optional<Grid> grid = patchloft::MakeGrid(cellsU, cellsV);
-	EXPECT_TRUE(grid.has_value());
-	EXPECT_TRUE(patchloft::BuildPatch(*grid, curves));
-	return {directions, std::move(*grid)};
+	Patch patch{patchloft::CheckCurvesDirection(EndsOf(curves), tolerance), *patchloft::SizeGrid(cellsU, cellsV), {}};
+	const Samples samples = SampleCurves(curves, patch.directions.reversed, patch.size);
+	patch.points.resize(static_cast<std::size_t>(patch.size.PointCount()));
+	for (std::int32_t i = 0; i < patch.size.rows; ++i)
+		patchloft::PatchPoints(samples.Boundary(), i, 0, patch.size.columns, &patch.points[i * patch.size.columns]);
+	return patch;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
 TEST(PatchDirectionTest, EachPairIsSettledByWhereItsCurvesMeet)
 {
-	// Flags named "kept" come in true or false to show that the case leaves them as they were.
+	// Every case gives both curves of its pair their flags: a check after the curves were turned round must not keep
+	// a flag an earlier check set.
 	struct Case
 	{
 		std::string name;
-		std::vector<int> drawnBackwards;  // curves whose ends are swapped
-		int movedAway;                    // a curve shifted far from the others, or -1
-		std::array<bool, 4> flagsBefore;
-		std::array<bool, 4> flagsAfter;
+		std::vector<int> drawnBackwards; // curves whose ends are swapped
+		int movedAway;                   // a curve shifted far from the others, or -1
+		std::array<bool, 4> flags;
 		EndsMet pair1;
 		EndsMet pair2;
 	};
 	const Case cases[] = {
-		{"square", {}, -1, {true, true, true, true}, {false, false, false, false}, EndsMet::firstFirst,
-			EndsMet::lastLast},
-		{"curve 2 backwards, curve 1 kept", {1}, -1, {true, false, true, true}, {true, true, false, false},
-			EndsMet::firstLast, EndsMet::lastLast},
-		{"curve 1 backwards, curve 2 kept", {0}, -1, {false, true, false, false}, {true, true, false, false},
-			EndsMet::lastFirst, EndsMet::lastLast},
-		{"curves 1 and 2 backwards", {0, 1}, -1, {false, false, false, false}, {true, true, false, false},
-			EndsMet::lastLast, EndsMet::lastLast},
-		{"curves 3 and 4 backwards", {2, 3}, -1, {false, false, false, false}, {false, false, true, true},
-			EndsMet::firstFirst, EndsMet::firstFirst},
-		{"curve 3 backwards, curve 4 kept", {2}, -1, {false, false, false, true}, {false, false, true, true},
-			EndsMet::firstFirst, EndsMet::firstLast},
-		{"curve 4 backwards, curve 3 kept", {3}, -1, {false, false, false, false}, {false, false, false, true},
-			EndsMet::firstFirst, EndsMet::lastFirst},
-		{"curve 4 backwards, curve 3 kept reversed", {3}, -1, {false, false, true, false}, {false, false, true, true},
-			EndsMet::firstFirst, EndsMet::lastFirst},
-		{"curve 2 apart", {}, 1, {true, true, true, true}, {false, false, false, false}, EndsMet::none,
-			EndsMet::lastLast},
-		{"curve 4 apart", {}, 3, {true, true, true, true}, {false, false, false, false}, EndsMet::firstFirst,
+		{"square", {}, -1, {false, false, false, false}, EndsMet::firstFirst, EndsMet::lastLast},
+		{"curve 2 backwards", {1}, -1, {false, true, false, false}, EndsMet::firstLast, EndsMet::lastLast},
+		{"curve 1 backwards", {0}, -1, {true, false, false, false}, EndsMet::lastFirst, EndsMet::lastLast},
+		{"curves 1 and 2 backwards", {0, 1}, -1, {true, true, false, false}, EndsMet::lastLast, EndsMet::lastLast},
+		{"curves 3 and 4 backwards", {2, 3}, -1, {false, false, true, true}, EndsMet::firstFirst, EndsMet::firstFirst},
+		{"curve 3 backwards", {2}, -1, {false, false, true, false}, EndsMet::firstFirst, EndsMet::firstLast},
+		{"curve 4 backwards", {3}, -1, {false, false, false, true}, EndsMet::firstFirst, EndsMet::lastFirst},
+		{"curves 1 and 4 backwards", {0, 3}, -1, {true, false, false, true}, EndsMet::lastFirst, EndsMet::lastFirst},
+		{"curve 2 apart", {}, 1, {false, false, false, false}, EndsMet::none, EndsMet::lastLast},
+		{"curve 4 apart, curve 3 backwards", {2}, 3, {false, false, false, false}, EndsMet::firstFirst,
 			EndsMet::none},
 	};
 	for (const Case& c : cases)
@@ -160,8 +178,8 @@ TEST(PatchDirectionTest, EachPairIsSettledByWhereItsCurvesMeet)
 			ends[c.movedAway].first.z += 10.0;
 			ends[c.movedAway].last.z += 10.0;
 		}
-		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, c.flagsBefore, 0.1);
-		EXPECT_EQ(check.reversed, c.flagsAfter) << c.name;
+		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, 0.1);
+		EXPECT_EQ(check.reversed, c.flags) << c.name;
 		EXPECT_EQ(check.pairs[0], c.pair1) << c.name;
 		EXPECT_EQ(check.pairs[1], c.pair2) << c.name;
 		EXPECT_EQ(check.ok, c.pair1 != EndsMet::none && c.pair2 != EndsMet::none) << c.name;
@@ -170,8 +188,8 @@ TEST(PatchDirectionTest, EachPairIsSettledByWhereItsCurvesMeet)
 
 TEST(PatchDirectionTest, TheFirstCaseInOrderWinsWhenSeveralMeet)
 {
-	const Vector p{0, 0, 0};
-	const Vector q{1, 0, 0};
+	const Vector64 p{0, 0, 0};
+	const Vector64 q{1, 0, 0};
 	struct Case
 	{
 		std::string name;
@@ -187,7 +205,7 @@ TEST(PatchDirectionTest, TheFirstCaseInOrderWinsWhenSeveralMeet)
 	for (const Case& c : cases)
 	{
 		const std::array<CurveEnds, 4> ends = {c.pairFirst, c.pairSecond, c.pairFirst, c.pairSecond};
-		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, {}, 0.1);
+		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, 0.1);
 		EXPECT_EQ(check.pairs[0], c.pair1) << c.name;
 		EXPECT_EQ(check.pairs[1], c.pair2) << c.name;
 	}
@@ -199,11 +217,11 @@ TEST(PatchDirectionTest, EndsMeetOnlyWhenCloserThanTheTolerance)
 	std::array<CurveEnds, 4> ends = SquareEnds();
 	ends[1].first.x = -0.5;
 	ends[1].last.x = -0.5;
-	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, {}, 0.5).pairs[0], EndsMet::none);
-	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, {}, 0.5000001).pairs[0], EndsMet::firstFirst);
-	EXPECT_EQ(patchloft::CheckCurvesDirection(SquareEnds(), {}, 0.0).pairs[0], EndsMet::none);
+	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, 0.5).pairs[0], EndsMet::none);
+	EXPECT_EQ(patchloft::CheckCurvesDirection(ends, 0.5000001).pairs[0], EndsMet::firstFirst);
+	EXPECT_EQ(patchloft::CheckCurvesDirection(SquareEnds(), 0.0).pairs[0], EndsMet::none);
 	EXPECT_FALSE(
-		patchloft::CheckCurvesDirection(SquareEnds(), {}, std::numeric_limits<double>::quiet_NaN()).ok);
+		patchloft::CheckCurvesDirection(SquareEnds(), std::numeric_limits<double>::quiet_NaN()).ok);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -231,7 +249,7 @@ TEST(PatchJunctionTest, EachJunctionFailsWhenItsEndsAreNotCloserThanTheTolerance
 	for (const Case& c : cases)
 	{
 		std::array<CurveEnds, 4> ends = SquareEnds(10.0);
-		Vector& end = c.lastEnd ? ends[c.curve].last : ends[c.curve].first;
+		Vector64& end = c.lastEnd ? ends[c.curve].last : ends[c.curve].first;
 		end.z += c.gap;
 		const patchloft::JunctionCheck check = patchloft::CheckCurvesJunctions(ends, {}, 1.0);
 		EXPECT_EQ(check.joined, c.joined) << c.name;
@@ -249,7 +267,7 @@ TEST(PatchJunctionTest, ReversedCurvesJoinAtTheirOtherEnds)
 	EXPECT_EQ(unsettled.joined, (std::array<bool, 4>{false, false, false, true}));
 	EXPECT_FALSE(unsettled.ok);
 
-	const patchloft::DirectionCheck directions = patchloft::CheckCurvesDirection(ends, {}, 0.1);
+	const patchloft::DirectionCheck directions = patchloft::CheckCurvesDirection(ends, 0.1);
 	ASSERT_TRUE(directions.ok);
 	EXPECT_TRUE(patchloft::CheckCurvesJunctions(ends, directions.reversed, 0.1).ok);
 }
@@ -286,11 +304,6 @@ TEST(PatchGridTest, CellCountsBecomeRowsAndColumnsThatFitInt32)
 	{
 		const std::optional<GridSize> size = patchloft::SizeGrid(c.cellsU, c.cellsV);
 		EXPECT_EQ(size, c.size) << c.cellsU << " x " << c.cellsV;
-		// Only where a wrong answer could not mean allocating gigabytes.
-		if (c.cellsU < 1 || c.cellsV < 1)
-		{
-			EXPECT_FALSE(patchloft::MakeGrid(c.cellsU, c.cellsV).has_value()) << c.cellsU << " x " << c.cellsV;
-		}
 		if (size && size->PointCount() < 1000)
 		{
 			EXPECT_EQ(size->PointCount(), (c.cellsU + 1) * (c.cellsV + 1));
@@ -299,108 +312,33 @@ TEST(PatchGridTest, CellCountsBecomeRowsAndColumnsThatFitInt32)
 	}
 }
 
-TEST(PatchGridTest, ANewGridIsZero)
+TEST(PatchSurfaceTest, ARowComputedInPiecesIsTheWholeRow)
 {
-	const std::optional<Grid> grid = patchloft::MakeGrid(2, 3);
-	ASSERT_TRUE(grid.has_value());
-	EXPECT_EQ(grid->Size(), (GridSize{3, 4}));
-	EXPECT_EQ(grid->Points(), std::vector<Vector>(12));
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-
-TEST(PatchRuledSurfaceTest, SamplesBothCurvesAtTheirParametersAndAddsTheRuling)
-{
-	// A(t) = (t, 0, 1) and B(t) = (0, t, 3): x and y tell where each curve was sampled, z tells the place across.
-	struct Case
+	// The fill computes each row 64 columns at a time; where a piece starts must not change a point.
+	const GridSize size = *patchloft::SizeGrid(3, 130);
+	const Samples samples = SampleCurves(CurvedCurves(), {}, size);
+	for (std::int32_t i = 0; i < size.rows; ++i)
 	{
-		patchloft::RuledDirection direction;
-		bool reversedA;
-		bool reversedB;
-	};
-	const Case cases[] = {
-		{patchloft::RuledDirection::u, false, false},
-		{patchloft::RuledDirection::u, true, false},
-		{patchloft::RuledDirection::u, false, true},
-		{patchloft::RuledDirection::v, false, false},
-		{patchloft::RuledDirection::v, true, true},
-	};
-	for (const Case& c : cases)
-	{
-		const std::string what = std::string(c.direction == patchloft::RuledDirection::u ? "u" : "v") +
-			(c.reversedA ? " A reversed" : "") + (c.reversedB ? " B reversed" : "");
-		std::vector<double> sampledA;
-		std::vector<double> sampledB;
-		const PatchCurve a{[&](double t) { sampledA.push_back(t); return Vector{t, 0, 1}; }, c.reversedA};
-		const PatchCurve b{[&](double t) { sampledB.push_back(t); return Vector{0, t, 3}; }, c.reversedB};
-
-		// Four cells along U and two along V, so that swapped counts or swapped indices show.
-		std::optional<Grid> grid = patchloft::MakeGrid(4, 2);
-		ASSERT_TRUE(grid.has_value());
-		for (std::int32_t i = 0; i < 5; ++i)
-			for (std::int32_t j = 0; j < 3; ++j)
-				grid->At(i, j) = {0, 0, 100};
-		ASSERT_TRUE(patchloft::ComputeRuledSurface(*grid, c.direction, a, b)) << what;
-
-		const bool alongRows = c.direction == patchloft::RuledDirection::u;
-		const std::int32_t samples = alongRows ? 4 : 2;
-		const std::int32_t steps = alongRows ? 2 : 4;
-		std::vector<double> expectedA;
-		std::vector<double> expectedB;
-		for (std::int32_t j = 0; j <= samples; ++j)
-		{
-			const double t = static_cast<double>(j) / samples;
-			const double ta = c.reversedA ? 1.0 - t : t;
-			const double tb = c.reversedB ? 1.0 - t : t;
-			expectedA.push_back(ta);
-			expectedB.push_back(tb);
-			for (std::int32_t k = 0; k <= steps; ++k)
-			{
-				const double s = static_cast<double>(k) / steps;
-				const Vector& point = alongRows ? grid->At(j, k) : grid->At(k, j);
-				ExpectNear(point, {(1 - s) * ta, s * tb, 100 + (1 - s) + 3 * s},
-					what + " sample " + std::to_string(j) + " step " + std::to_string(k));
-			}
-		}
-		EXPECT_EQ(sampledA, expectedA) << what;
-		EXPECT_EQ(sampledB, expectedB) << what;
+		std::vector<Vector64> whole(static_cast<std::size_t>(size.columns));
+		std::vector<Vector64> pieces(static_cast<std::size_t>(size.columns));
+		patchloft::PatchPoints(samples.Boundary(), i, 0, size.columns, whole.data());
+		for (std::int32_t first = 0; first < size.columns; first += 64)
+			patchloft::PatchPoints(samples.Boundary(), i, first, std::min(64, size.columns - first), &pieces[first]);
+		EXPECT_EQ(pieces, whole) << "row " << i;
 	}
 }
-
-TEST(PatchRuledSurfaceTest, ACurveWithoutSplineFailsAndLeavesTheGridAlone)
-{
-	const PatchCurve line{Line({0, 0, 0}, {1, 1, 1})};
-	const PatchCurve none{};
-	const std::vector<Vector> zero(9);
-
-	std::optional<Grid> grid = patchloft::MakeGrid(2, 2);
-	ASSERT_TRUE(grid.has_value());
-	EXPECT_FALSE(patchloft::ComputeRuledSurface(*grid, patchloft::RuledDirection::u, none, line));
-	EXPECT_FALSE(patchloft::ComputeRuledSurface(*grid, patchloft::RuledDirection::v, line, none));
-	EXPECT_FALSE(patchloft::ComputeBilinearInterpSurface(*grid, none, line));
-	EXPECT_FALSE(patchloft::ComputeBilinearInterpSurface(*grid, line, none));
-	for (int missing = 0; missing < 4; ++missing)
-	{
-		std::array<PatchCurve, 4> curves = {line, line, line, line};
-		curves[missing] = none;
-		EXPECT_FALSE(patchloft::BuildPatch(*grid, curves)) << "curve " << missing + 1 << " missing";
-	}
-	EXPECT_EQ(grid->Points(), zero);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 
 TEST(PatchSurfaceTest, UnitSquareGivesItsCornersAndOneQuad)
 {
 	const Patch patch = BuildFrom(SquareCurves(1.0), 1, 1, 0.1);
 	ASSERT_TRUE(patch.directions.ok);
-	const std::vector<Vector>& points = patch.grid.Points();
+	const std::vector<Vector64>& points = patch.points;
 	ASSERT_EQ(points.size(), 4u);
-	const Vector corners[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+	const Vector64 corners[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
 	for (int k = 0; k < 4; ++k)
 		ExpectNear(points[k], corners[k], "point " + std::to_string(k));
 
-	const GridSize size = patch.grid.Size();
+	const GridSize size = patch.size;
 	ASSERT_EQ(patchloft::LayoutForPolygonCount(size, size.CellCount()), PolygonLayout::quads);
 	const patchloft::CellPolygons plain = patchloft::PolygonsOfCell(size, 0, 0, false, PolygonLayout::quads);
 	const patchloft::CellPolygons flipped = patchloft::PolygonsOfCell(size, 0, 0, true, PolygonLayout::quads);
@@ -414,7 +352,7 @@ TEST(PatchSurfaceTest, TenUnitSquareWithTwoCellsEachWayIsAFiveUnitGrid)
 {
 	const Patch patch = BuildFrom(SquareCurves(10.0), 2, 2, 1.0);
 	ASSERT_TRUE(patch.directions.ok);
-	const std::vector<Vector>& points = patch.grid.Points();
+	const std::vector<Vector64>& points = patch.points;
 	ASSERT_EQ(points.size(), 9u);
 	for (int i = 0; i < 3; ++i)
 		for (int j = 0; j < 3; ++j)
@@ -427,9 +365,9 @@ TEST(PatchSurfaceTest, CurvedBoundariesGiveTheCoonsPatch)
 	ASSERT_TRUE(patch.directions.ok);
 	for (std::int32_t i = 0; i <= 4; ++i)
 		for (std::int32_t j = 0; j <= 6; ++j)
-			ExpectNear(patch.grid.At(i, j), CurvedCoons(i / 4.0, j / 6.0),
+			ExpectNear(patch.At(i, j), CurvedCoons(i / 4.0, j / 6.0),
 				"point " + std::to_string(i) + ", " + std::to_string(j));
-	ExpectNear(patch.grid.At(2, 3), {0.5, 0.5, 1.25}, "centre");
+	ExpectNear(patch.At(2, 3), {0.5, 0.5, 1.25}, "centre");
 }
 
 TEST(PatchSurfaceTest, CurvesDrawnBackwardsGiveTheSamePatch)
@@ -439,7 +377,7 @@ TEST(PatchSurfaceTest, CurvesDrawnBackwardsGiveTheSamePatch)
 	for (const std::vector<int>& backwards : backwardSets)
 	{
 		std::string what = "backwards:";
-		std::array<Sampler, 4> curves = CurvedCurves();
+		std::array<Curve, 4> curves = CurvedCurves();
 		std::array<bool, 4> expectedFlags = {};
 		for (int k : backwards)
 		{
@@ -451,8 +389,8 @@ TEST(PatchSurfaceTest, CurvesDrawnBackwardsGiveTheSamePatch)
 		EXPECT_TRUE(patch.directions.ok) << what;
 		EXPECT_EQ(patch.directions.reversed, expectedFlags) << what;
 		EXPECT_TRUE(patchloft::CheckCurvesJunctions(EndsOf(curves), patch.directions.reversed, 0.1).ok) << what;
-		for (std::size_t k = 0; k < forward.grid.Points().size(); ++k)
-			ExpectNear(patch.grid.Points()[k], forward.grid.Points()[k], what + " point " + std::to_string(k));
+		for (std::size_t k = 0; k < forward.points.size(); ++k)
+			ExpectNear(patch.points[k], forward.points[k], what + " point " + std::to_string(k));
 	}
 }
 
@@ -531,16 +469,19 @@ TEST(PatchPolygonTest, EveryPointHasOneUVWhicheverTheOrientation)
 		{
 			const std::string what = std::string(flip ? "flip " : "") +
 				(layout == PolygonLayout::quads ? "quads" : "triangles");
-			std::map<std::int32_t, Vector> uvOfPoint;
+			std::map<std::int32_t, Vector64> uvOfPoint;
 			for (const Polygon& polygon : AllPolygons(size, flip, layout))
 			{
-				const patchloft::PolygonUV uvs = patchloft::PolygonUVs(size, polygon);
-				std::vector<std::pair<std::int32_t, Vector>> corners = {
+				// Every polygon of a cell starts at the cell's first point.
+				const patchloft::CellPlaces places =
+					patchloft::PlacesOfCell(size, polygon.a / size.columns, polygon.a % size.columns);
+				const patchloft::PolygonUV uvs = patchloft::PolygonUVs(size, polygon, places);
+				std::vector<std::pair<std::int32_t, Vector64>> corners = {
 					{polygon.a, uvs.a}, {polygon.b, uvs.b}, {polygon.c, uvs.c}};
 				if (layout == PolygonLayout::quads)
 					corners.push_back({polygon.d, uvs.d});
 				else
-					EXPECT_EQ(uvs.d, Vector{}) << what;
+					EXPECT_EQ(uvs.d, Vector64{}) << what;
 				for (const auto& [point, uv] : corners)
 				{
 					const auto known = uvOfPoint.emplace(point, uv).first;
@@ -552,7 +493,7 @@ TEST(PatchPolygonTest, EveryPointHasOneUVWhicheverTheOrientation)
 			{
 				const std::int32_t i = point / size.columns;
 				const std::int32_t j = point % size.columns;
-				EXPECT_EQ(uv, (Vector{i / 3.0, j / 2.0, 0})) << what << ": point " << point;
+				EXPECT_EQ(uv, (Vector64{i / 3.0, j / 2.0, 0})) << what << ": point " << point;
 			}
 		}
 }
@@ -561,21 +502,21 @@ TEST(PatchPolygonTest, FlipTurnsEveryPolygonOver)
 {
 	// On the flat 10-unit square the polygons face +z without flip and -z with it, triangles as well as quads.
 	const Patch patch = BuildFrom(SquareCurves(10.0), 3, 2, 1.0);
-	const std::vector<Vector>& points = patch.grid.Points();
+	const std::vector<Vector64>& points = patch.points;
 	const auto facing = [&](const Polygon& polygon) {
 		const std::int32_t corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
 		double twiceArea = 0.0;
 		for (int k = 0; k < 4; ++k)
 		{
-			const Vector& p = points[corners[k]];
-			const Vector& q = points[corners[(k + 1) % 4]];
+			const Vector64& p = points[corners[k]];
+			const Vector64& q = points[corners[(k + 1) % 4]];
 			twiceArea += p.x * q.y - q.x * p.y;
 		}
 		return twiceArea;
 	};
 	for (const bool flip : {false, true})
 		for (const PolygonLayout layout : {PolygonLayout::quads, PolygonLayout::triangles})
-			for (const Polygon& polygon : AllPolygons(patch.grid.Size(), flip, layout))
+			for (const Polygon& polygon : AllPolygons(patch.size, flip, layout))
 			{
 				const double area = facing(polygon);
 				EXPECT_GT(flip ? -area : area, 1.0) << (flip ? "flip " : "") << "polygon " << polygon.a << " "

@@ -75,7 +75,7 @@ Node* CopyGeometry(const Node* object)
 	return copy;
 }
 
-Evaluator::Evaluator(Node* document) : _document(document) {}
+Evaluator::Evaluator(Node* document) : _documents{document} {}
 
 Evaluator::~Evaluator()
 {
@@ -136,6 +136,11 @@ void Evaluator::Delete(Node* object)
 	scene::FreeNode(object);
 }
 
+void Evaluator::AddDocument(Node* document)
+{
+	_documents.push_back(document);
+}
+
 const Evaluator::ObjectPlugin* Evaluator::PluginOf(const Node* object) const
 {
 	auto found = _plugins.find(object);
@@ -150,11 +155,16 @@ std::vector<Outcome> Evaluator::Evaluate()
 	_deformed.clear();
 
 	std::vector<Outcome> outcomes;
-	Node* head = scene::ObjectHead(_document);
-	for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
-		Walk(object, &outcomes);
-	for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
-		objects::EndPass(object);
+	for (Node* document : _documents)
+	{
+		Node* head = scene::ObjectHead(document);
+		for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
+			Walk(object, &outcomes);
+	}
+	for (Node* document : _documents)
+		for (Node* object = scene::FirstChildOf(scene::ObjectHead(document)); object != nullptr;
+			 object = scene::NextOf(object))
+			objects::EndPass(object);
 	return outcomes;
 }
 
@@ -215,13 +225,14 @@ void Evaluator::Deform(Node* object, std::vector<Outcome>* outcomes)
 	const Matrix64 placement = source == object ? objects::GlobalMatrix(object)
 												: objects::GlobalMatrix(object) * objects::LocalMatrix(source);
 	documents::Hierarchy hierarchy;
+	BaseDocument* document = scene::HandleOf<BaseDocument>(scene::DocumentOf(object));
 	for (const auto& [deformer, plugin] : deformers)
 	{
 		trace::Log("host -> plug-in ModifyObject");
 		const Matrix64 modifierMatrix = objects::GlobalMatrix(deformer);
-		plugin->record.ModifyObject(plugin->instance->Data(), scene::HandleOf<BaseObject>(deformer),
-									scene::HandleOf<BaseDocument>(_document), scene::HandleOf<BaseObject>(copy),
-									placement, modifierMatrix, 1.0, 0, hierarchy.Thread());
+		plugin->record.ModifyObject(plugin->instance->Data(), scene::HandleOf<BaseObject>(deformer), document,
+									scene::HandleOf<BaseObject>(copy), placement, modifierMatrix, 1.0, 0,
+									hierarchy.Thread());
 	}
 	_deformed[object] = copy;
 	outcome.geometry = copy;

@@ -1,6 +1,6 @@
-// The host's evaluation pass over a document.
+// The host's evaluation pass over its documents.
 //
-// Every pass walks the objects depth first, children before their parent, as the host does: a generator (an object
+// Every pass takes the documents in the order they were given and walks each one's objects depth first, children before their parent, as the host does: a generator (an object
 // plug-in whose record offers GetVirtualObjects) is asked for its objects with a fresh hierarchy help, and what it
 // answers becomes its cache unless it handed back the cache it already had. Then the deformers lying directly below an
 // object (object plug-ins whose record offers ModifyObject) modify, in child order, one copy of that object's points
@@ -44,7 +44,7 @@ class Evaluator
 {
 public:
 	explicit Evaluator(scene::Node* document);
-	// Frees the deformed copies and the node data it made; the document stays the caller's.
+	// Frees the deformed copies and the node data it made; the documents stay the caller's.
 	~Evaluator();
 	Evaluator(const Evaluator&) = delete;
 	Evaluator& operator=(const Evaluator&) = delete;
@@ -54,6 +54,10 @@ public:
 	scene::Node* NewPluginObject(Int32 type, std::string* error);
 	// Frees the object with everything below it, their node data first.
 	void Delete(scene::Node* object);
+
+	// A further document that every pass evaluates after those before it.
+	void AddDocument(scene::Node* document);
+	const std::vector<scene::Node*>& Documents() const { return _documents; }
 
 	// One pass; the outcomes in the order the pass reached them.
 	std::vector<Outcome> Evaluate();
@@ -67,7 +71,7 @@ private:
 	void Deform(scene::Node* object, std::vector<Outcome>* outcomes);
 	void ForgetBelow(scene::Node* object);
 
-	scene::Node* _document;
+	std::vector<scene::Node*> _documents;
 	std::map<const scene::Node*, std::unique_ptr<ObjectPlugin>> _plugins;
 	std::map<const scene::Node*, scene::Node*> _deformed;
 };

@@ -505,10 +505,16 @@ void TouchDependenceList(BaseObject* self)
 			inputState->touched = true;
 }
 
+// Using an input takes in its pending change: whoever asks after the generator that touched it sees it unchanged,
+// so a second generator of the same input learns of the change only when it is marked.
 void Touch(BaseObject* self)
 {
-	if (ObjectState* state = StateOf(ObjectNode(self, "Touch")))
+	Node* node = ObjectNode(self, "Touch");
+	if (ObjectState* state = StateOf(node))
+	{
 		state->touched = true;
+		EndPass(node);
+	}
 }
 
 Bool ResizePoints(BaseObject* self, Int32 points)
@@ -540,14 +546,12 @@ bool SplineOf(Node* node, const Vector64* points, splines::Spline* spline)
 	const TagState* tangentTag = TagOf(FindTag(node, Ttangent, 0));
 	const Int32 count = pointTag != nullptr ? pointTag->count : 0;
 	const auto* source = points != nullptr ? points : static_cast<const Vector64*>(pointTag ? pointTag->data : nullptr);
-	for (Int32 i = 0; i < count; ++i)
-		spline->points.push_back({source[i].x, source[i].y, source[i].z});
+	spline->points.assign(source, source + count);
 	if (tangentTag != nullptr)
 	{
 		const auto* tangents = static_cast<const Tangent*>(tangentTag->data);
 		for (Int32 i = 0; i < tangentTag->count; ++i)
-			spline->tangents.push_back({{tangents[i].vl.x, tangents[i].vl.y, tangents[i].vl.z},
-										{tangents[i].vr.x, tangents[i].vr.y, tangents[i].vr.z}});
+			spline->tangents.push_back({tangents[i].vl, tangents[i].vr});
 	}
 	const containers::ValueRecord* type = containers::FindValue(scene::DataOf(node), SPLINEOBJECT_TYPE);
 	const containers::ValueRecord* closed = containers::FindValue(scene::DataOf(node), SPLINEOBJECT_CLOSED);
@@ -564,8 +568,7 @@ Vector64* SplinePoint(Vector64* result, const BaseObject* self, Float t, Int32 s
 	// Splines of the host have one segment.
 	if (segment == 0 && SplineOf(ObjectNode(self, "GetSplinePoint"), points, &spline))
 	{
-		const splines::Vector p = splines::PointAt(spline, t);
-		*result = {p.x, p.y, p.z};
+		*result = splines::PointAt(spline, t);
 	}
 	return result;
 }

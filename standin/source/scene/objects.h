@@ -26,7 +26,8 @@ void SetCache(scene::Node* object, scene::Node* cache);
 scene::Node* CacheOf(const scene::Node* object);
 // Everything in the object's hierarchy (children, caches) counts as unchanged from here on.
 void EndPass(scene::Node* object);
-// Whether a generator marked the object as used by it.
+// Whether a generator marked the object as used by it. Touching an object also ends its pending change, as a pass
+// does.
 bool IsTouched(const scene::Node* object);
 
 // The host's own hand on an object, for building and reading scenes; none of these calls a plug-in.

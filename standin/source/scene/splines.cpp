@@ -9,12 +9,9 @@ namespace standin::splines
 namespace
 {
 
-using Cubic = std::array<Vector, 4>; // Bezier control points of one span, the span parameter s running over [0, 1]
+using Cubic = std::array<Vector64, 4>; // Bezier control points of one span, the span parameter s running over [0, 1]
 
-Vector operator+(Vector a, Vector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector operator-(Vector a, Vector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector operator*(Vector a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-double Norm(Vector a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+double Norm(const Vector64& a) { return a.GetLength(); }
 
 std::size_t SpanCount(const Spline& spline)
 {
@@ -26,9 +23,9 @@ std::size_t SpanCount(const Spline& spline)
 
 // Point k, where k may lie one beyond either end: a closed curve wraps, an open one mirrors its neighbour through
 // the end point so the curve leaves the end along its first chord.
-Vector Control(const Spline& spline, std::ptrdiff_t k)
+Vector64 Control(const Spline& spline, std::ptrdiff_t k)
 {
-	const std::vector<Vector>& p = spline.points;
+	const std::vector<Vector64>& p = spline.points;
 	const auto n = static_cast<std::ptrdiff_t>(p.size());
 	if (spline.closed)
 		return p[static_cast<std::size_t>(((k % n) + n) % n)];
@@ -41,7 +38,7 @@ Vector Control(const Spline& spline, std::ptrdiff_t k)
 
 // Chord k runs from point k to point k + 1. An open curve continues its chords past the ends by keeping their
 // second difference, so that three points on a parabola extend along it.
-Vector Chord(const Spline& spline, std::ptrdiff_t k)
+Vector64 Chord(const Spline& spline, std::ptrdiff_t k)
 {
 	const auto chords = static_cast<std::ptrdiff_t>(SpanCount(spline));
 	if (spline.closed)
@@ -56,17 +53,17 @@ Vector Chord(const Spline& spline, std::ptrdiff_t k)
 	return Control(spline, k + 1) - Control(spline, k);
 }
 
-Vector CatmullRomTangent(const Spline& spline, std::ptrdiff_t i)
+Vector64 CatmullRomTangent(const Spline& spline, std::ptrdiff_t i)
 {
 	return (Control(spline, i + 1) - Control(spline, i - 1)) * 0.5;
 }
 
-Vector AkimaTangent(const Spline& spline, std::ptrdiff_t i)
+Vector64 AkimaTangent(const Spline& spline, std::ptrdiff_t i)
 {
-	const Vector before2 = Chord(spline, i - 2);
-	const Vector before = Chord(spline, i - 1);
-	const Vector after = Chord(spline, i);
-	const Vector after2 = Chord(spline, i + 1);
+	const Vector64 before2 = Chord(spline, i - 2);
+	const Vector64 before = Chord(spline, i - 1);
+	const Vector64 after = Chord(spline, i);
+	const Vector64 after2 = Chord(spline, i + 1);
 	const double wBefore = Norm(after2 - after);
 	const double wAfter = Norm(before - before2);
 	// Where both sides are equally straight the weights say nothing; the mean chord is Akima's answer there.
@@ -75,14 +72,14 @@ Vector AkimaTangent(const Spline& spline, std::ptrdiff_t i)
 	return (before * wBefore + after * wAfter) * (1.0 / (wBefore + wAfter));
 }
 
-Cubic Hermite(Vector from, Vector fromTangent, Vector to, Vector toTangent)
+Cubic Hermite(Vector64 from, Vector64 fromTangent, Vector64 to, Vector64 toTangent)
 {
 	return {from, from + fromTangent * (1.0 / 3.0), to - toTangent * (1.0 / 3.0), to};
 }
 
 Cubic SpanCubic(const Spline& spline, Interpolation interpolation, std::size_t span)
 {
-	const std::vector<Vector>& p = spline.points;
+	const std::vector<Vector64>& p = spline.points;
 	const auto i = static_cast<std::ptrdiff_t>(span);
 	const std::size_t next = (span + 1) % p.size();
 	switch (interpolation)
@@ -93,7 +90,7 @@ Cubic SpanCubic(const Spline& spline, Interpolation interpolation, std::size_t s
 		return Hermite(p[span], AkimaTangent(spline, i), p[next], AkimaTangent(spline, i + 1));
 	case Interpolation::BSPLINE:
 	{
-		const Vector a = Control(spline, i - 1), b = Control(spline, i), c = Control(spline, i + 1),
+		const Vector64 a = Control(spline, i - 1), b = Control(spline, i), c = Control(spline, i + 1),
 					 d = Control(spline, i + 2);
 		Cubic cubic{(a + b * 4.0 + c) * (1.0 / 6.0), (b * 2.0 + c) * (1.0 / 3.0), (b + c * 2.0) * (1.0 / 3.0),
 					(b + c * 4.0 + d) * (1.0 / 6.0)};
@@ -127,13 +124,13 @@ std::vector<Cubic> SpanCubics(const Spline& spline)
 	return cubics;
 }
 
-Vector Evaluate(const Cubic& c, double s)
+Vector64 Evaluate(const Cubic& c, double s)
 {
 	const double r = 1.0 - s;
 	return c[0] * (r * r * r) + c[1] * (3.0 * r * r * s) + c[2] * (3.0 * r * s * s) + c[3] * (s * s * s);
 }
 
-Vector Derivative(const Cubic& c, double s)
+Vector64 Derivative(const Cubic& c, double s)
 {
 	const double r = 1.0 - s;
 	return (c[1] - c[0]) * (3.0 * r * r) + (c[2] - c[1]) * (6.0 * r * s) + (c[3] - c[2]) * (3.0 * s * s);
@@ -222,7 +219,7 @@ Interpolation EffectiveInterpolation(const Spline& spline)
 	}
 }
 
-Vector PointAt(const Spline& spline, double t)
+Vector64 PointAt(const Spline& spline, double t)
 {
 	if (spline.points.empty())
 		return {};

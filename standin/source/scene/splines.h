@@ -1,6 +1,6 @@
 // Spline curves as the host evaluates them for plug-ins: a point at a parameter, the arc length, and the mapping
-// from a fraction of the arc length to the curve parameter. Plain values only, so the host bridge can copy a spline
-// object's points and tangents in and answer from here.
+// from a fraction of the arc length to the curve parameter. Plain values only, in the host's own vectors, so the host
+// bridge can copy a spline object's points and tangents in and answer from here.
 //
 // A spline has one segment. Its parameter t runs over [0, 1] across the whole curve, every span taking an equal
 // share: an open curve of n points has n - 1 spans, a closed one n spans, the last returning to the first point.
@@ -21,6 +21,8 @@
 // Tangents are read by BEZIER only.
 #pragma once
 
+#include "hld_vector.h"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -28,19 +30,12 @@
 namespace standin::splines
 {
 
-struct Vector
-{
-	double x = 0.0;
-	double y = 0.0;
-	double z = 0.0;
-};
-static_assert(sizeof(Vector) == 24, "the layout of the host's 64-bit vectors, so their arrays copy across");
 
 // A point's two Bezier handles, as offsets from the point.
 struct Tangent
 {
-	Vector left;
-	Vector right;
+	Vector64 left;
+	Vector64 right;
 };
 static_assert(sizeof(Tangent) == 48);
 
@@ -56,7 +51,7 @@ enum class Interpolation : int
 
 struct Spline
 {
-	std::vector<Vector> points;
+	std::vector<Vector64> points;
 	std::vector<Tangent> tangents; // one per point, or empty; a shorter list leaves the remaining tangents zero
 	Interpolation interpolation = Interpolation::LINEAR;
 	bool closed = false;
@@ -68,7 +63,7 @@ Interpolation EffectiveInterpolation(const Spline& spline);
 // The curve's point at t; t outside [0, 1] is clamped. An empty spline answers the origin and a one-point spline
 // that point. Otherwise a NaN t answers a NaN point, so a plug-in's bad parameter shows in its output instead of
 // being moved silently to an end. Non-finite coordinates spread to the spans that use them and nowhere else.
-Vector PointAt(const Spline& spline, double t);
+Vector64 PointAt(const Spline& spline, double t);
 
 // The arc length of the whole curve, closing span included; 0 for fewer than two points. Integrated adaptively to
 // about 1e-10 of each span's size; a non-finite coordinate gives a non-finite length.
@@ -102,7 +97,7 @@ private:
 		double length;
 	};
 	// Each span as the control points of a cubic Bezier.
-	std::vector<std::array<Vector, 4>> _spans;
+	std::vector<std::array<Vector64, 4>> _spans;
 	std::vector<Mark> _marks;
 	double _total = 0.0;
 };

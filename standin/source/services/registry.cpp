@@ -36,6 +36,7 @@ std::list<Entry> g_entries;
 std::set<HiddenEntry> g_missing;
 int g_currentLibrary = 0;
 bool g_refuse = false;
+int g_refusedId = 0;
 
 bool Answers(const Entry& entry)
 {
@@ -84,6 +85,12 @@ void RefuseRegistrations(bool refuse)
 {
 	std::lock_guard lock(g_mutex);
 	g_refuse = refuse;
+}
+
+void RefuseRegistrationsOf(int id)
+{
+	std::lock_guard lock(g_mutex);
+	g_refusedId = id;
 }
 
 std::vector<Entry> Entries()
@@ -142,7 +149,7 @@ ostrid::Bool RegisterPlugin(Int32 apiVersion, Int32 type, Int32 id, const ostrid
 	trace::Log("host: GeRegisterPlugin(api %d, type %d, id %d, \"%s\", %d bytes)", apiVersion, type, id, text.c_str(),
 			   recordSize);
 	std::lock_guard lock(registry::g_mutex);
-	if (registry::g_refuse || record == nullptr || recordSize <= 0)
+	if (registry::g_refuse || (id != 0 && id == registry::g_refusedId) || record == nullptr || recordSize <= 0)
 		return false;
 	for (const registry::Registration& r : registry::g_registrations)
 		if (r.id == id)

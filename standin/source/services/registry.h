@@ -36,6 +36,8 @@ void SetCurrentLibrary(int library);
 void DropLibrary(int library);
 // Tests: the host refuses the next registrations.
 void RefuseRegistrations(bool refuse);
+// Tests: the host refuses the registrations of this plug-in id, and accepts the others (0: refuses none).
+void RefuseRegistrationsOf(int id);
 
 struct Entry
 {

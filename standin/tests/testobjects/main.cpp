@@ -33,8 +33,7 @@ const ostrid::SourceLocation ALLOCATION{"hld_testobjects", 0, nullptr};
 template <typename T>
 NodeData* Allocate()
 {
-	void* block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(T)), ALLOCATION);
-	return block != nullptr ? new (block) T : nullptr;
+	return NewNodeData<T>(ALLOCATION);
 }
 
 class Square : public ObjectData

@@ -65,4 +65,16 @@ Bool SetErrorMessage(ObjectInstance* error, const StringObject* message);
 // The location an error carries, or null.
 const SourceLocation* ErrorLocation(const ObjectInstance* error);
 
+// What a fallible function of a plug-in returns where it fails: the error of the kind, or the unexpected error, made
+// current at the caller's file and line.
+inline ErrorWord MakeError(ERROR_TYPE kind, const Char* file, Int64 line)
+{
+	return SetCurrentErrorOfType(SourceLocation{file, line, nullptr}, kind);
+}
+
+inline ErrorWord MakeUnexpectedError(const Char* file, Int64 line)
+{
+	return SetCurrentError(CreateUnexpectedError(SourceLocation{file, line, nullptr}));
+}
+
 } // namespace ostrid

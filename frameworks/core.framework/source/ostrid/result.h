@@ -37,3 +37,12 @@ template <typename T>
 inline constexpr Bool IsResultPointer<Result<T>*> = true;
 
 } // namespace ostrid
+
+// Ends the calling function with the error of a failed result, handed on as the caller's own result of whatever type:
+// OSTRID_RETURN_ON_ERROR(Step()). The value of a successful result is not kept.
+#define OSTRID_RETURN_ON_ERROR(expression)                                                                           \
+	do                                                                                                               \
+	{                                                                                                                \
+		if (const ::ostrid::ErrorWord ostridError_ = (expression).error; ostridError_ != nullptr)                    \
+			return {ostridError_};                                                                                   \
+	} while (false)

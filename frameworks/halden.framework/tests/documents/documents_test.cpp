@@ -47,8 +47,7 @@ const SourceLocation PROBE_LOCATION{"documents_test.cpp", 1, nullptr};
 template <typename T>
 NodeData* AllocateNode()
 {
-	void* block = hostif::System::AllocClear(static_cast<Int>(sizeof(T)), PROBE_LOCATION);
-	return block != nullptr ? new (block) T : nullptr;
+	return NewNodeData<T>(PROBE_LOCATION);
 }
 
 const void* EntryAt(const void* record, size_t offset)

@@ -285,6 +285,38 @@ TEST_F(GeneratorTest, ADirtyCallerRebuildsWithoutAskingAndWithoutInputsGetsAnEmp
 	BaseObject::Free(empty);
 }
 
+TEST_F(ObjectTest, TouchingAnInputTakesInItsChangeForWhoeverAsksAfter)
+{
+	// A generator that used the curve touches it; a second generator of the same curve asking later in the pass
+	// sees no change, and a change made after the touch counts again.
+	SplineObject* curve = Spline({{0, 0, 0}, {1, 0, 0}}, SPLINETYPE_LINEAR);
+	BaseObject* group = Own(BaseObject::Alloc(Onull));
+	curve->InsertUnderLast(group);
+	objects::EndPass(scene::NodeOf(group));
+	struct Change
+	{
+		const char* name;
+		std::function<void()> make;
+		DIRTYFLAGS kind;
+	} changes[] = {
+		{"moved", [&] { curve->SetMg(Placement(0, 1, {0, 0, 1})); }, DIRTYFLAGS_MATRIX},
+		{"points written", [&] { curve->GetPointW()[1] = {2, 0, 0}; }, DIRTYFLAGS_DATA},
+	};
+	for (const Change& change : changes)
+	{
+		SCOPED_TRACE(change.name);
+		change.make();
+		EXPECT_NE(curve->GetHDirty(HDIRTYFLAGS_ALL), 0);
+		EXPECT_NE(group->GetHDirty(HDIRTYFLAGS_ALL), 0);
+		EXPECT_TRUE(curve->IsDirty(change.kind));
+		curve->Touch();
+		EXPECT_TRUE(objects::IsTouched(scene::NodeOf(curve)));
+		EXPECT_EQ(curve->GetHDirty(HDIRTYFLAGS_ALL), 0);
+		EXPECT_FALSE(curve->IsDirty(change.kind));
+		EXPECT_EQ(group->GetHDirty(HDIRTYFLAGS_ALL), 0) << "nor does the hierarchy above it hold the change";
+	}
+}
+
 TEST_F(ObjectTest, UVWTagIsStoredOnItsObjectAndCopiedWithIt)
 {
 	PolygonObject* mesh = PolygonObject::Alloc(4, 2);

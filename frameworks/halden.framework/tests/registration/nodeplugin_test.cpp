@@ -72,8 +72,7 @@ const SourceLocation PROBE_LOCATION{"nodeplugin_test.cpp", 1, nullptr};
 template <typename T>
 NodeData* AllocateNode()
 {
-	void* block = hostif::System::AllocClear(static_cast<Int>(sizeof(T)), PROBE_LOCATION);
-	return block != nullptr ? new (block) T : nullptr;
+	return NewNodeData<T>(PROBE_LOCATION);
 }
 
 // Calls a record entry with the signature of the method expected there. No probe method looks at its arguments, so
