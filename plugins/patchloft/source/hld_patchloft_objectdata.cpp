@@ -20,13 +20,7 @@ namespace
 constexpr const ostrid::Char* OBJECTDATA = "hld_patchloft_objectdata";
 const ostrid::SourceLocation ALLOCATION{OBJECTDATA, 36, nullptr};
 
-constexpr ostrid::Int32 MSG_PHONG_DEFAULTS = 22;
-constexpr ostrid::Int32 MSG_UPDATE = 5;
 constexpr ostrid::Float PHONG_ANGLE = 0.6981317007977318; // 40 degrees
-constexpr ostrid::Int32 Oinstance = 5126;
-constexpr ostrid::Int32 INSTANCEOBJECT_LINK = 1001;
-// DIRTYFLAGS DATA | CHILDREN: an edit of the generator or of the objects below it.
-constexpr DIRTYFLAGS DATA_OR_CHILDREN = static_cast<DIRTYFLAGS>(36);
 
 BaseObject* NewNullObject()
 {
@@ -89,7 +83,7 @@ ostrid::Bool hld_patchloft_ObjectGenerator::Init(GeListNode* node)
 
 ostrid::Bool hld_patchloft_ObjectGenerator::Message(GeListNode* node, Int32 type, void* data)
 {
-	if (type == MSG_PHONG_DEFAULTS && node != nullptr)
+	if (type == MSG_22 && node != nullptr)
 		static_cast<BaseObject*>(node)->SetPhong(true, true, PHONG_ANGLE);
 	return ObjectData::Message(node, type, data);
 }
@@ -175,7 +169,7 @@ bool hld_patchloft_ObjectGenerator::InputsChanged(BaseObject* op, HierarchyHelp*
 	for (const CurveData& curve : _curves)
 		if (curve.input->GetHDirty(HDIRTYFLAGS_ALL) != 0)
 			return true;
-	return op->CheckCache(hh) || op->IsDirty(DATA_OR_CHILDREN);
+	return op->CheckCache(hh) || op->IsDirty(static_cast<DIRTYFLAGS>(DIRTYFLAGS_DATA | DIRTYFLAGS_CHILDREN));
 }
 
 ostrid::Result<void> hld_patchloft_ObjectGenerator::MarkGeneratorsSharingChangedCurves(BaseObject* op)
@@ -200,12 +194,12 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::FillCurveData(CurveData& cur
 	if (curve.input == nullptr)
 		return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, OBJECTDATA, __LINE__)};
 	BaseObject* source = curve.input;
-	if (curve.input->GetType() == Oinstance)
+	if (curve.input->GetType() == OBJECT_INSTANCE)
 	{
 		const BaseContainer* data = curve.input->GetDataInstance();
 		if (data == nullptr || _document == nullptr)
 			return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, OBJECTDATA, __LINE__)};
-		source = static_cast<BaseObject*>(data->GetObjectLink(INSTANCEOBJECT_LINK, _document));
+		source = static_cast<BaseObject*>(data->GetObjectLink(INSTANCEOBJECT_REFERENCE, _document));
 		if (source == nullptr)
 			return {ostrid::MakeUnexpectedError(OBJECTDATA, __LINE__)};
 	}
@@ -327,7 +321,7 @@ ostrid::Result<PolygonObject*> hld_patchloft_ObjectGenerator::BuildPatch(BaseObj
 		return {filled.error};
 	}
 	patchloft::CopyPhongTag(op, patch);
-	patch->Message(MSG_UPDATE);
+	patch->Message(MSG_5);
 	return {nullptr, patch};
 }
 

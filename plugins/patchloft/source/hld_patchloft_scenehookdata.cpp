@@ -27,7 +27,6 @@ const ostrid::SourceLocation ALLOCATION{SCENEHOOKDATA, 30, nullptr};
 constexpr ostrid::Int32 COUNT = 0;
 constexpr ostrid::Int32 FIRST_CURVE = 10;
 constexpr ostrid::Int32 FIRST_GENERATOR = 10;
-constexpr DIRTYFLAGS ALL_DIRTY = static_cast<DIRTYFLAGS>(-1);
 
 ostrid::Int32 CurveLinkId(ostrid::Int32 i)
 {
@@ -165,7 +164,7 @@ ostrid::Result<void> SetDirtyAffectedGenerators(const PatchloftRegistryLock&, co
 			return {ostrid::MakeError(ostrid::ERROR_TYPE::NULLPTR, SCENEHOOKDATA, __LINE__)};
 		auto* other = static_cast<BaseObject*>(link->GetLink(document));
 		if (other != nullptr && other != generator)
-			other->SetDirty(ALL_DIRTY);
+			other->SetDirty(DIRTYFLAGS_ALL);
 	}
 	return {};
 }

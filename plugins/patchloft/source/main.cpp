@@ -16,8 +16,7 @@ OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 namespace
 {
 
-// OBJECTINFO_GENERATOR with bit 8.
-constexpr ostrid::Int32 GENERATOR_INFO = 12;
+constexpr ostrid::Int32 GENERATOR_INFO = OBJECTINFO_GENERATOR | OBJECTINFO_8;
 
 // The lines the warnings name are those of the original start-up code, which users quote in their reports.
 constexpr ostrid::Int64 OBJECT_FAILURE_LINE = 37;

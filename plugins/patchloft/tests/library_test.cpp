@@ -1,5 +1,6 @@
 // The Patchloft library started by the stand-in's loader as the host starts it: what it says and answers when the
 // host refuses one of its registrations, and the resource message with and without a resource directory.
+#include "hld_ids.h"
 #include "hostconsole.h"
 #include "loader.h"
 #include "registry.h"
@@ -19,8 +20,6 @@ using namespace standin;
 
 constexpr int GENERATOR_ID = 1038329;
 constexpr int SCENEHOOK_ID = 1038330;
-constexpr int PLUGINTYPE_OBJECT = 5;
-constexpr int PLUGINTYPE_SCENEHOOK = 10;
 
 bool Printed(const std::string& text)
 {

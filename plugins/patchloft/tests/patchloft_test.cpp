@@ -33,7 +33,6 @@ constexpr const char* NULL_POINTER = "net.ostrid.interface.nullptrerror";
 constexpr const char* ILLEGAL_ARGUMENT = "net.ostrid.interface.illegalargumenterror";
 constexpr const char* OUT_OF_MEMORY = "net.ostrid.interface.outofmemoryerror";
 constexpr Int32 SPLINE_OBJECT = 5101;
-constexpr Int32 INSTANCE_OBJECT = 5126;
 
 std::string KindOf(ostrid::ErrorWord error)
 {
@@ -552,7 +551,7 @@ TEST_F(GeneratorTest, AnInstanceCurveIsTheObjectItLinksToPlacedByItsOwnMatrix)
 		Line({{0, 0, 0}, {1, 0, 0}}, op);
 		BaseObject* leftEdge = Line({{0, 0, 0}, {0, 1, 0}}, op);
 		Line({{0, 1, 0}, {1, 1, 0}}, op);
-		BaseObject* instance = BaseObject::Alloc(INSTANCE_OBJECT);
+		BaseObject* instance = BaseObject::Alloc(OBJECT_INSTANCE);
 		instance->InsertUnderLast(op);
 		Matrix64 placement;
 		placement.off = {1, 0, 0};
