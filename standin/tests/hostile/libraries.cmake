@@ -1,0 +1,1 @@
+# Cases: add_hostile_case(...) rows, one per reproducer.

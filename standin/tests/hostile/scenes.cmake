@@ -1,0 +1,2 @@
+# Cases: add_hostile_case(...) rows, one per reproducer.
+add_hostile_case(usage EXIT 2 MESSAGE "usage" ARGS frobnicate)
