@@ -7,6 +7,7 @@
 #include "hld_filename.h"
 #include "hld_filesystem.h"
 #include "hld_general.h"
+#include "hld_hyperfile.h"
 #include "hld_thread.h"
 
 #include "bridgetest.h"
@@ -102,6 +103,9 @@ TEST_F(PassThroughTest, WrappersThatAddAnArgumentPassIt)
 		 [] { hld::FilenameFunctions::Entry24WithZero(reinterpret_cast<Filename*>(0x800), 5, 6); },
 		 hld::FilenameFunctions::OFFSET, 24, WordsOf({0x800, 5, 6, 0})},
 		{"BrowseFiles::Alloc", [] { BrowseFiles::Alloc(); }, hld::BrowseFilesFunctions::OFFSET, 0, WordsOf({0, 0})},
+		{"HyperFile::PassToChannel",
+		 [] { reinterpret_cast<HyperFile*>(0x900)->PassToChannel(reinterpret_cast<void*>(0x910), 7); },
+		 hld::ChannelFunctions::OFFSET, 17, WordsOf({0x910, 7, 0x900})},
 		{"HLDThread::Start",
 		 [] {
 			 Call start;
