@@ -32,6 +32,7 @@ class HLDAtomGoal;
 class GeListNode;
 class BaseList2D;
 class BaseDocument;
+class CallbackObject;
 class HierarchyHelp;
 class PriorityList;
 class AtomArray;
@@ -57,6 +58,9 @@ using namespace ostrid;
 
 // Entry n of a sub-table is the function pointer at byte 8 x n.
 using SubTable = void* const*;
+
+// How the host calls back into a callback object (documents, entry 32).
+using CallbackTrampoline = Int (*)(CallbackObject*, Int, Int, Int);
 
 struct HLDOS
 {

@@ -1,6 +1,7 @@
 // The wrappers over the host table: each reaches its entry of its sub-table with its arguments in order and hands
 // the host's answer back. Every row of every sub-table is driven through its wrapper against a table of recorders
 // built from the same rows; the wrappers that add an argument of their own are checked beside them.
+#include "hld_basedocument.h"
 #include "hld_basedraw.h"
 #include "hld_basetag.h"
 #include "hld_browsefiles.h"
@@ -13,6 +14,7 @@
 #include "bridgetest.h"
 #include "recording.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -202,6 +204,94 @@ TEST_F(PassThroughTest, ThreadCallbacksReachTheObject)
 	EXPECT_EQ(probe.runs, 1);
 	EXPECT_TRUE(reinterpret_cast<ostrid::Bool (*)(void*)>(created[1])(object));
 	EXPECT_STREQ(reinterpret_cast<const ostrid::Char* (*)(void*)>(created[3])(object), "probe");
+}
+
+constexpr Int GENERAL = hld::GeneralFunctions::OFFSET;
+constexpr Int DOCUMENTS = hld::BaseDocumentFunctions::OFFSET;
+constexpr Int FILENAMES = hld::FilenameFunctions::OFFSET;
+
+// Documents: entries that fill the caller's record take it before or after the document and the member answers the
+// record, whatever the host answers; general entries 195 and 248 take the document last.
+TEST_F(PassThroughTest, DocumentMembersPlaceTheRecordAndTheDocumentWhereTheirEntriesTakeThem)
+{
+	auto* document = Fake<BaseDocument>(0x3000);
+	void* record = Fake<void>(0x3100);
+	const MemberCase cases[] = {
+		{"Entry3", [&] { EXPECT_EQ(document->Entry3(record, 5), record); }, {{DOCUMENTS, 3, {0x3100, 0x3000, 5}}}},
+		{"Entry51", [&] { EXPECT_EQ(document->Entry51(record), record); }, {{DOCUMENTS, 51, {0x3000, 0x3100, 1}}}},
+		{"Entry51Clear", [&] { EXPECT_EQ(document->Entry51Clear(record), record); },
+		 {{DOCUMENTS, 51, {0x3000, 0x3100, 0}}}},
+		{"Entry101", [&] { EXPECT_EQ(document->Entry101(record), record); }, {{DOCUMENTS, 101, {0x3000, 0x3100, 0}}}},
+		{"Entry101 with a value", [&] { EXPECT_EQ(document->Entry101(record, 7), record); },
+		 {{DOCUMENTS, 101, {0x3000, 0x3100, 7}}}},
+		{"Entry107", [&] { EXPECT_EQ(document->Entry107(record), record); }, {{DOCUMENTS, 107, {0x3000, 0x3100}}}},
+		{"General195", [&] { EXPECT_EQ(document->General195(1, 2), 0x5a); }, {{GENERAL, 195, {1, 2, 0x3000}}}},
+		{"General248", [&] { EXPECT_EQ(document->General248(3), 0x5a); }, {{GENERAL, 248, {3, 0x3000}}}},
+		{"FreeGeneral39", [] {
+			 void* freed = Fake<void>(0x7000);
+			 hld::FreeGeneral39(freed);
+			 EXPECT_EQ(freed, nullptr);
+		 },
+		 {{GENERAL, 39, {0x7000}}}},
+		{"FreeGeneral39 of null", [] {
+			 void* freed = nullptr;
+			 hld::FreeGeneral39(freed);
+		 },
+		 {}},
+	};
+	ExpectMemberCases(cases);
+
+	const Filename name;
+	g_calls.clear();
+	EXPECT_EQ(General193(4, name), 0x5a);
+	ExpectCalls("General193", {{FILENAMES, 17, {ANY}}, {FILENAMES, 19, {W(&name), ANY}}, {GENERAL, 193, {4, ANY}},
+							   {FILENAMES, 18, {ANY}}});
+	ASSERT_EQ(g_calls.size(), 4u);
+	EXPECT_EQ(g_calls[2].words[1], g_calls[1].words[1]) << "the host is handed the copy";
+	EXPECT_NE(g_calls[2].words[1], W(&name));
+}
+
+TEST_F(PassThroughTest, RunCallbackObjectKeepsTheCallbacksInTheObjectAndItsTrampolinesReachItsFunctions)
+{
+	struct Probe : CallbackObject
+	{
+		std::vector<std::array<Int, 4>> reached;
+
+		Int Reach(Int callback, Int first, Int second, Int third)
+		{
+			reached.push_back({callback, first, second, third});
+			return 100 + callback;
+		}
+		Int Callback0(Int a, Int b, Int c) override { return Reach(0, a, b, c); }
+		Int Callback1(Int a, Int b, Int c) override { return Reach(1, a, b, c); }
+		Int Callback2(Int a, Int b, Int c) override { return Reach(2, a, b, c); }
+		Int Callback3(Int a, Int b, Int c) override { return Reach(3, a, b, c); }
+	} probe;
+	void* first = Fake<void>(0x810);
+	void* second = Fake<void>(0x820);
+
+	EXPECT_EQ(RunCallbackObject(&probe, first, second, 1, 2, 3, 4, true), 0x5a) << "the host's answer";
+	ASSERT_EQ(g_calls.size(), 1u);
+	EXPECT_EQ(g_calls[0].table, DOCUMENTS);
+	EXPECT_EQ(g_calls[0].entry, 32);
+	const Words& words = g_calls[0].words;
+	ASSERT_EQ(words.size(), 12u);
+	EXPECT_EQ(Words(words.begin(), words.begin() + 8), WordsOf({W(&probe), 0x810, 0x820, 1, 2, 3, 4, 1}));
+	const auto* held = static_cast<void* const*>(static_cast<const void*>(&probe));
+	EXPECT_EQ(held[1], first) << "the first callback in the object's second word";
+	EXPECT_EQ(held[2], second) << "the second callback in its third word";
+
+	for (Int k = 0; k < 4; ++k)
+	{
+		const auto trampoline = reinterpret_cast<hld::CallbackTrampoline>(words[8 + static_cast<size_t>(k)]);
+		EXPECT_EQ(trampoline(&probe, 10 + k, 20, 30), 100 + k);
+		ASSERT_EQ(probe.reached.size(), static_cast<size_t>(k + 1));
+		EXPECT_EQ(probe.reached.back(), (std::array<Int, 4>{k, 10 + k, 20, 30})) << "trampoline " << k;
+	}
+
+	g_calls.clear();
+	EXPECT_EQ(RunCallbackObject(nullptr, first, second, 1, 2, 3, 4, false), 0);
+	EXPECT_TRUE(g_calls.empty()) << "nothing is sent for no object";
 }
 
 } // namespace
