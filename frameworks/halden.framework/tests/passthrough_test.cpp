@@ -3,6 +3,7 @@
 // built from the same rows; the wrappers that add an argument of their own are checked beside them.
 #include "hld_basedocument.h"
 #include "hld_basedraw.h"
+#include "hld_baseobject.h"
 #include "hld_basetag.h"
 #include "hld_browsefiles.h"
 #include "hld_filename.h"
@@ -292,6 +293,73 @@ TEST_F(PassThroughTest, RunCallbackObjectKeepsTheCallbacksInTheObjectAndItsTramp
 	g_calls.clear();
 	EXPECT_EQ(RunCallbackObject(nullptr, first, second, 1, 2, 3, 4, false), 0);
 	EXPECT_TRUE(g_calls.empty()) << "nothing is sent for no object";
+}
+
+constexpr Int OBJECTS = hld::BaseObjectFunctions::OFFSET;
+constexpr Int NODES = hld::GeListNodeFunctions::OFFSET;
+
+// Objects: the members that pass a fixed code, take the object elsewhere than first, fill the caller's record, or
+// look the object's document up first.
+TEST_F(PassThroughTest, ObjectMembersPassTheirCodesAndTheObjectWhereTheirEntriesTakeThem)
+{
+	auto* object = Fake<BaseObject>(0x3000);
+	const BaseObject* reading = object;
+	auto* points = Fake<PointObject>(0x3000);
+	const PointObject* readingPoints = points;
+	auto* named = Fake<BaseList2D>(0x3200);
+	void* record = Fake<void>(0x3100);
+	const MemberCase cases[] = {
+		{"GetMode0", [&] { EXPECT_EQ(object->GetMode0(), 0x5a); }, {{OBJECTS, 34, {0x3000, 0}}}},
+		{"GetMode1", [&] { (void)object->GetMode1(); }, {{OBJECTS, 34, {0x3000, 1}}}},
+		{"GetMode2 is a Bool", [&] { EXPECT_TRUE(object->GetMode2()); }, {{OBJECTS, 34, {0x3000, 2}}}},
+		{"GetMode3", [&] { (void)object->GetMode3(); }, {{OBJECTS, 34, {0x3000, 3}}}},
+		{"GetMode4", [&] { (void)object->GetMode4(); }, {{OBJECTS, 34, {0x3000, 4}}}},
+		{"GetMode5", [&] { (void)object->GetMode5(); }, {{OBJECTS, 34, {0x3000, 5}}}},
+		{"SetMode0", [&] { object->SetMode0(7); }, {{OBJECTS, 35, {0x3000, 0, 7}}}},
+		{"SetMode1", [&] { object->SetMode1(8); }, {{OBJECTS, 35, {0x3000, 1, 8}}}},
+		{"SetMode2", [&] { object->SetMode2(true); }, {{OBJECTS, 35, {0x3000, 2, 1}}}},
+		{"SetMode3", [&] { object->SetMode3(9); }, {{OBJECTS, 35, {0x3000, 3, 9}}}},
+		{"FreeRecord94", [&] { BaseObject::FreeRecord94(record); }, {{OBJECTS, 94, {0x3100, 1}}}},
+		{"FreeRecord94Clear", [&] { BaseObject::FreeRecord94Clear(record); }, {{OBJECTS, 94, {0x3100, 0}}}},
+		{"DocumentQuery180", [&] { EXPECT_EQ(object->DocumentQuery180(6), 0x5a); },
+		 {{NODES, 21, {0x3000}}, {OBJECTS, 180, {ANSWER, 0x3000, 6}}}},
+		{"DocumentQuery183", [&] { (void)object->DocumentQuery183({}, {}); },
+		 {{NODES, 21, {0x3000}}, {OBJECTS, 183, {ANSWER, 0x3000, ANY, ANY}}}},
+		{"DocumentQuery184", [&] { (void)object->DocumentQuery184({}, {}); },
+		 {{NODES, 21, {0x3000}}, {OBJECTS, 184, {ANSWER, 0x3000, ANY, ANY}}}},
+		{"Entry169", [&] { EXPECT_EQ(object->Entry169(2, 3, 4, true), 0x5a); },
+		 {{OBJECTS, 169, {3, 2, 4, 1, 0x3000}}}},
+		{"Entry182 drops the object", [&] { (void)object->Entry182(2, 3, 4, 5); }, {{OBJECTS, 182, {2, 3, 4, 5}}}},
+		{"Entry193 with a node's name", [&] { EXPECT_TRUE(object->Entry193(2, named)); },
+		 {{NODES, 30, {0x3200, ANY}}, {OBJECTS, 193, {2, ANY, 0x3000}}}},
+		{"Entry193 without a node", [&] { (void)object->Entry193(2, nullptr); }, {{OBJECTS, 193, {2, ANY, 0x3000}}}},
+		{"Entry199", [&] { (void)object->Entry199(2); }, {{OBJECTS, 199, {2, 0x3000}}}},
+		{"Entry86", [&] { EXPECT_EQ(object->Entry86(record), record); }, {{OBJECTS, 86, {0x3100, 0x3000}}}},
+		{"Entry195", [&] { EXPECT_EQ(object->Entry195(record, 2), record); }, {{OBJECTS, 195, {0x3100, 0x3000, 2}}}},
+		{"GetSplinePoint68", [&] { (void)Fake<SplineObject>(0x3000)->GetSplinePoint68(0.5, 1, nullptr); },
+		 {{OBJECTS, 68, {ANY, 0x3000, W(0.5), 1, 0}}}},
+		{"GetPointS, to read", [&] { (void)readingPoints->GetPointS(); }, {{OBJECTS, 59, {0x3000}}}},
+		{"GetSecondPointS, to read", [&] { (void)readingPoints->GetSecondPointS(); }, {{OBJECTS, 60, {0x3000}}}},
+		{"GetSecondPointS", [&] { (void)points->GetSecondPointS(); }, {{OBJECTS, 60, {0x3000}}}},
+		{"GetSelection64, to read", [&] { (void)reading->GetSelection64(); }, {{OBJECTS, 64, {0x3000}}}},
+		{"GetSelection65", [&] { (void)object->GetSelection65(); }, {{OBJECTS, 65, {0x3000}}}},
+		{"GetSelection104, to read", [&] { (void)reading->GetSelection104(); }, {{OBJECTS, 104, {0x3000}}}},
+		{"GetSelection105, to read", [&] { (void)reading->GetSelection105(); }, {{OBJECTS, 105, {0x3000}}}},
+		{"GetSelection112, to read", [&] { (void)reading->GetSelection112(); }, {{OBJECTS, 112, {0x3000}}}},
+	};
+	ExpectMemberCases(cases);
+
+	void* allocated = Fake<void>(0x7000);
+	g_calls.clear();
+	EXPECT_FALSE(BaseObject::AllocRecord93(&allocated)) << "a host that writes nothing allocated nothing";
+	EXPECT_EQ(allocated, nullptr);
+	ExpectCalls("AllocRecord93", {{OBJECTS, 93, {W(&allocated)}}});
+
+	bridgetest::PatchedTable patched(*_recording.Get());
+	PATCH_ENTRY(patched, BaseObjectFunctions, AliasAlloc, +[](void** out) { *out = Fake<void>(0x7100); });
+	hld::InitOS(patched.Get());
+	EXPECT_TRUE(BaseObject::AllocRecord93(&allocated));
+	EXPECT_EQ(allocated, Fake<void>(0x7100));
 }
 
 } // namespace
