@@ -19,6 +19,8 @@ struct Matrix64;
 class Filename;
 class BaseFile;
 class BrowseFiles;
+class BrowseFilesSecond;
+struct HostCallable;
 class BaseThread;
 class Registry;
 class HostPlugin;
@@ -152,8 +154,8 @@ HLD_SUBTABLES(HLD_DECLARE_SUBTABLE)
 
 // The free-and-clear of a host class whose free entry takes the object: nothing for null, else the entry, and the
 // caller's pointer is cleared.
-template <void (*Free)(void*)>
-void FreeAndClear(void*& object)
+template <auto Free, typename T>
+void FreeAndClear(T*& object)
 {
 	if (object == nullptr)
 		return;

@@ -362,4 +362,77 @@ TEST_F(PassThroughTest, ObjectMembersPassTheirCodesAndTheObjectWhereTheirEntries
 	EXPECT_EQ(allocated, Fake<void>(0x7100));
 }
 
+constexpr Int BROWSING = hld::BrowseFilesFunctions::OFFSET;
+
+TEST_F(PassThroughTest, TheSecondBrowsingClassFillsTheCallersResultAndFreesAndClears)
+{
+	auto* object = Fake<BrowseFilesSecond>(0x3000);
+	void* result = Fake<void>(0x3100);
+	const MemberCase cases[] = {
+		{"Alloc", [] { EXPECT_EQ(BrowseFilesSecond::Alloc(), Fake<BrowseFilesSecond>(ANSWER)); },
+		 {{BROWSING, 11, {}}}},
+		{"Query13", [&] { EXPECT_EQ(object->Query13(), 0x5a); }, {{BROWSING, 13, {0x3000}}}},
+		{"Query14", [&] { EXPECT_EQ(object->Query14(), 0x5a); }, {{BROWSING, 14, {0x3000}}}},
+		{"Fill15", [&] { EXPECT_EQ(object->Fill15(result), result); }, {{BROWSING, 15, {0x3000, 0x3100}}}},
+		{"Fill16", [&] { EXPECT_EQ(object->Fill16(result, 4), result); }, {{BROWSING, 16, {0x3000, 0x3100, 4}}}},
+		{"Free", [] {
+			 BrowseFilesSecond* freed = Fake<BrowseFilesSecond>(0x7000);
+			 BrowseFilesSecond::Free(freed);
+			 EXPECT_EQ(freed, nullptr);
+			 BrowseFilesSecond::Free(freed);
+		 },
+		 {{BROWSING, 12, {0x7000}}}},
+	};
+	ExpectMemberCases(cases);
+}
+
+// What a callable's manager was called with, and how many host calls had been made by then.
+struct Managed
+{
+	HostCallable* callable;
+	ostrid::Int32 operation;
+	ostrid::Int32 flag;
+	void* state;
+	size_t callsBefore;
+};
+std::vector<Managed> g_managed;
+
+void RecordManager(HostCallable* callable, ostrid::Int32 operation, ostrid::Int32 flag)
+{
+	g_managed.push_back({callable, operation, flag, callable->state, g_calls.size()});
+}
+
+TEST_F(PassThroughTest, General103HandsTheHostItsCopyOfTheCallableAndDestroysItAfterTheAnswer)
+{
+	g_managed.clear();
+	void* state = Fake<void>(0x810);
+	void* invoke = Fake<void>(0x820);
+	EXPECT_TRUE(General103(1, 2, 3, 4, 5, HostCallable(state, invoke, &RecordManager))) << "the host's answer";
+	ASSERT_EQ(g_calls.size(), 1u);
+	EXPECT_EQ(g_calls[0].table, GENERAL);
+	EXPECT_EQ(g_calls[0].entry, 103);
+	ASSERT_EQ(g_calls[0].words.size(), 6u);
+	EXPECT_EQ(Words(g_calls[0].words.begin(), g_calls[0].words.begin() + 5), WordsOf({1, 2, 3, 4, 5}));
+	ASSERT_EQ(g_managed.size(), 1u) << "destroyed once";
+	EXPECT_EQ(W(g_managed[0].callable), g_calls[0].words[5]) << "the callable the host was handed";
+	EXPECT_EQ(g_managed[0].operation, 0);
+	EXPECT_EQ(g_managed[0].flag, 1);
+	EXPECT_EQ(g_managed[0].state, state) << "the manager sees the callable whole";
+	EXPECT_EQ(g_managed[0].callsBefore, 1u) << "after the host's answer";
+
+	g_managed.clear();
+	HostCallable moved(state, invoke, &RecordManager);
+	HostCallable taken(std::move(moved));
+	EXPECT_EQ(moved.manager, nullptr) << "a move empties the source";
+	moved.Destroy();
+	EXPECT_TRUE(g_managed.empty()) << "an empty callable has nothing to destroy";
+	taken.Destroy();
+	ASSERT_EQ(g_managed.size(), 1u);
+	EXPECT_EQ(taken.state, nullptr);
+	EXPECT_EQ(taken.invoke, nullptr);
+	EXPECT_EQ(taken.manager, nullptr);
+	taken.Destroy();
+	EXPECT_EQ(g_managed.size(), 1u) << "a destroyed callable is empty";
+}
+
 } // namespace
