@@ -358,6 +358,46 @@ void BaseDocument::AppendObject(GeListNode* object)
 	object->InsertUnderLast(first->GetListHead());
 }
 
+void* BaseDocument::Entry3(void* record, Int value)
+{
+	hld::BaseDocumentFunctions::Entry3(record, this, value);
+	return record;
+}
+
+void* BaseDocument::Entry51(void* record)
+{
+	hld::BaseDocumentFunctions::Entry51(this, record, true);
+	return record;
+}
+
+void* BaseDocument::Entry51Clear(void* record)
+{
+	hld::BaseDocumentFunctions::Entry51(this, record, false);
+	return record;
+}
+
+void* BaseDocument::Entry101(void* record, Int value)
+{
+	hld::BaseDocumentFunctions::Entry101(this, record, value);
+	return record;
+}
+
+void* BaseDocument::Entry107(void* record)
+{
+	hld::BaseDocumentFunctions::Entry107(this, record);
+	return record;
+}
+
+Int BaseDocument::General195(Int first, Int second)
+{
+	return hld::GeneralFunctions::Entry195(first, second, this);
+}
+
+Int BaseDocument::General248(Int value)
+{
+	return hld::GeneralFunctions::Entry248(value, this);
+}
+
 BaseDocument* General205WithNewDocument(BaseDocument* source, Int32 flags, Int third, Int fourth)
 {
 	BaseDocument* document = BaseDocument::Alloc();
@@ -371,4 +411,32 @@ BaseDocument* General205WithNewDocument(BaseDocument* source, Int32 flags, Int t
 Bool General205WithFlag20(BaseDocument* destination, BaseDocument* source, Int32 flags, Int fourth, Int sixth)
 {
 	return hld::GeneralFunctions::Entry205(destination, source, flags | 0x20, fourth, 0, sixth);
+}
+
+Int General193(Int first, Filename name)
+{
+	return hld::GeneralFunctions::Entry193(first, &name);
+}
+
+namespace
+{
+
+template <Int (CallbackObject::*Callback)(Int, Int, Int)>
+Int CallBack(CallbackObject* object, Int first, Int second, Int third)
+{
+	return (object->*Callback)(first, second, third);
+}
+
+} // namespace
+
+Int RunCallbackObject(CallbackObject* object, void* first, void* second, Int a, Int b, Int c, Int d, Bool e)
+{
+	if (object == nullptr)
+		return 0;
+	object->_second = second;
+	object->_first = first;
+	return hld::BaseDocumentFunctions::RunCallbackObject(
+		object, first, second, a, b, c, d, e, &CallBack<&CallbackObject::Callback0>,
+		&CallBack<&CallbackObject::Callback1>, &CallBack<&CallbackObject::Callback2>,
+		&CallBack<&CallbackObject::Callback3>);
 }

@@ -109,6 +109,18 @@ public:
 	static ostrid::Bool SendCommandToActiveObjects60(BaseDocument* document);
 	// At the end of the list of entry 39, or as its first entry when it has none.
 	void AppendObject(GeListNode* object);
+
+	// Entries that write a value record into `record` and answer it. Entry 3 takes the record first, the others
+	// after the document; 51 with its flag set or clear, 101 with a value (0 in the short form).
+	void* Entry3(void* record, ostrid::Int value);
+	void* Entry51(void* record);
+	void* Entry51Clear(void* record);
+	void* Entry101(void* record, ostrid::Int value = 0);
+	void* Entry107(void* record);
+
+	// General entries 195 and 248, which take the document after the caller's values.
+	ostrid::Int General195(ostrid::Int first, ostrid::Int second);
+	ostrid::Int General248(ostrid::Int value);
 };
 
 // The host's active document; null when it has none.
@@ -128,6 +140,54 @@ BaseDocument* General205WithNewDocument(BaseDocument* source, ostrid::Int32 flag
 // General entry 205 with flag 0x20 added and the fifth argument 0.
 ostrid::Bool General205WithFlag20(BaseDocument* destination, BaseDocument* source, ostrid::Int32 flags,
 								  ostrid::Int fourth, ostrid::Int sixth);
+// General entry 193 with a copy of the file name, which the host gets to keep for the call.
+ostrid::Int General193(ostrid::Int first, Filename name);
+
+namespace hld
+{
+
+// The free-and-clear of general entry 39: nothing for null.
+inline void FreeGeneral39(void*& object)
+{
+	FreeAndClear<&GeneralFunctions::Entry39_Entry::Call>(object);
+}
+
+} // namespace hld
+
+// An object the host calls back while it runs document entry 32 (RunCallbackObject). The host reaches the four
+// functions below through trampolines, each with three words of its own; which prototypes the host has in mind is
+// open, so the words go through unchanged and a word comes back. The object keeps the two callbacks it is run with
+// in its second and third words, after its table of virtual functions, where the host reads them.
+class CallbackObject
+{
+public:
+	CallbackObject() = default;
+	CallbackObject(const CallbackObject&) = delete;
+	CallbackObject& operator=(const CallbackObject&) = delete;
+
+	virtual ostrid::Int Callback0(ostrid::Int first, ostrid::Int second, ostrid::Int third) = 0;
+	virtual ostrid::Int Callback1(ostrid::Int first, ostrid::Int second, ostrid::Int third) = 0;
+	virtual ostrid::Int Callback2(ostrid::Int first, ostrid::Int second, ostrid::Int third) = 0;
+	virtual ostrid::Int Callback3(ostrid::Int first, ostrid::Int second, ostrid::Int third) = 0;
+
+protected:
+	// Never destroyed through the host.
+	~CallbackObject() = default;
+
+private:
+	friend ostrid::Int RunCallbackObject(CallbackObject*, void*, void*, ostrid::Int, ostrid::Int, ostrid::Int,
+										 ostrid::Int, ostrid::Bool);
+
+	void* _first = nullptr;
+	void* _second = nullptr;
+};
+static_assert(sizeof(CallbackObject) == 24);
+
+// Hands the object, with the first callback in its second word and the second in its third, the two callbacks, the
+// five values and the four trampolines to document entry 32; the host's answer. Nothing is sent for a null object,
+// which the host would call back through (answer 0).
+ostrid::Int RunCallbackObject(CallbackObject* object, void* first, void* second, ostrid::Int a, ostrid::Int b,
+							  ostrid::Int c, ostrid::Int d, ostrid::Bool e);
 
 // What a generator's evaluation is handed: the thread it runs on, for break tests.
 class HierarchyHelp

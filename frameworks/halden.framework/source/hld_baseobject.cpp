@@ -103,6 +103,34 @@ Int32 BaseObject::RoundToRange(Float a, Float x, Int32 lo, Int32 hi)
 	return static_cast<Int32>(value);
 }
 
+Bool BaseObject::AllocRecord93(void** record)
+{
+	*record = nullptr;
+	hld::BaseObjectFunctions::AliasAlloc(record);
+	return *record != nullptr;
+}
+
+Int BaseObject::DocumentQuery180(Int value)
+{
+	return hld::BaseObjectFunctions::DocumentQuery180(GetDocument(), this, value);
+}
+
+Int BaseObject::DocumentQuery183(QueryRecord16 first, QueryRecord16 second)
+{
+	return hld::BaseObjectFunctions::DocumentQuery183(GetDocument(), this, &first, &second);
+}
+
+Int BaseObject::DocumentQuery184(QueryRecord16 first, QueryRecord16 second)
+{
+	return hld::BaseObjectFunctions::DocumentQuery184(GetDocument(), this, &first, &second);
+}
+
+Bool BaseObject::Entry193(Int value, const BaseList2D* named)
+{
+	const ostrid::String name = named != nullptr ? named->GetName() : ostrid::String();
+	return hld::BaseObjectFunctions::Entry193(value, &name, this);
+}
+
 BaseTag* BaseObject::MakeTag(Int32 type, BaseTag* predecessor)
 {
 	BaseTag* tag = BaseTag::Alloc(type);

@@ -45,6 +45,13 @@ static_assert(sizeof(Tangent) == 48);
 class SplineObject;
 class Neighbor;
 
+// A 16-byte record of the two-record document-bound queries; what it holds is the host's.
+struct QueryRecord16
+{
+	ostrid::UInt64 words[2] = {};
+};
+static_assert(sizeof(QueryRecord16) == 16);
+
 class BaseObject : public BaseList2D
 {
 public:
@@ -130,6 +137,69 @@ public:
 	BaseObject* GetAndCheckHierarchyClone(HierarchyHelp* hh, BaseObject* op, HIERARCHYCLONEFLAGS flags,
 										  ostrid::Bool* dirty, AliasTrans* translator, ostrid::Bool allChildren);
 	ostrid::Int32 GetHDirty(HDIRTYFLAGS flags) const { return hld::BaseObjectFunctions::GetHDirty(this, flags); }
+
+	// The object's selections of entries 64, 65, 104, 105 and 112, to read or to change.
+	const BaseSelect* GetSelection64() const { return hld::BaseObjectFunctions::GetSelection64(Writable()); }
+	BaseSelect* GetSelection64() { return hld::BaseObjectFunctions::GetSelection64(this); }
+	const BaseSelect* GetSelection65() const { return hld::BaseObjectFunctions::GetSelection65(Writable()); }
+	BaseSelect* GetSelection65() { return hld::BaseObjectFunctions::GetSelection65(this); }
+	const BaseSelect* GetSelection104() const { return hld::BaseObjectFunctions::GetSelection104(Writable()); }
+	BaseSelect* GetSelection104() { return hld::BaseObjectFunctions::GetSelection104(this); }
+	const BaseSelect* GetSelection105() const { return hld::BaseObjectFunctions::GetSelection105(Writable()); }
+	BaseSelect* GetSelection105() { return hld::BaseObjectFunctions::GetSelection105(this); }
+	const BaseSelect* GetSelection112() const { return hld::BaseObjectFunctions::GetSelection112(Writable()); }
+	BaseSelect* GetSelection112() { return hld::BaseObjectFunctions::GetSelection112(this); }
+
+	// Entry 34 by each of its codes (code 2 as a Bool), and entry 35 by each of its codes (code 2 takes a Bool).
+	ostrid::Int32 GetMode0() const { return hld::BaseObjectFunctions::GetMode(this, 0); }
+	ostrid::Int32 GetMode1() const { return hld::BaseObjectFunctions::GetMode(this, 1); }
+	ostrid::Bool GetMode2() const { return hld::BaseObjectFunctions::GetMode(this, 2) != 0; }
+	ostrid::Int32 GetMode3() const { return hld::BaseObjectFunctions::GetMode(this, 3); }
+	ostrid::Int32 GetMode4() const { return hld::BaseObjectFunctions::GetMode(this, 4); }
+	ostrid::Int32 GetMode5() const { return hld::BaseObjectFunctions::GetMode(this, 5); }
+	void SetMode0(ostrid::Int32 value) { hld::BaseObjectFunctions::SetMode(this, 0, value); }
+	void SetMode1(ostrid::Int32 value) { hld::BaseObjectFunctions::SetMode(this, 1, value); }
+	void SetMode2(ostrid::Bool value) { hld::BaseObjectFunctions::SetMode(this, 2, value); }
+	void SetMode3(ostrid::Int32 value) { hld::BaseObjectFunctions::SetMode(this, 3, value); }
+
+	// A host record of entry 93 in *record (null first, so that a refusal leaves null); whether there is one.
+	static ostrid::Bool AllocRecord93(void** record);
+	// Entry 94 on such a record, with its flag set or clear.
+	static void FreeRecord94(void* record) { hld::BaseObjectFunctions::AliasFree(record, 1); }
+	static void FreeRecord94Clear(void* record) { hld::BaseObjectFunctions::AliasFree(record, 0); }
+
+	// Queries the host answers for the object in its document (null for an object in none).
+	ostrid::Int DocumentQuery180(ostrid::Int value);
+	ostrid::Int DocumentQuery183(QueryRecord16 first, QueryRecord16 second);
+	ostrid::Int DocumentQuery184(QueryRecord16 first, QueryRecord16 second);
+
+	// Entries that take the object elsewhere than first: 169 after the values (the second and first swapped, the
+	// last as a Bool), 182 not at all, 193 after a value and the name of a node (empty without a node), 199 after a
+	// value. 86 and 195 fill the caller's record, taken first, and answer it.
+	ostrid::Int Entry169(ostrid::Int first, ostrid::Int second, ostrid::Int third, ostrid::Bool fourth)
+	{
+		return hld::BaseObjectFunctions::Entry169(second, first, third, fourth, this);
+	}
+	ostrid::Int Entry182(ostrid::Int first, ostrid::Int second, ostrid::Int third, ostrid::Int fourth)
+	{
+		return hld::BaseObjectFunctions::Entry182(first, second, third, fourth);
+	}
+	ostrid::Bool Entry193(ostrid::Int value, const BaseList2D* named);
+	ostrid::Int Entry199(ostrid::Int value) { return hld::BaseObjectFunctions::Entry199(value, this); }
+	void* Entry86(void* record)
+	{
+		hld::BaseObjectFunctions::Entry86(record, this);
+		return record;
+	}
+	void* Entry195(void* record, ostrid::Int value)
+	{
+		hld::BaseObjectFunctions::Entry195(record, this, value);
+		return record;
+	}
+
+private:
+	// The host's selection entries take the object as it is; the reading forms only read what they answer.
+	BaseObject* Writable() const { return const_cast<BaseObject*>(this); }
 };
 
 class PointObject : public BaseObject
@@ -143,6 +213,15 @@ public:
 	Vector64* GetPointW() { return static_cast<Vector64*>(GetTagDataW(Tpoint, 0)); }
 	ostrid::Bool ResizeObject(ostrid::Int32 points) { return hld::BaseObjectFunctions::ResizePoints(this, points); }
 	BaseSelect* GetPointS() { return hld::BaseObjectFunctions::GetPointSelection(this); }
+	const BaseSelect* GetPointS() const
+	{
+		return hld::BaseObjectFunctions::GetPointSelection(const_cast<PointObject*>(this));
+	}
+	BaseSelect* GetSecondPointS() { return hld::BaseObjectFunctions::GetSecondPointSelection(this); }
+	const BaseSelect* GetSecondPointS() const
+	{
+		return hld::BaseObjectFunctions::GetSecondPointSelection(const_cast<PointObject*>(this));
+	}
 };
 
 class PolygonObject : public PointObject
@@ -199,6 +278,13 @@ public:
 	{
 		Vector64 result;
 		hld::BaseObjectFunctions::GetSplinePoint(this, &result, t, segment, points);
+		return result;
+	}
+	// The same point through entry 68, which takes the result record first.
+	Vector64 GetSplinePoint68(ostrid::Float t, ostrid::Int32 segment = 0, const Vector64* points = nullptr) const
+	{
+		Vector64 result;
+		hld::BaseObjectFunctions::Entry68(&result, this, t, segment, points);
 		return result;
 	}
 	const Tangent* GetTangentR() const { return static_cast<const Tangent*>(GetTagDataR(Ttangent, 0)); }

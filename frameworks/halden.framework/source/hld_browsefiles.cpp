@@ -11,10 +11,7 @@ BrowseFiles* BrowseFiles::Alloc()
 
 void BrowseFiles::Free(BrowseFiles*& browse)
 {
-	if (browse == nullptr)
-		return;
-	hld::BrowseFilesFunctions::Free(browse);
-	browse = nullptr;
+	hld::FreeAndClear<&hld::BrowseFilesFunctions::Free_Entry::Call>(browse);
 }
 
 void BrowseFiles::Init(const Filename& directory, ostrid::Int32 flags)
@@ -31,5 +28,22 @@ Filename BrowseFiles::GetFilename()
 {
 	Filename result;
 	hld::BrowseFilesFunctions::GetFilename(this, &result);
+	return result;
+}
+
+void BrowseFilesSecond::Free(BrowseFilesSecond*& object)
+{
+	hld::FreeAndClear<&hld::BrowseFilesFunctions::FreeSecond_Entry::Call>(object);
+}
+
+void* BrowseFilesSecond::Fill15(void* result)
+{
+	hld::BrowseFilesFunctions::Entry15(this, result);
+	return result;
+}
+
+void* BrowseFilesSecond::Fill16(void* result, ostrid::Int value)
+{
+	hld::BrowseFilesFunctions::Entry16(this, result, value);
 	return result;
 }

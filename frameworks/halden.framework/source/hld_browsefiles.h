@@ -22,3 +22,21 @@ public:
 	// The current entry's name.
 	Filename GetFilename();
 };
+
+// The second host class of the browsing table, reached by pointer; no code of the system uses it.
+class BrowseFilesSecond
+{
+public:
+	BrowseFilesSecond() = delete;
+	~BrowseFilesSecond() = delete;
+
+	static BrowseFilesSecond* Alloc() { return hld::BrowseFilesFunctions::AllocSecond(); }
+	// Frees the object and clears the pointer; nothing for null.
+	static void Free(BrowseFilesSecond*& object);
+
+	ostrid::Int Query13() { return hld::BrowseFilesFunctions::Entry13(this); }
+	ostrid::Int Query14() { return hld::BrowseFilesFunctions::Entry14(this); }
+	// Fill the caller's result object and answer it.
+	void* Fill15(void* result);
+	void* Fill16(void* result, ostrid::Int value);
+};

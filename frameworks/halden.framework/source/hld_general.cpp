@@ -34,6 +34,23 @@ RegistryEntry Read(const Registry* entry)
 
 } // namespace
 
+HostCallable::HostCallable(HostCallable&& other) noexcept
+	: state(other.state), invoke(other.invoke), manager(other.manager)
+{
+	other.state = nullptr;
+	other.invoke = nullptr;
+	other.manager = nullptr;
+}
+
+void HostCallable::Destroy()
+{
+	if (manager != nullptr)
+		manager(this, 0, 1);
+	state = nullptr;
+	invoke = nullptr;
+	manager = nullptr;
+}
+
 // ---- registration and lookup ----
 
 Bool GeRegisterPlugin(PLUGINTYPE type, Int32 id, const ostrid::String& name, void* record, Int32 recordSize)
@@ -297,6 +314,13 @@ ostrid::String General89AsString()
 void* General127(void* result, Int first, Int second, Int third, Int fourth)
 {
 	return hld::GeneralFunctions::Entry127(result, first, second, third, fourth, Int{0});
+}
+
+Bool General103(Int first, Int second, Int third, Int fourth, Int fifth, HostCallable callable)
+{
+	const Bool answer = hld::GeneralFunctions::Entry103(first, second, third, fourth, fifth, &callable);
+	callable.Destroy();
+	return answer;
 }
 
 // ---- byte order ----

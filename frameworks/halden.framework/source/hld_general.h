@@ -78,6 +78,29 @@ public:
 	ostrid::Int32 GetInfo();
 };
 
+// A callable as the host takes one by value: three words. Their layout is ours, the host's being open: word 0 the
+// callable's state, word 1 the function that calls it, word 2 its manager. Destroying a callable calls the manager
+// with the callable, 0 and 1, and clears the three words; an empty callable (no manager) has nothing to destroy. A
+// move hands the words over and empties the source, so that each callable is destroyed once.
+struct HostCallable
+{
+	using Manager = void (*)(HostCallable* callable, ostrid::Int32 operation, ostrid::Int32 flag);
+
+	void* state = nullptr;
+	void* invoke = nullptr;
+	Manager manager = nullptr;
+
+	HostCallable() = default;
+	HostCallable(void* state, void* invoke, Manager manager) : state(state), invoke(invoke), manager(manager) {}
+	HostCallable(HostCallable&& other) noexcept;
+	HostCallable(const HostCallable&) = delete;
+	HostCallable& operator=(const HostCallable&) = delete;
+	~HostCallable() { Destroy(); }
+
+	void Destroy();
+};
+static_assert(sizeof(HostCallable) == 24);
+
 // ---- registration and lookup ----
 
 // Hands a registration record to the host, with this build's API floor in front; true when the host accepted it.
@@ -151,6 +174,10 @@ BaseContainer General33();
 ostrid::String General89AsString();
 // Entry 127 with 0 as its sixth argument.
 void* General127(void* result, ostrid::Int first, ostrid::Int second, ostrid::Int third, ostrid::Int fourth);
+// Entry 103 with five values and a callable, handed to the host as it takes a callable by value: the address of the
+// wrapper's own copy, which the wrapper destroys once the host has answered. The host's answer.
+ostrid::Bool General103(ostrid::Int first, ostrid::Int second, ostrid::Int third, ostrid::Int fourth,
+						ostrid::Int fifth, HostCallable callable);
 
 // ---- byte order ----
 

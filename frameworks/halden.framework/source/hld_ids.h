@@ -76,6 +76,8 @@ enum GEDATATYPE : ostrid::Int32
 
 // The one data type whose links SetLinkParameter stores.
 inline constexpr ostrid::Int32 DATATYPE_1001073 = 1001073;
+// The custom data type that CompareCustomData2117 takes from its nodes.
+inline constexpr ostrid::Int32 DATATYPE_200000275 = 200000275;
 
 // ---- messages ----
 
@@ -141,6 +143,8 @@ inline constexpr ostrid::Int32 PHONGTAG_PHONG_ANGLELIMIT = 1001;
 inline constexpr ostrid::Int32 PHONGTAG_PHONG_ANGLE = 1002;
 inline constexpr ostrid::Int32 PHONGTAG_PHONG_USEEDGES = 1003;
 inline constexpr ostrid::Int32 INSTANCEOBJECT_REFERENCE = 1001;
+// A node's custom data of type DATATYPE_200000275.
+inline constexpr ostrid::Int32 NODE_CUSTOMDATA_2117 = 2117;
 
 // The document settings.
 enum DOCUMENT_SETTING : ostrid::Int32

@@ -107,6 +107,22 @@ void BaseList2D::SetLinkParameter(Int32 id, Int32 dataType, HLDAtomGoal* atom)
 		data->SetLink(id, atom);
 }
 
+namespace
+{
+
+const CustomDataType* CustomData2117(const BaseList2D* node)
+{
+	const BaseContainer* data = node != nullptr ? node->GetDataInstance() : nullptr;
+	return data != nullptr ? data->GetCustomDataType(NODE_CUSTOMDATA_2117, DATATYPE_200000275) : nullptr;
+}
+
+} // namespace
+
+Bool BaseList2D::CompareCustomData2117(const BaseList2D* a, const BaseList2D* b)
+{
+	return hld::GeneralFunctions::CompareCustomData(CustomData2117(a), CustomData2117(b));
+}
+
 void* BaseList2D::Entry13Value(Int32 value)
 {
 	return hld::BaseList2DFunctions::Entry13(0, &value, 1);

@@ -150,6 +150,10 @@ public:
 	// For data type 1001073 and a given atom only: places the atom beside this node and links it from the parameter.
 	void SetLinkParameter(ostrid::Int32 id, ostrid::Int32 dataType, HLDAtomGoal* atom);
 
+	// The host's comparison of the custom data (type 200000275) the two nodes keep at 2117, a's handed first; a node
+	// without such data, or without a container, hands the host null.
+	static ostrid::Bool CompareCustomData2117(const BaseList2D* a, const BaseList2D* b);
+
 	// Entry 13 with one value (flags 0, or 0x40000000) or with an array of values.
 	static void* Entry13Value(ostrid::Int32 value);
 	static void* Entry13ValueFlagged(ostrid::Int32 value);

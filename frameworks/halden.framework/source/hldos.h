@@ -19,6 +19,8 @@ struct Matrix64;
 class Filename;
 class BaseFile;
 class BrowseFiles;
+class BrowseFilesSecond;
+struct HostCallable;
 class BaseThread;
 class Registry;
 class HostPlugin;
@@ -32,6 +34,7 @@ class HLDAtomGoal;
 class GeListNode;
 class BaseList2D;
 class BaseDocument;
+class CallbackObject;
 class HierarchyHelp;
 class PriorityList;
 class AtomArray;
@@ -57,6 +60,9 @@ using namespace ostrid;
 
 // Entry n of a sub-table is the function pointer at byte 8 x n.
 using SubTable = void* const*;
+
+// How the host calls back into a callback object (documents, entry 32).
+using CallbackTrampoline = Int (*)(CallbackObject*, Int, Int, Int);
 
 struct HLDOS
 {
@@ -148,8 +154,8 @@ HLD_SUBTABLES(HLD_DECLARE_SUBTABLE)
 
 // The free-and-clear of a host class whose free entry takes the object: nothing for null, else the entry, and the
 // caller's pointer is cleared.
-template <void (*Free)(void*)>
-void FreeAndClear(void*& object)
+template <auto Free, typename T>
+void FreeAndClear(T*& object)
 {
 	if (object == nullptr)
 		return;

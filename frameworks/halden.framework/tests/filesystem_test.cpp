@@ -114,19 +114,13 @@ TEST_F(FileSystemTest, StartupPathIsTheHostsStartupDirectory)
 	EXPECT_EQ(Text(GeGetStartupPath().GetString()), "/opt/halden/23");
 }
 
-Filename* PathOfKind(Filename* result, ostrid::Int32 kind)
+TEST_F(FileSystemTest, PathQueriesAnswerTheHostsDirectoryOfTheKind)
 {
-	result->SetString(ostrid::String(("/opt/halden/kind" + std::to_string(kind)).c_str()));
-	return result;
-}
-
-TEST_F(FileSystemTest, PathQueriesPassTheKind)
-{
-	PatchedTable patched(*_host.Get());
-	PATCH_ENTRY(patched, GeneralFunctions, GetPath, &PathOfKind);
-	hld::InitOS(patched.Get());
-	EXPECT_EQ(Text(GeGetPath(3).GetString()), "/opt/halden/kind3");
-	EXPECT_EQ(Text(GeGetPath8().GetString()), "/opt/halden/kind8");
+	standin::files::SetHostDirectory(3, "/opt/halden/library");
+	standin::files::SetHostDirectory(8, "/home/user/halden");
+	EXPECT_EQ(Text(GeGetPath(3).GetString()), "/opt/halden/library");
+	EXPECT_EQ(Text(GeGetPath8().GetString()), "/home/user/halden");
+	EXPECT_FALSE(GeGetPath(4).IsPopulated()) << "a kind the host has no directory for";
 }
 
 TEST_F(FileSystemTest, PluginPathIsTheDirectoryOfThePathTheHostGave)

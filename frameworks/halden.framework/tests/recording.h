@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -111,6 +112,66 @@ void CheckRow(R (*)(P...), Int table, Int entry, const char* name, Wrapper wrapp
 	EXPECT_EQ(g_calls[0].table, table) << name << ": table";
 	EXPECT_EQ(g_calls[0].entry, entry) << name << ": entry";
 	EXPECT_EQ(g_calls[0].words, expected) << name << ": arguments";
+}
+
+// A call a case expects; words equal to ANY are not compared (the address of a wrapper's own temporary).
+inline constexpr UInt64 ANY = 0xa11a11a11a11a11aULL;
+
+struct Expected
+{
+	Int table;
+	Int entry;
+	Words words;
+};
+
+template <typename T>
+UInt64 W(T value)
+{
+	return WordOf(value);
+}
+
+inline void ExpectCalls(const char* name, const std::vector<Expected>& expected)
+{
+	ASSERT_EQ(g_calls.size(), expected.size()) << name;
+	for (size_t i = 0; i < expected.size(); ++i)
+	{
+		EXPECT_EQ(g_calls[i].table, expected[i].table) << name << " call " << i;
+		EXPECT_EQ(g_calls[i].entry, expected[i].entry) << name << " call " << i;
+		ASSERT_EQ(g_calls[i].words.size(), expected[i].words.size()) << name << " call " << i;
+		for (size_t w = 0; w < expected[i].words.size(); ++w)
+		{
+			if (expected[i].words[w] != ANY)
+			{
+				EXPECT_EQ(g_calls[i].words[w], expected[i].words[w]) << name << " call " << i << " word " << w;
+			}
+		}
+	}
+}
+
+// A member driven against the recorders, and the calls it must make.
+struct MemberCase
+{
+	const char* name;
+	std::function<void()> call;
+	std::vector<Expected> calls;
+};
+
+template <size_t N>
+void ExpectMemberCases(const MemberCase (&cases)[N])
+{
+	for (const MemberCase& m : cases)
+	{
+		g_calls.clear();
+		m.call();
+		ExpectCalls(m.name, m.calls);
+	}
+}
+
+// A handle the recorders never look behind.
+template <typename T>
+T* Fake(std::uintptr_t address)
+{
+	return reinterpret_cast<T*>(address);
 }
 
 // A host table whose every entry with a row records its call.

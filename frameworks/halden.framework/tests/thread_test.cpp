@@ -74,6 +74,29 @@ TEST_F(ThreadTest, EndingAThreadStopsItsLoopAndWaitsForIt)
 	EXPECT_TRUE(thread.finished);
 }
 
+// Works a while without polling the break test.
+class SlowThread : public HLDThread
+{
+public:
+	std::atomic<bool> finished{false};
+
+	void Run() override
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		finished = true;
+	}
+	const ostrid::Char* GetName() override { return "slow"; }
+};
+
+TEST_F(ThreadTest, WaitingForAThreadLetsItsBodyFinishWithoutAskingItToStop)
+{
+	SlowThread thread;
+	ASSERT_TRUE(thread.Start());
+	thread.Wait(0);
+	EXPECT_TRUE(thread.finished);
+	EXPECT_FALSE(thread.Get()->TestBreak()) << "waiting does not end the thread";
+}
+
 // A thread whose own break test always asks to stop.
 class StoppingThread : public HLDThread
 {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <new>
 
@@ -44,6 +45,7 @@ struct State
 {
 	std::mutex mutex;
 	std::string startupPath = ProgramDirectory();
+	std::map<int, std::string> directories;
 	std::deque<std::string> selections;
 	std::vector<FileSelection> selected;
 	std::vector<std::string> created;
@@ -69,6 +71,24 @@ std::string StartupPath()
 	return state().startupPath;
 }
 
+void SetHostDirectory(int kind, const std::string& path)
+{
+	std::lock_guard lock(state().mutex);
+	state().directories[kind] = path;
+}
+
+namespace
+{
+
+std::string HostDirectory(int kind)
+{
+	std::lock_guard lock(state().mutex);
+	const auto found = state().directories.find(kind);
+	return found != state().directories.end() ? found->second : std::string();
+}
+
+} // namespace
+
 void ScriptFileSelections(std::vector<std::string> paths)
 {
 	std::lock_guard lock(state().mutex);
@@ -91,6 +111,7 @@ void Reset()
 {
 	std::lock_guard lock(state().mutex);
 	state().startupPath = ProgramDirectory();
+	state().directories.clear();
 	state().selections.clear();
 	state().selected.clear();
 	state().created.clear();
@@ -602,6 +623,12 @@ Filename* GetStartupPath(Filename* result)
 	return result;
 }
 
+Filename* GetPath(Filename* result, Int32 kind)
+{
+	SetPath(result, files::HostDirectory(kind));
+	return result;
+}
+
 } // namespace
 
 void RegisterFileEntries()
@@ -663,6 +690,7 @@ void RegisterFileEntries()
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, FileExists, FileExists);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, MakeDirectory, MakeDirectory);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetStartupPath, GetStartupPath);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetPath, GetPath);
 }
 
 FilenameObject* MakeFilenameObject(const std::string& path)

@@ -12,6 +12,10 @@ namespace standin::files
 void SetStartupPath(const std::string& path);
 std::string StartupPath();
 
+// The directory the path query answers for a kind; a kind without one answers an empty file name, as every kind does
+// by default.
+void SetHostDirectory(int kind, const std::string& path);
+
 // The user's answers to the next file selections, in order; an empty path is a cancelled selection, and so is a
 // selection without an answer left.
 void ScriptFileSelections(std::vector<std::string> paths);
@@ -29,7 +33,7 @@ std::vector<FileSelection> FileSelections();
 // The directories the host created, in order.
 std::vector<std::string> CreatedDirectories();
 
-// Forgets the scripted answers and both logs, and restores the start-up path.
+// Forgets the scripted answers, both logs and the directories of the kinds, and restores the start-up path.
 void Reset();
 
 } // namespace standin::files

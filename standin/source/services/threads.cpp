@@ -124,6 +124,13 @@ void End(BaseThread* handle, Bool wait)
 		thread->Join();
 }
 
+// Waits until the thread's body has returned, without asking it to stop; the stand-in does not read the value.
+void Wait(BaseThread* handle, Int32)
+{
+	if (handle != nullptr)
+		ThreadOf(handle)->Join();
+}
+
 void Free(BaseThread* handle)
 {
 	if (handle == nullptr)
@@ -212,6 +219,7 @@ void RegisterThreadEntries()
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, Free, Free);
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, Start, Start);
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, End, End);
+	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, Wait, Wait);
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, TestBreak, TestBreak);
 }
 

@@ -4,6 +4,8 @@
 #include "hld_description.h"
 #include "hld_listnode.h"
 
+#include "bridgetest.h"
+#include "containers.h"
 #include "valuestest.h"
 
 #include <functional>
@@ -340,6 +342,76 @@ TEST_F(NodeTest, AParameterTheNodeLacksReadsAsTheDefault)
 	GeData value(Int32(8));
 	EXPECT_FALSE(Handle(node)->ReadParameter(1, value));
 	EXPECT_EQ(value.GetType(), GEDATATYPE_NONE) << "a failed read leaves no value behind";
+}
+
+// ---- custom data ----
+
+// The host's comparison as the test answers it: the two data it was handed, in order.
+std::vector<const CustomDataType*> g_compared;
+bool g_comparison = false;
+
+ostrid::Bool CompareRecorded(const CustomDataType* a, const CustomDataType* b)
+{
+	g_compared = {a, b};
+	return g_comparison;
+}
+
+// Sets custom data of `type` at `id` in the node's container.
+void SetCustomData(BaseList2D* node, Int32 id, Int32 type, ostrid::Int64 value)
+{
+	const ostrid::Int64 bytes[2] = {value, value};
+	GeData data;
+	data.SetCustomDataType(type, *reinterpret_cast<const CustomDataType*>(bytes));
+	node->GetDataInstance()->SetData(id, data);
+}
+
+TEST_F(NodeTest, CompareCustomData2117HandsTheHostEachNodesDataInOrder)
+{
+	standin::containers::RegisterCustomDataKind(DATATYPE_200000275, 16);
+	standin::containers::RegisterCustomDataKind(DATATYPE_200000275 + 1, 16);
+	bridgetest::PatchedTable patched(*_host.Get());
+	PATCH_ENTRY(patched, GeneralFunctions, CompareCustomData, &CompareRecorded);
+	hld::InitOS(patched.Get());
+
+	const OwnedNode a = LooseObject();
+	const OwnedNode b = LooseObject();
+	const OwnedNode bare = LooseObject();
+	const OwnedNode otherType = LooseObject();
+	const OwnedNode otherId = LooseObject();
+	SetCustomData(Handle(a), NODE_CUSTOMDATA_2117, DATATYPE_200000275, 1);
+	SetCustomData(Handle(b), NODE_CUSTOMDATA_2117, DATATYPE_200000275, 2);
+	SetCustomData(Handle(otherType), NODE_CUSTOMDATA_2117, DATATYPE_200000275 + 1, 3);
+	SetCustomData(Handle(otherId), NODE_CUSTOMDATA_2117 + 1, DATATYPE_200000275, 4);
+	const auto dataOf = [](const OwnedNode& node) {
+		return Handle(node)->GetDataInstance()->GetCustomDataType(NODE_CUSTOMDATA_2117, DATATYPE_200000275);
+	};
+	ASSERT_NE(dataOf(a), nullptr);
+	ASSERT_NE(dataOf(b), nullptr);
+
+	struct Case
+	{
+		const char* name;
+		const BaseList2D* first;
+		const BaseList2D* second;
+		std::vector<const CustomDataType*> handed;
+		bool answer;
+	} cases[] = {
+		{"a, then b", Handle(a), Handle(b), {dataOf(a), dataOf(b)}, true},
+		{"b, then a", Handle(b), Handle(a), {dataOf(b), dataOf(a)}, false},
+		{"a node without data", Handle(a), Handle(bare), {dataOf(a), nullptr}, true},
+		{"data of another type", Handle(otherType), Handle(b), {nullptr, dataOf(b)}, false},
+		{"data under another id", Handle(otherId), Handle(a), {nullptr, dataOf(a)}, true},
+		{"no node", nullptr, Handle(a), {nullptr, dataOf(a)}, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		g_compared.clear();
+		g_comparison = c.answer;
+		EXPECT_EQ(BaseList2D::CompareCustomData2117(c.first, c.second), c.answer) << "the host's answer";
+		EXPECT_EQ(g_compared, c.handed);
+	}
+	hld::InitOS(_host.Get());
 }
 
 // ---- copies ----

@@ -49,53 +49,6 @@ protected:
 	void TearDown() override { hld::t_HLDOS = nullptr; }
 };
 
-// A call the case expects; words equal to ANY are not compared (the address of a wrapper's own temporary).
-constexpr UInt64 ANY = 0xa11a11a11a11a11aULL;
-
-struct Expected
-{
-	Int table;
-	Int entry;
-	Words words;
-};
-
-template <typename T>
-UInt64 W(T value)
-{
-	return WordOf(value);
-}
-
-void ExpectCalls(const char* name, const std::vector<Expected>& expected)
-{
-	ASSERT_EQ(g_calls.size(), expected.size()) << name;
-	for (size_t i = 0; i < expected.size(); ++i)
-	{
-		EXPECT_EQ(g_calls[i].table, expected[i].table) << name << " call " << i;
-		EXPECT_EQ(g_calls[i].entry, expected[i].entry) << name << " call " << i;
-		ASSERT_EQ(g_calls[i].words.size(), expected[i].words.size()) << name << " call " << i;
-		for (size_t w = 0; w < expected[i].words.size(); ++w)
-		{
-			if (expected[i].words[w] != ANY)
-			{
-				EXPECT_EQ(g_calls[i].words[w], expected[i].words[w]) << name << " call " << i << " word " << w;
-			}
-		}
-	}
-}
-
-struct MemberCase
-{
-	const char* name;
-	std::function<void()> call;
-	std::vector<Expected> calls;
-};
-
-template <typename T>
-T* Fake(std::uintptr_t address)
-{
-	return reinterpret_cast<T*>(address);
-}
-
 constexpr Int CONTAINERS = hld::BaseContainerFunctions::OFFSET;
 constexpr Int VALUES = hld::GeDataFunctions::OFFSET;
 constexpr Int NODES = hld::GeListNodeFunctions::OFFSET;
@@ -228,12 +181,7 @@ TEST_F(TablePassThroughTest, MembersPassTheirArgumentsInTheEntrysOrder)
 		 },
 		 {}},
 	};
-	for (const MemberCase& m : cases)
-	{
-		g_calls.clear();
-		m.call();
-		ExpectCalls(m.name, m.calls);
-	}
+	ExpectMemberCases(cases);
 }
 
 // ---- libraries ----
@@ -336,12 +284,7 @@ TEST_F(LibraryPassThroughTest, DescriptionMembersPassTheirArgumentsInTheEntrysOr
 		{"RegisterIconFile", [] { RegisterIconFile(5, Filename(), 1, 2, 3, 4, ICONFLAG_NONE); },
 		 {{hld::LibIcon::ID, 16, {5, ANY, 1, 2, 3, 4, 0}}}},
 	};
-	for (const MemberCase& m : cases)
-	{
-		g_calls.clear();
-		m.call();
-		ExpectCalls(m.name, m.calls);
-	}
+	ExpectMemberCases(cases);
 }
 
 } // namespace
