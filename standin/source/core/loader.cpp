@@ -50,7 +50,7 @@ std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOption
 	std::string reason;
 	if (!library->_binding.Bind(library->_binary, options.bind, &reason))
 	{
-		*error = "cannot bind " + path + ": " + reason;
+		*error = path + ": cannot bind: " + reason;
 		return nullptr;
 	}
 	return library;
