@@ -30,3 +30,6 @@ add_hostile_case(dependencies_without_table EXIT 1 TIMEOUT 20
 add_hostile_case(interface_without_method_table EXIT 1 TIMEOUT 20
   MESSAGE "cannot bind: module net.ostridexample.broken.framework: interface net.ostrid.interface.system: a method count of 1 without a method table"
   ARGS info ${BROKEN}/hld_broken_interface_without_method_table.so)
+
+# A bare name is a file in the working directory, never a library found on the system's search path.
+add_hostile_case(bare_library_name EXIT 1 MESSAGE "cannot load [.]/libm[.]so[.]6: " ARGS info libm.so.6)
