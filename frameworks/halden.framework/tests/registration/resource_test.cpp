@@ -69,7 +69,8 @@ TEST_F(ResourceTest, TheDirectoryDependsOnWhereThePluginFolderLies)
 		{"folder below plugins", "/start/plugins/patchloft/patchloft.vpm64", "/start/plugins/patchloft/res"},
 		{"folder in the start-up directory", "/start/patchloft/patchloft.vpm64", "/start/resource/modules/patchloft"},
 		{"every suffix removed", "/start/patchloft/patchloft.x86.vpm64", "/start/resource/modules/patchloft"},
-		{"no plug-in path", nullptr, "res"},
+		{"no plug-in path", nullptr, ""},
+		{"a plug-in path the plug-in could not keep", "", ""},
 	};
 	standin::files::SetStartupPath("/start");
 	for (const Case& c : cases)
