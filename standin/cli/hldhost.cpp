@@ -316,11 +316,10 @@ bool Eval(const EvalOptions& options)
 	std::vector<results::Entry> last;
 	if (ok)
 	{
-		scene::Node* document = scene::NewDocument();
-		documents::SetActiveDocument(document);
-		ok = RunScene(file, document, &run, &last);
-		documents::SetActiveDocument(nullptr);
-		scene::FreeNode(document);
+		std::string error;
+		scene::Node* document = documents::NewSceneDocument(&error);
+		ok = document != nullptr ? RunScene(file, document, &run, &last) : Fail(&run, error);
+		documents::FreeSceneDocument(document);
 	}
 
 	// Later libraries may hold what earlier ones gave them, so they go first.
