@@ -21,6 +21,7 @@
 #include "hld_ids.h"
 #include "loader.h"
 #include "registry.h"
+#include "resources.h"
 #include "results.h"
 #include "scenefile.h"
 #include "trace.h"
@@ -123,6 +124,14 @@ const char* MessageName(int message)
 	}
 }
 
+// Resource files the plug-ins asked for that were there but could not be read: the plug-ins went on without them, so
+// they are warnings, not refusals.
+void WarnOfUnreadableResources()
+{
+	for (const std::string& message : resources::TakeUnreadable())
+		std::fprintf(stderr, "hldhost: warning: %s\n", message.c_str());
+}
+
 bool Info(const std::string& path, const LoadOptions& options)
 {
 	std::printf("%s\n", path.c_str());
@@ -159,6 +168,7 @@ bool Info(const std::string& path, const LoadOptions& options)
 						r.record.size(), r.apiVersion);
 
 	const LeakReport leaks = library->Unload();
+	WarnOfUnreadableResources();
 	std::printf("  after unload: %lld live blocks (%lld bytes) of the library\n",
 				static_cast<long long>(leaks.after.blocks - leaks.before.blocks),
 				static_cast<long long>(leaks.after.bytes - leaks.before.bytes));
@@ -332,6 +342,7 @@ bool Eval(const EvalOptions& options)
 			ok = Fail((*library)->Path() + ": blocks leaked");
 	}
 	libraries.clear();
+	WarnOfUnreadableResources();
 	const memory::Counts end = memory::Live();
 	if (end.blocks != start.blocks || end.bytes != start.bytes)
 	{

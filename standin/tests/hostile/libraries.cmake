@@ -33,3 +33,16 @@ add_hostile_case(interface_without_method_table EXIT 1 TIMEOUT 20
 
 # A bare name is a file in the working directory, never a library found on the system's search path.
 add_hostile_case(bare_library_name EXIT 1 MESSAGE "cannot load [.]/libm[.]so[.]6: " ARGS info libm.so.6)
+
+# The test plug-in beside a string table with a mistake: the plug-in starts without its strings, and hldhost passes
+# the reader's message on as a warning.
+set(unreadable ${CMAKE_CURRENT_BINARY_DIR}/unreadable_res)
+add_custom_command(OUTPUT ${unreadable}/hld_testplugin.so ${unreadable}/res/strings.txt
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:hld_testplugin> ${unreadable}/hld_testplugin.so
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/libraries/unreadable_res/strings.txt
+          ${unreadable}/res/strings.txt
+  DEPENDS hld_testplugin ${CMAKE_CURRENT_SOURCE_DIR}/libraries/unreadable_res/strings.txt)
+add_custom_target(hostile_unreadable_res ALL DEPENDS ${unreadable}/hld_testplugin.so ${unreadable}/res/strings.txt)
+add_hostile_case(unreadable_string_table EXIT 0
+  MESSAGE "hldhost: warning: [^ ]*/unreadable_res/res/strings.txt:3: not <id> \"<text>\""
+  ARGS info ${unreadable}/hld_testplugin.so)
