@@ -3,7 +3,7 @@
 //   hldhost info [--api N] [--trace] LIB...
 //     Loads each library, prints its module chain, its configuration entries, every hld_main answer, the
 //     registrations it made and the leak check after unloading. Exits non-zero with the reason when a library
-//     cannot be loaded, bound or started.
+//     cannot be loaded, bound or started. A LIB without a slash is a file in the working directory.
 //
 //   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--check] [--trace]
 //     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so; DIR defaults to ./plugins), builds
@@ -12,6 +12,9 @@
 //     when the scene cannot be read or built, a library cannot be started, or anything leaked. With --check it
 //     reports each of the scene's expectations on standard output instead of the JSON, and exits non-zero when one
 //     of them fails.
+//
+//   Both warn on standard error of each resource file (a string table, a bitmap) a plug-in asked for that is there
+//   but cannot be read.
 
 #include "check.h"
 #include "configuration.h"
