@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace standin
@@ -82,7 +83,7 @@ bool ReadQuoted(const std::string& line, size_t at, std::string* text)
 // a decimal id, blanks, then the text in double quotes with the escapes \" \\ \n and \t. Blank lines and lines that
 // start with // are skipped, and so is a UTF-8 byte-order mark at the start of the file. An id given twice, or any other line, makes the whole table unreadable, so that a
 // mistake in a resource file shows instead of a string going missing.
-const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool ReadStringTable(const std::string& directory, std::map<int, std::string>* strings, std::string* error)
 {
