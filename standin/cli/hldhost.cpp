@@ -3,7 +3,7 @@
 //   hldhost info [--api N] [--trace] LIB...
 //     Loads each library, prints its module chain, its configuration entries, every hld_main answer, the
 //     registrations it made and the leak check after unloading. Exits non-zero with the reason when a library
-//     cannot be loaded, bound or started.
+//     cannot be loaded, bound or started. A LIB without a slash is a file in the working directory.
 //
 //   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--check] [--trace]
 //     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so; DIR defaults to ./plugins), builds
@@ -12,6 +12,9 @@
 //     when the scene cannot be read or built, a library cannot be started, or anything leaked. With --check it
 //     reports each of the scene's expectations on standard output instead of the JSON, and exits non-zero when one
 //     of them fails.
+//
+//   Both warn on standard error of each resource file (a string table, a bitmap) a plug-in asked for that is there
+//   but cannot be read.
 
 #include "check.h"
 #include "configuration.h"
@@ -21,6 +24,7 @@
 #include "hld_ids.h"
 #include "loader.h"
 #include "registry.h"
+#include "resources.h"
 #include "results.h"
 #include "scenefile.h"
 #include "trace.h"
@@ -123,6 +127,14 @@ const char* MessageName(int message)
 	}
 }
 
+// Resource files the plug-ins asked for that were there but could not be read: the plug-ins went on without them, so
+// they are warnings, not refusals.
+void WarnOfUnreadableResources()
+{
+	for (const std::string& message : resources::TakeUnreadable())
+		std::fprintf(stderr, "hldhost: warning: %s\n", message.c_str());
+}
+
 bool Info(const std::string& path, const LoadOptions& options)
 {
 	std::printf("%s\n", path.c_str());
@@ -159,6 +171,7 @@ bool Info(const std::string& path, const LoadOptions& options)
 						r.record.size(), r.apiVersion);
 
 	const LeakReport leaks = library->Unload();
+	WarnOfUnreadableResources();
 	std::printf("  after unload: %lld live blocks (%lld bytes) of the library\n",
 				static_cast<long long>(leaks.after.blocks - leaks.before.blocks),
 				static_cast<long long>(leaks.after.bytes - leaks.before.bytes));
@@ -316,11 +329,10 @@ bool Eval(const EvalOptions& options)
 	std::vector<results::Entry> last;
 	if (ok)
 	{
-		scene::Node* document = scene::NewDocument();
-		documents::SetActiveDocument(document);
-		ok = RunScene(file, document, &run, &last);
-		documents::SetActiveDocument(nullptr);
-		scene::FreeNode(document);
+		std::string error;
+		scene::Node* document = documents::NewSceneDocument(&error);
+		ok = document != nullptr ? RunScene(file, document, &run, &last) : Fail(&run, error);
+		documents::FreeSceneDocument(document);
 	}
 
 	// Later libraries may hold what earlier ones gave them, so they go first.
@@ -333,6 +345,7 @@ bool Eval(const EvalOptions& options)
 			ok = Fail((*library)->Path() + ": blocks leaked");
 	}
 	libraries.clear();
+	WarnOfUnreadableResources();
 	const memory::Counts end = memory::Live();
 	if (end.blocks != start.blocks || end.bytes != start.bytes)
 	{

@@ -31,7 +31,10 @@ void DestroyFilename(void* filename)
 
 ostrid::Bool GeResource::Init()
 {
-	return Init(GeGetPluginResourcePath(), true);
+	const Filename directory = GeGetPluginResourcePath();
+	if (!directory.IsPopulated())
+		return false;
+	return Init(directory, true);
 }
 
 ostrid::Bool GeResource::Init(const Filename& directory, ostrid::Bool freeFlag)
@@ -99,8 +102,11 @@ void FreeResource()
 
 Filename GeGetPluginResourcePath()
 {
+	// Without the plug-in's folder, "res" alone would be a directory of whatever the working directory is.
 	const Filename pluginFolder = GeGetPluginPath();
-	if (hld::path_storage != nullptr && pluginFolder.GetDirectory() == GeGetStartupPath())
+	if (!pluginFolder.IsPopulated())
+		return Filename();
+	if (pluginFolder.GetDirectory() == GeGetStartupPath())
 	{
 		Filename name = hld::path_storage->GetFile();
 		name.ClearSuffixComplete();

@@ -17,7 +17,8 @@ public:
 	GeResource(const GeResource&) = delete;
 	GeResource& operator=(const GeResource&) = delete;
 
-	// The plug-in's resource directory, the data freed with the free flag set.
+	// The plug-in's resource directory, the data freed with the free flag set; false without asking the host when
+	// there is no resource directory.
 	ostrid::Bool Init();
 	// Keeps the first directory it is given; asks the host for the data once, and answers whether there are any.
 	ostrid::Bool Init(const Filename& directory, ostrid::Bool freeFlag);
@@ -49,7 +50,8 @@ extern GeResource resource;
 void FreeResource();
 
 // The plug-in's folder + "res"; for a plug-in folder directly in the host's start-up directory, the start-up
-// directory + "resource" + "modules" + the library's file name without suffixes.
+// directory + "resource" + "modules" + the library's file name without suffixes. Empty without a plug-in path (the
+// host gave none, or the plug-in could not keep it).
 Filename GeGetPluginResourcePath();
 
 // The global resource's String for an id.

@@ -6,6 +6,7 @@
 #include "hostconsole.h"
 #include "hostui.h"
 #include "memory.h"
+#include "resources.h"
 #include "threads.h"
 
 namespace standin
@@ -73,7 +74,7 @@ const std::vector<Area>& Areas()
 		{"hostregistries", &RegisterHostRegistryMethods, nullptr, nullptr},
 		{"configuration", &RegisterConfigurationMethods, nullptr, nullptr},
 		{"files", nullptr, &RegisterFileEntries, &files::Reset},
-		{"resources", nullptr, &RegisterResourceEntries, nullptr},
+		{"resources", nullptr, &RegisterResourceEntries, &resources::Reset},
 		{"hostconsole", &RegisterConsoleMethods, nullptr, &console::Clear},
 		{"hostui", nullptr, &RegisterHostUiEntries, &hostui::Reset},
 		{"threads", &RegisterThreadMethods, &RegisterThreadEntries, &jobs::Reset},

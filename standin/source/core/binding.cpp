@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace standin
 {
@@ -417,6 +418,182 @@ void Binding::BindDeclaration(DeclarationReference& reference)
 	++_boundDeclarations;
 }
 
+// ---- reading the chain ----
+//
+// The records come from a library the host does not trust: every list is followed once, to its end or to the first
+// node it comes back to, every id the host reads must have its text, and every count must have its table. Only a
+// chain that passes is bound, so a refused library has nothing of it bound and none of its code run.
+
+namespace
+{
+
+// A count with no length of its table to be checked against: more than this is a corrupt record, not a table to read.
+constexpr UInt64 MAX_DEPENDENCIES = 4096;
+
+struct ChainUnit
+{
+	std::string id;
+	std::vector<EntityHeader*> entities;
+	std::vector<EntityUsage*> usages;
+};
+
+struct ChainModule
+{
+	ModuleDefinition* record = nullptr;
+	std::string id;
+	std::vector<std::string> dependencies;
+	std::vector<ChainUnit> units;
+	std::vector<EntityHeader*> references;
+	std::vector<InternedIdInitializer*> internedIds;
+};
+
+// Follows a list from `head` by `next` into `nodes`, and answers the node it comes back to (null when it ends): a list
+// the library's static initialisers built ends, and one that loops would be followed for ever.
+template <typename Node, typename Next>
+Node* FollowList(Node* head, Next next, std::vector<Node*>* nodes)
+{
+	std::unordered_set<const Node*> seen;
+	for (Node* node = head; node != nullptr; node = next(node))
+	{
+		if (!seen.insert(node).second)
+			return node;
+		nodes->push_back(node);
+	}
+	return nullptr;
+}
+
+// The id's text; false when it has a length but no characters.
+bool ReadId(const IdWords& id, std::string* text)
+{
+	if (id.characters == nullptr && id.Length() != 0)
+		return false;
+	*text = TextOfId(id);
+	return true;
+}
+
+std::string WithoutText(const IdWords& id)
+{
+	return "has an id of " + std::to_string(id.Length()) + " characters without its text";
+}
+
+bool Refuse(std::string* error, const std::string& reason)
+{
+	*error = reason;
+	return false;
+}
+
+// The counts of a non-virtual interface against its method table and its method ids.
+bool CheckMethodTable(const NonvirtualInterfaceReference& reference, const std::string& at, std::string* error)
+{
+	const std::string count = "a method count of " + std::to_string(reference.methodCount);
+	if (reference.methodCount != 0 && reference.methodTable == nullptr)
+		return Refuse(error, at + count + " without a method table");
+	const auto table = reinterpret_cast<uintptr_t>(reference.methodTable);
+	const auto end = reinterpret_cast<uintptr_t>(reference.methodTableEnd);
+	if (end < table || (end - table) / sizeof(void*) != reference.methodCount || (end - table) % sizeof(void*) != 0)
+		return Refuse(error, at + count + " for a method table of length "
+								 + std::to_string(static_cast<Int64>(end - table) / static_cast<Int64>(sizeof(void*))));
+	if (reference.methodCount != 0 && reference.methodIds == nullptr)
+		return Refuse(error, at + count + " without method ids");
+	return true;
+}
+
+bool ReadUnit(TranslationUnit* record, const std::string& at, ChainUnit* unit, std::string* error)
+{
+	const std::string here = at + "unit " + unit->id + ": ";
+	if (EntityHeader* loop = FollowList(
+			record->Entities(), [](EntityHeader* entity) { return entity->next; }, &unit->entities))
+		return Refuse(error, here + "the entity list comes back to " + TypeName(loop->type) + " " + TextOfId(loop->id));
+	if (EntityUsage* loop = FollowList(
+			record->usages, [](EntityUsage* usage) { return usage->next; }, &unit->usages))
+		return Refuse(error, here + "the usage list comes back to " + DescribeUsage(*loop));
+	return true;
+}
+
+bool ReadModule(ChainModule* module, std::string* error)
+{
+	ModuleDefinition& record = *module->record;
+	const std::string at = "module " + module->id + ": ";
+
+	if (record.dependencyCount != 0 && record.dependencies == nullptr)
+		return Refuse(error,
+					  at + "a dependency count of " + std::to_string(record.dependencyCount) + " without a table");
+	if (record.dependencyCount > MAX_DEPENDENCIES)
+		return Refuse(error, at + "a dependency count of " + std::to_string(record.dependencyCount) + ", more than the "
+								 + std::to_string(MAX_DEPENDENCIES) + " dependencies a module may name");
+	for (UInt64 i = 0; i < record.dependencyCount; ++i)
+		if (!ReadId(record.dependencies[i], &module->dependencies.emplace_back()))
+			return Refuse(error,
+						  at + "dependency " + std::to_string(i + 1) + " " + WithoutText(record.dependencies[i]));
+
+	std::vector<TranslationUnit*> units;
+	TranslationUnit* unitLoop = FollowList(
+		record.units, [](TranslationUnit* unit) { return reinterpret_cast<TranslationUnit*>(unit->header.next); },
+		&units);
+	for (size_t i = 0; i < units.size(); ++i)
+	{
+		ChainUnit& unit = module->units.emplace_back();
+		if (!ReadId(units[i]->header.id, &unit.id))
+			return Refuse(error, at + "unit " + std::to_string(i + 1) + " " + WithoutText(units[i]->header.id));
+	}
+	if (unitLoop != nullptr)
+		return Refuse(error, at + "the unit list comes back to unit " + TextOfId(unitLoop->header.id));
+	for (size_t i = 0; i < units.size(); ++i)
+		if (!ReadUnit(units[i], at, &module->units[i], error))
+			return false;
+
+	EntityHeader* referenceLoop = FollowList(
+		record.references, [](EntityHeader* reference) { return reference->next; }, &module->references);
+	for (size_t i = 0; i < module->references.size(); ++i)
+	{
+		const EntityHeader& reference = *module->references[i];
+		std::string id;
+		if (!ReadId(reference.id, &id))
+			return Refuse(error, at + "reference " + std::to_string(i + 1) + " (" + TypeName(reference.type) + ") "
+									 + WithoutText(reference.id));
+		if (reference.type == TYPE::NONVIRTUAL_INTERFACE
+			&& !CheckMethodTable(reinterpret_cast<const NonvirtualInterfaceReference&>(reference),
+								 at + "interface " + id + ": ", error))
+			return false;
+	}
+	if (referenceLoop != nullptr)
+		return Refuse(error, at + "the reference list comes back to " + TypeName(referenceLoop->type) + " "
+								 + TextOfId(referenceLoop->id));
+
+	if (InternedIdInitializer* loop = FollowList(
+			record.internedIds, [](InternedIdInitializer* node) { return node->next; }, &module->internedIds))
+		return Refuse(error,
+					  at + "the interned-id list comes back to " + (loop->text != nullptr ? loop->text : "(none)"));
+	return true;
+}
+
+// Every module of the chain from g_ostrid with its lists; false, with the record that cannot be read, for a corrupt
+// chain.
+bool ReadChain(OstridBinary* binary, std::vector<ChainModule>* chain, std::string* error)
+{
+	std::vector<ModuleDefinition*> modules;
+	ModuleDefinition* loop = FollowList(
+		binary->moduleChain, [](ModuleDefinition* module) { return module->nextModule; }, &modules);
+	for (size_t i = 0; i < modules.size(); ++i)
+	{
+		if (modules[i]->header.type != TYPE::MODULE || modules[i]->binary != binary)
+			return Refuse(error, "the module chain holds a record that is not a module of this library");
+		ChainModule& module = chain->emplace_back();
+		module.record = modules[i];
+		if (!ReadId(modules[i]->header.id, &module.id))
+			return Refuse(error,
+						  "module " + std::to_string(i + 1) + " of the chain " + WithoutText(modules[i]->header.id));
+	}
+	if (loop != nullptr)
+		return Refuse(error, "the module chain comes back to module " + TextOfId(loop->header.id));
+	for (ChainModule& module : *chain)
+		if (!ReadModule(&module, error))
+			return false;
+	return true;
+}
+
+} // namespace
+
 bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string* error)
 {
 	_binary = binary;
@@ -431,30 +608,26 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 		*error = "framework ABI " + std::to_string(binary->abi) + ", the host speaks " + std::to_string(FRAMEWORK_ABI);
 		return false;
 	}
+	std::vector<ChainModule> chain;
+	if (!ReadChain(binary, &chain, error))
+		return false;
 	binary->initializer = &HostInitializer;
 
-	for (ModuleDefinition* module = binary->moduleChain; module != nullptr; module = module->nextModule)
+	for (const ChainModule& module : chain)
 	{
-		if (module->header.type != TYPE::MODULE || module->binary != binary)
-		{
-			*error = "the module chain holds a record that is not a module of this library";
-			return false;
-		}
 		ModuleSummary summary;
-		summary.id.assign(module->header.id.characters, module->header.id.Length());
-		summary.flags = module->header.flags;
-		for (UInt64 i = 0; i < module->dependencyCount; ++i)
-			summary.dependencies.emplace_back(module->dependencies[i].characters, module->dependencies[i].Length());
-		for (TranslationUnit* unit = module->units; unit != nullptr;
-			 unit = reinterpret_cast<TranslationUnit*>(unit->header.next))
+		summary.id = module.id;
+		summary.flags = module.record->header.flags;
+		summary.dependencies = module.dependencies;
+		for (const ChainUnit& unit : module.units)
 		{
-			summary.units.emplace_back(unit->header.id.characters, unit->header.id.Length());
-			for (const EntityUsage* usage = unit->usages; usage != nullptr; usage = usage->next)
-				summary.usages.push_back(summary.units.back() + ": " + DescribeUsage(*usage));
+			summary.units.push_back(unit.id);
+			for (const EntityUsage* usage : unit.usages)
+				summary.usages.push_back(unit.id + ": " + DescribeUsage(*usage));
 		}
 		_modules.push_back(std::move(summary));
 
-		for (EntityHeader* reference = module->references; reference != nullptr; reference = reference->next)
+		for (EntityHeader* reference : module.references)
 		{
 			const std::string id = TextOfId(reference->id);
 			if (_options.leaveUnbound.count(id) != 0)
@@ -482,9 +655,9 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 		}
 
 		// Interned identifiers go only to a library that can give them back: one whose system interface is bound.
-		const bool systemBound = _options.leaveUnbound.count(hostif::System::ID) == 0;
-		for (InternedIdInitializer* node = systemBound ? module->internedIds : nullptr; node != nullptr;
-			 node = node->next)
+		if (_options.leaveUnbound.count(hostif::System::ID) != 0)
+			continue;
+		for (InternedIdInitializer* node : module.internedIds)
 		{
 			Result<InternedIdBlock*> interned;
 			PrivateGetInternedId(&interned, LiteralId::Of(node->text));
@@ -501,10 +674,9 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 	}
 
 	// Initialisation callbacks, module by module from the chain's head.
-	for (ModuleDefinition* module = binary->moduleChain; module != nullptr; module = module->nextModule)
-		for (TranslationUnit* unit = module->units; unit != nullptr;
-			 unit = reinterpret_cast<TranslationUnit*>(unit->header.next))
-			for (EntityHeader* entity = unit->Entities(); entity != nullptr; entity = entity->next)
+	for (const ChainModule& module : chain)
+		for (const ChainUnit& unit : module.units)
+			for (EntityHeader* entity : unit.entities)
 				if (entity->type == TYPE::INITIALIZATION)
 				{
 					auto* initialization = reinterpret_cast<InitializationEntity*>(entity);
@@ -512,10 +684,8 @@ bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string
 					{
 						const Result<void> started = initialization->init();
 						if (started.IsError())
-							_failedStartups.push_back(
-								std::string(unit->header.id.characters, unit->header.id.Length()) + " of "
-								+ std::string(module->header.id.characters, module->header.id.Length()) + ": "
-								+ DescribeError(static_cast<const ObjectInstance*>(started.error)));
+							_failedStartups.push_back(unit.id + " of " + module.id + ": "
+													  + DescribeError(static_cast<const ObjectInstance*>(started.error)));
 					}
 					_initialized.push_back(initialization);
 				}

@@ -52,7 +52,8 @@ public:
 	Binding(const Binding&) = delete;
 	Binding& operator=(const Binding&) = delete;
 
-	// Binds every record reachable from `binary`. False, with the reason, when the records cannot be read.
+	// Binds every record reachable from `binary`. False, with the reason, when the records cannot be read: a corrupt
+	// chain is refused by the record that cannot be read, before anything of it is bound.
 	bool Bind(ostrid::OstridBinary* binary, const BindOptions& options, std::string* error);
 	// Runs the free callbacks, takes back every binding it wrote (the records read as they did at load) and releases
 	// what the host made for the library, the entries it stored in the host's registries among them. For records that

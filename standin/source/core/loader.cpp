@@ -21,38 +21,58 @@ Library::Library(const std::string& path, int apiVersion) : _path(path), _id(g_n
 {
 }
 
+namespace
+{
+
+// dlopen searches the system's library path for a name without a slash; the host loads plug-ins only by path, so such
+// a name is one in the working directory.
+std::string ExplicitPath(const std::string& path)
+{
+	return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+} // namespace
+
 std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOptions& options, std::string* error)
 {
 	// The host's shared tables and objects are made before the baseline, so that only the library's blocks count.
 	HostInterfaces();
 	HostUnresolvedError();
-	std::unique_ptr<Library> library(new Library(path, options.apiVersion));
+	std::unique_ptr<Library> library(new Library(ExplicitPath(path), options.apiVersion));
 	library->_withoutPath = options.withoutPath;
 	library->_baseline = memory::Live();
-	if (!options.withoutPath)
-		library->_pathValue = MakeFilenameObject(path);
+	const std::string& loaded = library->_path;
+	// A refused library is unloaded here and its path freed with it; what it took is checked as after any unload.
+	auto refuse = [&](const std::string& reason) -> std::unique_ptr<Library> {
+		const memory::Counts before = library->_baseline;
+		library.reset();
+		const memory::Counts after = memory::Live();
+		*error = reason;
+		if (after.blocks != before.blocks || after.bytes != before.bytes)
+			*error += "; " + std::to_string(after.blocks - before.blocks) + " blocks of it leaked";
+		return nullptr;
+	};
 
-	trace::Log("host: dlopen %s", path.c_str());
-	library->_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (!options.withoutPath)
+	{
+		library->_pathValue = MakeFilenameObject(loaded);
+		if (library->_pathValue == nullptr)
+			return refuse(loaded + ": out of memory for its plug-in path");
+	}
+	trace::Log("host: dlopen %s", loaded.c_str());
+	library->_handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (library->_handle == nullptr)
 	{
 		const char* reason = dlerror();
-		*error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
-		return nullptr;
+		return refuse("cannot load " + loaded + ": " + (reason != nullptr ? reason : "unknown reason"));
 	}
 	library->_main = reinterpret_cast<HldMain>(dlsym(library->_handle, "hld_main"));
 	library->_binary = static_cast<ostrid::OstridBinary*>(dlsym(library->_handle, "g_ostrid"));
 	if (library->_main == nullptr)
-	{
-		*error = path + " exports no hld_main";
-		return nullptr;
-	}
+		return refuse(loaded + " exports no hld_main");
 	std::string reason;
 	if (!library->_binding.Bind(library->_binary, options.bind, &reason))
-	{
-		*error = "cannot bind " + path + ": " + reason;
-		return nullptr;
-	}
+		return refuse(loaded + ": cannot bind: " + reason);
 	return library;
 }
 

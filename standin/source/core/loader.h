@@ -44,7 +44,9 @@ using HldMain = int (*)(int message, void* p1, void* p2, void* p3);
 class Library
 {
 public:
-	// Loads and binds; null with the reason when the library cannot be loaded or bound.
+	// Loads and binds; null with the reason when the library cannot be loaded or bound. A path without a slash names a
+	// file in the working directory (./NAME), never one on the system's library path. A refused library is unloaded
+	// before Open returns, and the reason says so when it left blocks behind.
 	static std::unique_ptr<Library> Open(const std::string& path, const LoadOptions& options, std::string* error);
 	~Library();
 

@@ -201,6 +201,25 @@ void SetActiveDocument(scene::Node* document)
 	g_active = document;
 }
 
+scene::Node* NewSceneDocument(std::string* error)
+{
+	scene::Node* document = scene::NewDocument();
+	if (document == nullptr)
+	{
+		*error = "out of memory";
+		return nullptr;
+	}
+	g_active = document;
+	return document;
+}
+
+void FreeSceneDocument(scene::Node* document)
+{
+	if (g_active == document)
+		g_active = nullptr;
+	scene::FreeNode(document);
+}
+
 const std::vector<SentCommand>& SentCommands()
 {
 	return g_commands;

@@ -6,6 +6,7 @@
 #include "hld_ids.h"
 #include "scene.h"
 
+#include <string>
 #include <vector>
 
 namespace standin::documents
@@ -15,6 +16,12 @@ using ostrid::Int32;
 
 // The document GetActiveDocument answers; null for none. The caller keeps ownership.
 void SetActiveDocument(scene::Node* document);
+
+// A new document made the active one, for a scene to be built in. Null, with the out-of-memory message, when the host
+// cannot allocate it: a scene built outside a document would lie in none, and nothing would free it.
+scene::Node* NewSceneDocument(std::string* error);
+// Frees the document, which is then no longer the active one.
+void FreeSceneDocument(scene::Node* document);
 
 // Command 245 with its phase switch (2162) on prepares and hands nothing back; with it off it hands back a copy of
 // the object, lying in no document, which the sender keeps. Commands 200000060 and 200000061 act on the objects of

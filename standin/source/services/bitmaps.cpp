@@ -8,6 +8,7 @@
 #include "hld_library.h"
 #include "libraries.h"
 #include "memory.h"
+#include "resources.h"
 #include "tables.h"
 #include "trace.h"
 #include "values.h"
@@ -193,6 +194,17 @@ std::string PathOfFilename(const Filename* name)
 	return PathOf(*reinterpret_cast<FilenameObject* const*>(name));
 }
 
+// A bitmap the plug-in asks for: a file that is there but cannot be read is kept as a warning.
+IMAGERESULT ReadAsked(const std::string& path, bitmaps::Image* image)
+{
+	std::string error;
+	const IMAGERESULT result = Read(path, image, &error);
+	trace::Log("host: bitmap %s: %s", path.c_str(), result == IMAGERESULT_OK ? "loaded" : error.c_str());
+	if (result != IMAGERESULT_OK && result != IMAGERESULT_NOTEXISTING)
+		resources::ReportUnreadable(error);
+	return result;
+}
+
 // ---- BaseBitmapFunctions ----
 
 BaseBitmap* Alloc()
@@ -225,11 +237,8 @@ Int32 GetBh(const BaseBitmap* bitmap)
 // Every file is a still image: the frame is not looked at, and `info` tells that it is no movie.
 Int32 Init(BaseBitmap* bitmap, const Filename* name, Int32, Int32* info)
 {
-	const std::string path = PathOfFilename(name);
 	bitmaps::Image image;
-	std::string error;
-	const IMAGERESULT result = Read(path, &image, &error);
-	trace::Log("host: bitmap %s: %s", path.c_str(), result == IMAGERESULT_OK ? "loaded" : error.c_str());
+	const IMAGERESULT result = ReadAsked(PathOfFilename(name), &image);
 	if (result != IMAGERESULT_OK)
 		return result;
 	HostOf(bitmap)->image = std::move(image);
@@ -411,8 +420,7 @@ Bool RegisterIcon(Int32 iconId, BaseBitmap* bitmap, Int32 x, Int32 y, Int32 widt
 Bool RegisterIconFile(Int32 iconId, const Filename* file, Int32 x, Int32 y, Int32 width, Int32 height, Int32 flags)
 {
 	HostBitmap loaded;
-	std::string error;
-	if (Read(PathOfFilename(file), &loaded.image, &error) != IMAGERESULT_OK)
+	if (ReadAsked(PathOfFilename(file), &loaded.image) != IMAGERESULT_OK)
 		return false;
 	return KeepIcon(iconId, &loaded, x, y, width, height, flags);
 }

@@ -11,8 +11,10 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace standin
@@ -25,6 +27,17 @@ namespace
 {
 
 std::atomic<int> g_liveHandles{0};
+
+struct Unreadable
+{
+	std::mutex mutex;
+	std::vector<std::string> messages;
+};
+Unreadable& unreadable()
+{
+	static Unreadable* u = new Unreadable;
+	return *u;
+}
 
 // Reads `"text"` at `at` with the escapes \" \\ \n and \t; false when the line does not hold exactly that.
 bool ReadQuoted(const std::string& line, size_t at, std::string* text)
@@ -68,8 +81,10 @@ bool ReadQuoted(const std::string& line, size_t at, std::string* text)
 //     <id> "<text>"
 //
 // a decimal id, blanks, then the text in double quotes with the escapes \" \\ \n and \t. Blank lines and lines that
-// start with // are skipped. An id given twice, or any other line, makes the whole table unreadable, so that a
+// start with // are skipped, and so is a UTF-8 byte-order mark at the start of the file. An id given twice, or any other line, makes the whole table unreadable, so that a
 // mistake in a resource file shows instead of a string going missing.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 bool ReadStringTable(const std::string& directory, std::map<int, std::string>* strings, std::string* error)
 {
 	const std::string path = directory + "/strings.txt";
@@ -83,6 +98,8 @@ bool ReadStringTable(const std::string& directory, std::map<int, std::string>* s
 	std::string line;
 	for (int number = 1; std::getline(file, line); ++number)
 	{
+		if (number == 1 && line.rfind(BYTE_ORDER_MARK, 0) == 0)
+			line.erase(0, BYTE_ORDER_MARK.size());
 		const size_t first = line.find_first_not_of(" \t\r");
 		if (first == std::string::npos || line.compare(first, 2, "//") == 0)
 			continue;
@@ -111,6 +128,25 @@ bool ReadStringTable(const std::string& directory, std::map<int, std::string>* s
 int LiveHandles()
 {
 	return g_liveHandles;
+}
+
+void ReportUnreadable(const std::string& message)
+{
+	std::lock_guard lock(unreadable().mutex);
+	unreadable().messages.push_back(message);
+}
+
+std::vector<std::string> TakeUnreadable()
+{
+	std::vector<std::string> taken;
+	std::lock_guard lock(unreadable().mutex);
+	taken.swap(unreadable().messages);
+	return taken;
+}
+
+void Reset()
+{
+	TakeUnreadable();
 }
 
 } // namespace resources
@@ -153,7 +189,7 @@ void* Load(const Filename* directory)
 	}
 	if (!resources::ReadStringTable(path, &texts, &error))
 	{
-		trace::Log("host: %s", error.c_str());
+		resources::ReportUnreadable(error);
 		return nullptr;
 	}
 	void* block = memory::Allocate(static_cast<Int>(sizeof(ResourceData)), true, &RESOURCE_LOCATION);

@@ -1,11 +1,25 @@
 // A plug-in's resource data as the host loads it from the plug-in's resource directory: its string table, read
-// from strings.txt there (the format is described at its reader).
+// from strings.txt there (the format is described at its reader). Resource files that are there but cannot be read
+// are kept as warnings for hldhost to show.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace standin::resources
 {
 
 // Data handles the host has handed out and not yet got back.
 int LiveHandles();
+
+// A resource file the host found but could not read (a string table, a bitmap): the plug-in gets no data, as it
+// asked, and the reader's message is kept. A file that is not there is no warning: a plug-in may look for files it
+// can do without. A resource directory without its string table counts as found and unreadable, since the host then
+// gives the plug-in none of its resources.
+void ReportUnreadable(const std::string& message);
+// The messages kept since the last call, oldest first; the list is empty afterwards.
+std::vector<std::string> TakeUnreadable();
+// Forgets the kept messages.
+void Reset();
 
 } // namespace standin::resources

@@ -10,10 +10,12 @@
 #include "libraries.h"
 #include "registry.h"
 #include "memory.h"
+#include "resources.h"
 
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -65,17 +67,29 @@ TEST_F(BitmapTest, AutoBitmapLoadsFromTheResourceDirectoryWithItsPixelRatio)
 	EXPECT_EQ(standin::memory::Live().blocks, before.blocks) << "the AutoBitmap freed its bitmap";
 }
 
+// A file that is there but cannot be read leaves the reader's message as the host's warning; a missing one none.
 TEST_F(BitmapTest, AutoBitmapHoldsNullWhenNothingLoads)
 {
 	WriteIcon("Obroken.tif", "bitmap 2 2 rgb\nff0000\n");
 	WriteIcon("Oother.tif", "P6 2 2 255\n");
+	const std::string res = Directory() + "/plug/res/";
 	const standin::memory::Counts before = standin::memory::Live();
-	for (const char* name : {"Omissing.tif", "Obroken.tif", "Oother.tif"})
+	struct Case
 	{
-		SCOPED_TRACE(name);
-		AutoBitmap icon{String(name)};
+		const char* name;
+		std::vector<std::string> warnings;
+	} cases[] = {
+		{"Omissing.tif", {}},
+		{"Obroken.tif", {res + "Obroken.tif: 1 pixels for 2 x 2"}},
+		{"Oother.tif", {res + "Oother.tif is not a bitmap file"}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		AutoBitmap icon{String(c.name)};
 		EXPECT_EQ(static_cast<BaseBitmap*>(icon), nullptr);
 		EXPECT_EQ(standin::memory::Live().blocks, before.blocks) << "no bitmap left allocated";
+		EXPECT_EQ(standin::resources::TakeUnreadable(), c.warnings);
 	}
 }
 

@@ -3,6 +3,10 @@
 #include "bitmaps.h"
 #include "librarytest.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -12,6 +16,7 @@ using standin::Library;
 using standin::testing::LibraryTest;
 
 // The test plug-in's message-6 requests (testplugin/main.cpp).
+constexpr long PATH_IS_STORED = 2;
 constexpr long LOAD_STRING = 10;
 constexpr long REGISTER_ICON = 11;
 
@@ -74,6 +79,45 @@ TEST_F(PluginResourceTest, StringsComeFromTheResDirectoryBesideTheLibrary)
 		EXPECT_EQ(library->Send(6, reinterpret_cast<void*>(LOAD_STRING), &request), 1) << c.id;
 		EXPECT_EQ(std::string(request.text), c.text) << c.id << " with " << c.count << " parameters";
 	}
+	ExpectCleanUnload(std::move(library));
+}
+
+// A working directory of the test's own with a res directory of strings in it, for as long as the value lives.
+class WorkingDirectoryWithResources
+{
+public:
+	WorkingDirectoryWithResources()
+	{
+		std::filesystem::create_directories(_directory / "res");
+		std::ofstream(_directory / "res" / "strings.txt") << "1000 \"from the working directory\"\n";
+		std::filesystem::current_path(_directory);
+	}
+	~WorkingDirectoryWithResources()
+	{
+		std::filesystem::current_path(_previous);
+		std::filesystem::remove_all(_directory);
+	}
+
+private:
+	const std::filesystem::path _previous = std::filesystem::current_path();
+	const std::filesystem::path _directory =
+		std::filesystem::temp_directory_path() / ("hld_resources_" + std::to_string(getpid()));
+};
+
+// The plug-in's copy of its path is its first allocation at message 1; without it there is no resource directory,
+// not even the working directory's res.
+TEST_F(PluginResourceTest, WithoutItsPathThePluginReadsNoResourcesFromTheWorkingDirectory)
+{
+	const WorkingDirectoryWithResources working;
+	std::unique_ptr<Library> library = Open();
+	ASSERT_NE(library, nullptr);
+	standin::memory::FailAllocation(1);
+	std::string error;
+	EXPECT_TRUE(library->Start(&error)) << error;
+	EXPECT_EQ(library->Send(6, reinterpret_cast<void*>(PATH_IS_STORED), nullptr), -1);
+	StringRequest request{1000, 0, {nullptr, nullptr}, {}};
+	EXPECT_EQ(library->Send(6, reinterpret_cast<void*>(LOAD_STRING), &request), 1);
+	EXPECT_EQ(std::string(request.text), "");
 	ExpectCleanUnload(std::move(library));
 }
 

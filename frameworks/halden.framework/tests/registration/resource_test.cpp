@@ -69,7 +69,8 @@ TEST_F(ResourceTest, TheDirectoryDependsOnWhereThePluginFolderLies)
 		{"folder below plugins", "/start/plugins/patchloft/patchloft.vpm64", "/start/plugins/patchloft/res"},
 		{"folder in the start-up directory", "/start/patchloft/patchloft.vpm64", "/start/resource/modules/patchloft"},
 		{"every suffix removed", "/start/patchloft/patchloft.x86.vpm64", "/start/resource/modules/patchloft"},
-		{"no plug-in path", nullptr, "res"},
+		{"no plug-in path", nullptr, ""},
+		{"a plug-in path the plug-in could not keep", "", ""},
 	};
 	standin::files::SetStartupPath("/start");
 	for (const Case& c : cases)
@@ -140,6 +141,7 @@ TEST_F(ResourceTest, ParametersReplaceThePlaceholdersInOrder)
 TEST_F(ResourceTest, WithoutDataEveryStringIsTheHostsEmptyOne)
 {
 	EXPECT_FALSE(resource.Init(Filename((Directory() + "/missing").c_str()), true));
+	EXPECT_TRUE(standin::resources::TakeUnreadable().empty()) << "a missing resource directory is no warning";
 	EXPECT_EQ(&GeLoadString(1), &hld::StringFunctions::EmptyString());
 	EXPECT_EQ(GeLoadString(1).Object(), nullptr);
 	EXPECT_EQ(GeLoadString(1, String("A")).Object(), nullptr);
@@ -165,21 +167,51 @@ TEST_F(ResourceTest, TheHostIsAskedOnceUntilTheResourceIsFreed)
 	EXPECT_EQ(&local.LoadString(1), &hld::StringFunctions::EmptyString());
 }
 
-TEST_F(ResourceTest, AStringTableWithAMistakeGivesNoData)
+#define BYTE_ORDER_MARK "\xEF\xBB\xBF"
+
+// The host's warning is the reader's message: the file, the line and what is wrong with it.
+TEST_F(ResourceTest, AStringTableWithAMistakeGivesNoDataAndAWarning)
 {
-	const char* tables[] = {
-		"1 unquoted\n",
-		"1 \"open\n",
-		"x \"no id\"\n",
-		"1 \"one\"\n1 \"twice\"\n",
-		"1 \"bad escape \\q\"\n",
-	};
-	for (const char* table : tables)
+	struct Case
 	{
-		SCOPED_TRACE(table);
+		const char* table;
+		std::string warning;
+	} cases[] = {
+		{"1 unquoted\n", ":1: not <id> \"<text>\""},
+		{"// first\n1 \"open\n", ":2: not <id> \"<text>\""},
+		{"x \"no id\"\n", ":1: not <id> \"<text>\""},
+		{"1 \"one\"\n1 \"twice\"\n", ":2: id 1 given twice"},
+		{"1 \"bad escape \\q\"\n", ":1: not <id> \"<text>\""},
+		{"1 \"one\"\n" BYTE_ORDER_MARK "2 \"a byte-order mark past the start\"\n", ":2: not <id> \"<text>\""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.table);
 		GeResource local;
-		EXPECT_FALSE(local.Init(Filename(StringDirectory("broken", table).c_str()), true));
+		const std::string directory = StringDirectory("broken", c.table);
+		EXPECT_FALSE(local.Init(Filename(directory.c_str()), true));
+		EXPECT_EQ(standin::resources::TakeUnreadable(),
+				  std::vector<std::string>{directory + "/strings.txt" + c.warning});
 	}
+}
+
+TEST_F(ResourceTest, AResourceDirectoryWithoutItsStringTableGivesAWarning)
+{
+	WriteFile("bare/Oicon.tif", "bitmap 1 1 rgb\nffffff\n");
+	GeResource local;
+	EXPECT_FALSE(local.Init(Filename((Directory() + "/bare").c_str()), true));
+	EXPECT_EQ(standin::resources::TakeUnreadable(),
+			  std::vector<std::string>{"cannot read " + Directory() + "/bare/strings.txt"});
+}
+
+TEST_F(ResourceTest, AByteOrderMarkStartingTheStringTableIsNoPartOfIt)
+{
+	const std::string directory = StringDirectory("marked", BYTE_ORDER_MARK "1 \"first\"\n2 \"second\"\n");
+	GeResource local;
+	ASSERT_TRUE(local.Init(Filename(directory.c_str()), true));
+	EXPECT_EQ(Text(local.LoadString(1)), "first");
+	EXPECT_EQ(Text(local.LoadString(2)), "second");
+	EXPECT_TRUE(standin::resources::TakeUnreadable().empty());
 }
 
 // The host's menu resource for the menu search: the container the test built, and the name it was asked for.
