@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "patchscene.h"
 #include "ratioreporter.h"
 
 #include <cstdio>
@@ -37,25 +38,6 @@ constexpr size_t UVW_BYTES = 96;     // four corners of three Float64, the host'
 constexpr size_t PATCH_BYTES = size_t{CELLS + 1} * (CELLS + 1) * POINT_BYTES
 							   + size_t{CELLS} * CELLS * POLYGON_BYTES + size_t{CELLS} * CELLS * UVW_BYTES;
 
-// Four cubic edges of a saddle-like patch over the unit square, laid out as the generator's children expect: the
-// edges at v = 0 and v = 1 run along x, those at u = 0 and u = 1 along y, and their ends meet at the corners.
-const char* const SCENE = R"({
-  "objects": [
-    {"name": "patch", "type": 1038329,
-     "parameters": {"1000": {"int": 1024}, "1001": {"int": 1024}},
-     "children": [
-       {"name": "edge v0", "type": "spline", "splineType": "cubic",
-        "points": [[0, 0, 0], [0.3, -0.05, 0.25], [0.7, 0.05, -0.2], [1, 0, 0]]},
-       {"name": "edge u0", "type": "spline", "splineType": "cubic",
-        "points": [[0, 0, 0], [-0.05, 0.35, -0.3], [0.05, 0.65, 0.15], [0, 1, 0]]},
-       {"name": "edge v1", "type": "spline", "splineType": "cubic",
-        "points": [[0, 1, 0], [0.25, 1.1, 0.4], [0.6, 0.95, 0.1], [1, 1, 0]]},
-       {"name": "edge u1", "type": "spline", "splineType": "cubic",
-        "points": [[1, 0, 0], [1.1, 0.3, -0.25], [0.95, 0.7, 0.35], [1, 1, 0]]}
-     ]}
-  ]
-})";
-
 // The host, the plug-in and the scene, set up once for the whole program.
 struct Fixture
 {
@@ -75,7 +57,7 @@ struct Fixture
 		documents::SetActiveDocument(document);
 		evaluator = std::make_unique<evaluation::Evaluator>(document);
 		builder = std::make_unique<scenefile::Builder>(*evaluator, document);
-		if (!builder->Build(nlohmann::json::parse(SCENE)["objects"], error))
+		if (!builder->Build(nlohmann::json::parse(PatchScene(CELLS))["objects"], error))
 			return false;
 		patch = builder->Find("patch");
 		edge = builder->Find("edge v0");

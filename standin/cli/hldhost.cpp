@@ -5,13 +5,17 @@
 //     registrations it made and the leak check after unloading. Exits non-zero with the reason when a library
 //     cannot be loaded, bound or started. A LIB without a slash is a file in the working directory.
 //
-//   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--check] [--trace]
+//   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]
 //     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so; DIR defaults to ./plugins), builds
 //     the scene, runs its steps and writes the geometry of every evaluation as JSON, to standard output or to FILE
-//     when it ends in .json. When FILE ends in .obj the last evaluation goes there as Wavefront OBJ. Exits non-zero
-//     when the scene cannot be read or built, a library cannot be started, or anything leaked. With --check it
-//     reports each of the scene's expectations on standard output instead of the JSON, and exits non-zero when one
-//     of them fails.
+//     when it ends in .json. When FILE ends in .obj the last evaluation goes there as Wavefront OBJ. Each step is
+//     written as it runs. A FILE is written beside its path and put in place only when the whole run succeeded, so
+//     a failed run leaves what was there. --no-geometry writes the counts of points, polygons and UVW in the JSON
+//     instead of the arrays. A point or UVW coordinate that is not finite is written as null in the JSON and 0 in
+//     the OBJ, and named in a warning on standard error; the run still succeeds. Exits non-zero when the scene
+//     cannot be read or built, a library cannot be started, anything leaked, or the output could not be written.
+//     With --check it reports each of the scene's expectations on standard output instead of the JSON (the checks
+//     see the geometry, --no-geometry or not), and exits non-zero when one of them fails.
 //
 //   Both warn on standard error of each resource file (a string table, a bitmap) a plug-in asked for that is there
 //   but cannot be read.
@@ -30,12 +34,12 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,8 +50,11 @@ using namespace standin;
 
 int Usage()
 {
-	std::fprintf(stderr, "usage: hldhost info [--api N] [--trace] LIB...\n"
-						 "       hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--check] [--trace]\n");
+	std::fprintf(stderr,
+				 "usage: hldhost info [--api N] [--trace] LIB...\n"
+				 "       hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]\n"
+				 "         FILE.json takes the JSON, FILE.obj the last evaluation as Wavefront OBJ;\n"
+				 "         --no-geometry writes counts instead of points, polygons and UVW in the JSON\n");
 	return 2;
 }
 
@@ -209,6 +216,7 @@ struct EvalOptions
 	std::string scene;
 	std::string plugins = "plugins";
 	std::string out;
+	bool geometry = true;
 	bool check = false;
 };
 
@@ -216,6 +224,15 @@ bool Fail(const std::string& message)
 {
 	std::fprintf(stderr, "hldhost: %s\n", message.c_str());
 	return false;
+}
+
+// The exit code of a command that did its work (`ok`) or not, once everything it wrote on standard output is seen
+// to have got there.
+int Finished(bool ok)
+{
+	if (!results::CloseStandardOutput())
+		ok = Fail(results::StandardOutput().Error());
+	return ok ? 0 : 1;
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix)
@@ -230,27 +247,51 @@ bool Fail(check::Run* run, const std::string& message)
 	return Fail(message);
 }
 
-// Builds the scene and runs its steps; each step's record goes to `run`, the last evaluation to `last`.
-bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run, std::vector<results::Entry>* last)
+nlohmann::json Steps(const nlohmann::json& file)
+{
+	return file.value("steps", nlohmann::json::array({"evaluate"}));
+}
+
+bool IsEvaluation(const nlohmann::json& step)
+{
+	return step == "evaluate" || (step.is_object() && step.contains("evaluate"));
+}
+
+// The number of the scene's last evaluate step, 0 when it has none.
+int LastEvaluation(const nlohmann::json& file)
+{
+	int number = 0;
+	int last = 0;
+	for (const nlohmann::json& step : Steps(file))
+	{
+		++number;
+		if (IsEvaluation(step))
+			last = number;
+	}
+	return last;
+}
+
+// Builds the scene and runs its steps, each written to `output` as it runs and its record kept in `run`; stops at the
+// first step that fails or when the output cannot be written.
+bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run, results::RunOutput* output)
 {
 	evaluation::Evaluator evaluator(document);
 	scenefile::Builder builder(evaluator, document);
 	std::string error;
 	bool ok = builder.Build(file.value("objects", nlohmann::json::array()), &error,
 							file.value("otherDocument", nlohmann::json::array()));
-	const nlohmann::json stepList = file.value("steps", nlohmann::json::array({"evaluate"}));
 	int number = 0;
-	for (const nlohmann::json& step : stepList)
+	for (const nlohmann::json& step : Steps(file))
 	{
-		if (!ok)
+		if (!ok || output->Failed())
 			break;
 		nlohmann::ordered_json record;
 		record["step"] = ++number;
-		if (step == "evaluate" || (step.is_object() && step.contains("evaluate")))
+		if (IsEvaluation(step))
 		{
 			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
-			*last = results::Collect(evaluator.Documents(), outcomes);
-			record["evaluate"] = results::ToJson(*last);
+			std::vector<results::Entry> entries = results::Collect(evaluator.Documents(), outcomes);
+			record["evaluate"] = output->Evaluation(number, entries);
 		}
 		else if (step.is_object() && step.contains("set"))
 		{
@@ -267,13 +308,16 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 			ok = false;
 			error = "step " + std::to_string(number) + " is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
 		}
+		if (ok && !record.contains("evaluate"))
+			output->Step(record);
 		if (ok)
 			run->steps.push_back(std::move(record));
 	}
 	builder.Clear();
 	if (!ok)
 		Fail(run, error);
-	return ok;
+	// A failed write is said once, when the output is finished or closed.
+	return ok && !output->Failed();
 }
 
 bool Eval(const EvalOptions& options)
@@ -298,6 +342,14 @@ bool Eval(const EvalOptions& options)
 	std::string expectationError;
 	if (options.check && !scenefile::ReadExpectations(file, &expectations, &expectationError))
 		return Fail(options.scene + ": " + expectationError);
+
+	// The output file is made before anything runs, so a run that could not be written is not started.
+	results::RunOutput output;
+	const results::RunOutput::Options outputOptions{options.scene, options.out, !options.check, options.geometry,
+													options.check, LastEvaluation(file)};
+	std::string outputError;
+	if (!output.Open(outputOptions, &outputError))
+		return Fail(outputError);
 
 	const memory::Counts start = memory::Live();
 	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
@@ -326,12 +378,11 @@ bool Eval(const EvalOptions& options)
 		}
 	}
 
-	std::vector<results::Entry> last;
 	if (ok)
 	{
 		std::string error;
 		scene::Node* document = documents::NewSceneDocument(&error);
-		ok = document != nullptr ? RunScene(file, document, &run, &last) : Fail(&run, error);
+		ok = document != nullptr ? RunScene(file, document, &run, &output) : Fail(&run, error);
 		documents::FreeSceneDocument(document);
 	}
 
@@ -362,38 +413,14 @@ bool Eval(const EvalOptions& options)
 		ok = Fail(&run, "a plug-in called entries the host does not implement");
 	}
 
-	// One step to a line, so a reader can follow the steps.
-	std::ostringstream json;
-	json << "{\"scene\":" << nlohmann::json(options.scene).dump() << ",\n\"steps\":[";
-	for (size_t i = 0; i < run.steps.size(); ++i)
-		json << (i == 0 ? "\n" : ",\n") << run.steps[i].dump();
 	run.leakedBlocks = static_cast<long long>(end.blocks - start.blocks);
 	run.leakedBytes = static_cast<long long>(end.bytes - start.bytes);
-	nlohmann::ordered_json leaks;
-	leaks["blocks"] = run.leakedBlocks;
-	leaks["bytes"] = run.leakedBytes;
-	json << "\n],\n\"leaks\":" << leaks.dump() << "}\n";
-
-	if (EndsWith(options.out, ".json"))
-	{
-		std::ofstream output(options.out);
-		output << json.str();
-		if (!output)
-			ok = Fail(&run, "cannot write " + options.out);
-	}
-	else if (!options.check)
-		std::fputs(json.str().c_str(), stdout);
-	if (EndsWith(options.out, ".obj"))
-	{
-		std::ofstream output(options.out);
-		output << results::ToObj(last);
-		if (!output)
-			ok = Fail(&run, "cannot write " + options.out);
-	}
+	if (!output.Finish(ok, run.leakedBlocks, run.leakedBytes, &outputError))
+		ok = Fail(&run, outputError);
 	if (!options.check)
 		return ok;
 	const std::vector<check::Verdict> verdicts = check::Check(expectations, run);
-	std::fputs(check::Report(verdicts).c_str(), stdout);
+	results::StandardOutput().Text(check::Report(verdicts));
 	return std::all_of(verdicts.begin(), verdicts.end(), [](const check::Verdict& verdict) { return verdict.passed; });
 }
 
@@ -407,6 +434,8 @@ int EvalCommand(int argc, char** argv)
 			trace::Enable(true);
 		else if (argument == "--check")
 			options.check = true;
+		else if (argument == "--no-geometry")
+			options.geometry = false;
 		else if ((argument == "--plugins" || argument == "--out") && i + 1 < argc)
 			(argument == "--plugins" ? options.plugins : options.out) = argv[++i];
 		else if (argument.rfind("--", 0) == 0 || !options.scene.empty())
@@ -418,13 +447,16 @@ int EvalCommand(int argc, char** argv)
 	if (options.scene.empty() || !knownOutput)
 		return Usage();
 	console::EchoToStandardError(true);
-	return Eval(options) ? 0 : 1;
+	return Finished(Eval(options));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+	// A reader of standard output that goes away fails the next write, which is then said, and the run ends as any
+	// failed one does (libraries unloaded, files removed), rather than being cut short by the signal.
+	std::signal(SIGPIPE, SIG_IGN);
 	if (argc < 2)
 		return Usage();
 	const std::string command = argv[1];
@@ -457,5 +489,5 @@ int main(int argc, char** argv)
 	bool ok = true;
 	for (const std::string& library : libraries)
 		ok = Info(library, options) && ok;
-	return ok ? 0 : 1;
+	return Finished(ok);
 }

@@ -4,72 +4,60 @@
 #include "hld_basetag.h"
 #include "objects.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <map>
-#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace standin::results
 {
 
-using nlohmann::ordered_json;
 using ostrid::Int32;
 using scene::Node;
 
 namespace
 {
 
-ordered_json VectorJson(const Vector64& v)
-{
-	return ordered_json::array({v.x, v.y, v.z});
-}
+// How much text waits in memory before it goes to the stream.
+constexpr size_t CHUNK = size_t{1} << 20;
 
 template <typename T>
 const T* Elements(const Node* object, Int32 type, Int32* count)
 {
-	return static_cast<const T*>(objects::TagElements(object, type, count));
+	const T* elements = static_cast<const T*>(objects::TagElements(object, type, count));
+	*count = elements != nullptr ? std::max(*count, 0) : 0;
+	return elements;
 }
 
-ordered_json GeometryJson(const Node* geometry)
+// The arrays the output writes, as the host holds them; null and 0 for those the geometry lacks.
+struct Arrays
 {
-	const Int32 type = scene::TypeOf(geometry);
-	ordered_json json;
 	Int32 pointCount = 0;
-	const Vector64* points = Elements<Vector64>(geometry, Tpoint, &pointCount);
-	if (type == Opolygon)
-		json["type"] = "polygon";
-	else if (type == objects::OBJECT_SPLINE)
-	{
-		json["type"] = "spline";
-		const containers::ContainerRecord* data = scene::DataOf(const_cast<Node*>(geometry));
-		const containers::ValueRecord* splineType = containers::FindValue(data, SPLINEOBJECT_TYPE);
-		const containers::ValueRecord* closed = containers::FindValue(data, SPLINEOBJECT_CLOSED);
-		json["splineType"] = splineType != nullptr ? static_cast<Int32>(splineType->payload) : 0;
-		json["closed"] = closed != nullptr && static_cast<Int32>(closed->payload) != 0;
-	}
-	else if (type == Onull)
-		json["type"] = "null";
-	else
-		json["type"] = type;
-	if (points == nullptr)
-		return json;
-	json["points"] = ordered_json::array();
-	for (Int32 i = 0; i < pointCount; ++i)
-		json["points"].push_back(VectorJson(points[i]));
+	const Vector64* points = nullptr;
 	Int32 polygonCount = 0;
-	if (const CPolygon* polygons = Elements<CPolygon>(geometry, Tpolygon, &polygonCount))
-	{
-		json["polygons"] = ordered_json::array();
-		for (Int32 i = 0; i < polygonCount; ++i)
-			json["polygons"].push_back({polygons[i].a, polygons[i].b, polygons[i].c, polygons[i].d});
-	}
+	const CPolygon* polygons = nullptr;
 	Int32 uvwCount = 0;
-	if (const UVWStruct* uvw = Elements<UVWStruct>(geometry, Tuvw, &uvwCount))
+	const UVWStruct* uvw = nullptr;
+
+	explicit Arrays(const Node* geometry)
+		: points(Elements<Vector64>(geometry, Tpoint, &pointCount)),
+		  polygons(Elements<CPolygon>(geometry, Tpolygon, &polygonCount)),
+		  uvw(Elements<UVWStruct>(geometry, Tuvw, &uvwCount))
 	{
-		json["uvw"] = ordered_json::array();
-		for (Int32 i = 0; i < uvwCount; ++i)
-			json["uvw"].push_back({VectorJson(uvw[i].a), VectorJson(uvw[i].b), VectorJson(uvw[i].c),
-								   VectorJson(uvw[i].d)});
 	}
-	return json;
+};
+
+// A spline's type or closed flag from its container; 0 when unset.
+Int32 SplineValue(const Node* spline, Int32 id)
+{
+	const containers::ValueRecord* value = containers::FindValue(scene::DataOf(const_cast<Node*>(spline)), id);
+	return value != nullptr ? static_cast<Int32>(value->payload) : 0;
 }
 
 bool HasPoints(const Node* object)
@@ -80,21 +68,15 @@ bool HasPoints(const Node* object)
 
 Entry MakeEntry(const Node* object, const std::string& role, const Node* geometry)
 {
-	Entry entry{scene::NameOf(object), role, {}, nullptr, {}};
-	if (geometry == nullptr)
-		return entry;
-	entry.geometry = GeometryJson(geometry);
+	Entry entry;
+	entry.name = scene::NameOf(object);
+	entry.role = role;
+	entry.geometry = geometry;
 	// A cache, and a copy of one, lie in their generator's space; an object's own points in the object's.
-	const Matrix64 world = geometry == object || HasPoints(object)
-							   ? objects::GlobalMatrix(object)
-							   : objects::GlobalMatrix(object) * objects::LocalMatrix(geometry);
-	Int32 count = 0;
-	if (const Vector64* points = Elements<Vector64>(geometry, Tpoint, &count))
-		for (Int32 i = 0; i < count; ++i)
-		{
-			const Vector64 p = world * points[i];
-			entry.worldPoints.push_back({p.x, p.y, p.z});
-		}
+	if (geometry != nullptr)
+		entry.world = geometry == object || HasPoints(object)
+						  ? objects::GlobalMatrix(object)
+						  : objects::GlobalMatrix(object) * objects::LocalMatrix(geometry);
 	return entry;
 }
 
@@ -119,7 +101,151 @@ void CollectBelow(Node* first, const std::multimap<const Node*, const evaluation
 	}
 }
 
+std::string Reason(int error)
+{
+	return error != 0 ? std::strerror(error) : "a write failed";
+}
+
+// The shortest text that reads back as the same value, in `text`.
+std::string_view Shortest(double value, char (&text)[32])
+{
+	return {text, static_cast<size_t>(std::to_chars(text, text + sizeof(text), value).ptr - text)};
+}
+
+// JSON has no number for what is not finite: null stands in. A whole number keeps a ".0", so that it reads back as
+// the floating-point value it is.
+void JsonNumber(Writer& writer, double value, bool* nonFinite)
+{
+	if (!std::isfinite(value))
+	{
+		*nonFinite = true;
+		writer.Text("null");
+		return;
+	}
+	char text[32];
+	const std::string_view number = Shortest(value, text);
+	writer.Text(number);
+	if (number.find_first_not_of("-0123456789") == std::string_view::npos)
+		writer.Text(".0");
+}
+
+// [item,item,...], each item written by `item(i)`.
+template <typename WriteItem>
+void JsonList(Writer& writer, Int32 count, const WriteItem& item)
+{
+	writer.Text("[");
+	for (Int32 i = 0; i < count; ++i)
+	{
+		if (i > 0)
+			writer.Text(",");
+		item(i);
+	}
+	writer.Text("]");
+}
+
+void JsonVector(Writer& writer, const Vector64& v, bool* nonFinite)
+{
+	const double coordinates[] = {v.x, v.y, v.z};
+	JsonList(writer, 3, [&](Int32 i) { JsonNumber(writer, coordinates[i], nonFinite); });
+}
+
+void GeometryJson(Writer& writer, Entry& entry, bool withArrays)
+{
+	const Node* geometry = entry.geometry;
+	const Int32 type = scene::TypeOf(geometry);
+	writer.Text("{\"type\":");
+	if (type == Opolygon)
+		writer.Text("\"polygon\"");
+	else if (type == objects::OBJECT_SPLINE)
+	{
+		writer.Text("\"spline\",\"splineType\":");
+		writer.Integer(SplineValue(geometry, SPLINEOBJECT_TYPE));
+		writer.Text(SplineValue(geometry, SPLINEOBJECT_CLOSED) != 0 ? ",\"closed\":true" : ",\"closed\":false");
+	}
+	else if (type == Onull)
+		writer.Text("\"null\"");
+	else
+		writer.Integer(type);
+
+	const Arrays arrays(geometry);
+	if (arrays.points == nullptr)
+	{
+		writer.Text("}");
+		return;
+	}
+	if (!withArrays)
+	{
+		writer.Text(",\"pointCount\":");
+		writer.Integer(arrays.pointCount);
+		if (arrays.polygons != nullptr)
+		{
+			writer.Text(",\"polygonCount\":");
+			writer.Integer(arrays.polygonCount);
+		}
+		if (arrays.uvw != nullptr)
+		{
+			writer.Text(",\"uvwCount\":");
+			writer.Integer(arrays.uvwCount);
+		}
+		writer.Text("}");
+		return;
+	}
+	writer.Text(",\"points\":");
+	JsonList(writer, arrays.pointCount, [&](Int32 i) { JsonVector(writer, arrays.points[i], &entry.nonFinitePoints); });
+	if (arrays.polygons != nullptr)
+	{
+		writer.Text(",\"polygons\":");
+		JsonList(writer, arrays.polygonCount, [&](Int32 i) {
+			const CPolygon& polygon = arrays.polygons[i];
+			const Int32 corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
+			JsonList(writer, 4, [&](Int32 c) { writer.Integer(corners[c]); });
+		});
+	}
+	if (arrays.uvw != nullptr)
+	{
+		writer.Text(",\"uvw\":");
+		JsonList(writer, arrays.uvwCount, [&](Int32 i) {
+			const UVWStruct& uvw = arrays.uvw[i];
+			const Vector64 corners[] = {uvw.a, uvw.b, uvw.c, uvw.d};
+			JsonList(writer, 4, [&](Int32 c) { JsonVector(writer, corners[c], &entry.nonFiniteUvw); });
+		});
+	}
+	writer.Text("}");
+}
+
+// OBJ has no text for what is not finite, and a reader that meets "nan" or "inf" may stop: 0 stands in.
+void ObjNumber(Writer& writer, double value, bool* nonFinite)
+{
+	writer.Text(" ");
+	if (std::isfinite(value))
+		writer.Number(value);
+	else
+	{
+		*nonFinite = true;
+		writer.Text("0");
+	}
+}
+
+// OBJ is read a line at a time, and a line that ends in a backslash goes on into the next: an object's name is
+// written with '_' in place of every control character (a line break would start lines of the name's making) and
+// of a backslash at its end.
+std::string ObjName(const Entry& entry)
+{
+	std::string name = entry.name + (entry.role == "object" ? "" : "." + entry.role);
+	for (char& c : name)
+		if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+			c = '_';
+	if (!name.empty() && name.back() == '\\')
+		name.back() = '_';
+	return name;
+}
+
 } // namespace
+
+std::string Quote(std::string_view text)
+{
+	return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::vector<Entry> Collect(const std::vector<Node*>& documents, const std::vector<evaluation::Outcome>& outcomes)
 {
@@ -133,76 +259,359 @@ std::vector<Entry> Collect(const std::vector<Node*>& documents, const std::vecto
 	return entries;
 }
 
-ordered_json ToJson(const std::vector<Entry>& entries)
+Writer::Writer(std::FILE* stream, std::string target) : _stream(stream), _target(std::move(target))
 {
-	ordered_json list = ordered_json::array();
-	for (const Entry& entry : entries)
-	{
-		ordered_json json;
-		json["name"] = entry.name;
-		json["role"] = entry.role;
-		if (!entry.cache.empty())
-			json["cache"] = entry.cache;
-		json["geometry"] = entry.geometry;
-		list.push_back(std::move(json));
-	}
-	return list;
 }
 
-std::string ToObj(const std::vector<Entry>& entries)
+void Writer::Text(std::string_view text)
 {
-	std::ostringstream obj;
-	obj.precision(17);
-	obj << "# hldhost eval: the last evaluation, in world space\n";
-	size_t firstPoint = 1;
-	size_t firstTexture = 1;
-	for (const Entry& entry : entries)
+	if (!Failed())
 	{
-		if (entry.worldPoints.empty())
-			continue;
-		obj << "o " << entry.name << (entry.role == "object" ? "" : "." + entry.role) << "\n";
-		for (const auto& p : entry.worldPoints)
-			obj << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
-		const ordered_json& geometry = entry.geometry;
-		if (geometry.contains("polygons"))
+		_buffer.append(text);
+		Spill();
+	}
+}
+
+void Writer::Integer(long long value)
+{
+	char text[24];
+	const char* end = std::to_chars(text, text + sizeof(text), value).ptr;
+	Text({text, static_cast<size_t>(end - text)});
+}
+
+void Writer::Number(double value)
+{
+	char text[32];
+	Text(Shortest(value, text));
+}
+
+void Writer::Quoted(std::string_view text)
+{
+	Text(Quote(text));
+}
+
+void Writer::Spill()
+{
+	if (_stream != nullptr && _buffer.size() >= CHUNK)
+	{
+		if (std::fwrite(_buffer.data(), 1, _buffer.size(), _stream) != _buffer.size())
+			Fail(errno);
+		_buffer.clear();
+	}
+}
+
+bool Writer::Close(bool sync)
+{
+	if (_stream == nullptr)
+		return !Failed();
+	Flush();
+	errno = 0;
+	if (sync && !Failed() && fsync(fileno(_stream)) != 0)
+		Fail(errno);
+	errno = 0;
+	if (std::fclose(_stream) != 0)
+		Fail(errno);
+	_stream = nullptr;
+	return !Failed();
+}
+
+bool Writer::Flush()
+{
+	if (_stream == nullptr || Failed())
+		return !Failed();
+	errno = 0;
+	if (std::fwrite(_buffer.data(), 1, _buffer.size(), _stream) != _buffer.size() || std::fflush(_stream) != 0
+		|| std::ferror(_stream))
+		Fail(errno);
+	_buffer.clear();
+	return !Failed();
+}
+
+void Writer::Fail(int error)
+{
+	if (!Failed())
+		_error = "cannot write " + _target + ": " + Reason(error);
+	_buffer.clear();
+}
+
+std::string Writer::Take()
+{
+	std::string text;
+	text.swap(_buffer);
+	return text;
+}
+
+Writer& StandardOutput()
+{
+	static Writer writer(stdout, "standard output");
+	return writer;
+}
+
+bool CloseStandardOutput()
+{
+	return StandardOutput().Close(false);
+}
+
+std::unique_ptr<FileOutput> FileOutput::Create(const std::string& path, std::string* error)
+{
+	std::error_code ignored;
+	const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
+	const std::string target = resolved.empty() ? path : resolved.string();
+	std::string temporary = target + ".XXXXXX";
+	const int descriptor = mkstemp(temporary.data());
+	std::FILE* stream = descriptor >= 0 ? fdopen(descriptor, "w") : nullptr;
+	if (stream == nullptr)
+	{
+		*error = "cannot write " + path + ": " + Reason(errno);
+		if (descriptor >= 0)
 		{
-			const bool textured = geometry.contains("uvw") && geometry["uvw"].size() == geometry["polygons"].size();
-			size_t polygonIndex = 0;
-			for (const auto& polygon : geometry["polygons"])
+			close(descriptor);
+			unlink(temporary.c_str());
+		}
+		return nullptr;
+	}
+	// mkstemp keeps the file to its owner: the output gets the mode of the file it replaces, or the mode any new
+	// file would get.
+	struct stat replaced = {};
+	if (stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+		fchmod(descriptor, replaced.st_mode & 07777);
+	else
+	{
+		const mode_t mask = umask(0);
+		umask(mask);
+		fchmod(descriptor, 0666 & ~mask);
+	}
+	return std::unique_ptr<FileOutput>(new FileOutput(stream, path, target, std::move(temporary)));
+}
+
+FileOutput::FileOutput(std::FILE* stream, const std::string& path, std::string target, std::string temporary)
+	: _writer(stream, path), _target(std::move(target)), _temporary(std::move(temporary))
+{
+}
+
+FileOutput::~FileOutput()
+{
+	_writer.Close(false);
+	if (!_committed)
+		unlink(_temporary.c_str());
+}
+
+bool FileOutput::Commit()
+{
+	_writer.Close(true);
+	if (!_writer.Failed() && std::rename(_temporary.c_str(), _target.c_str()) != 0)
+		_writer.Fail(errno);
+	_committed = !_writer.Failed();
+	return _committed;
+}
+
+JsonDocument::JsonDocument(Writer& writer, const std::string& scene, bool geometry)
+	: _writer(writer), _geometry(geometry)
+{
+	_writer.Text("{\"scene\":");
+	_writer.Quoted(scene);
+	_writer.Text(",\n\"steps\":[");
+}
+
+void JsonDocument::NextStep()
+{
+	_writer.Text(_first ? "\n" : ",\n");
+	_first = false;
+}
+
+void JsonDocument::Step(const nlohmann::ordered_json& record)
+{
+	NextStep();
+	_writer.Text(record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void JsonDocument::Evaluation(int step, std::vector<Entry>& entries)
+{
+	NextStep();
+	EvaluationJson(_writer, step, entries, _geometry);
+}
+
+void JsonDocument::End(long long leakedBlocks, long long leakedBytes)
+{
+	_writer.Text("\n],\n\"leaks\":{\"blocks\":");
+	_writer.Integer(leakedBlocks);
+	_writer.Text(",\"bytes\":");
+	_writer.Integer(leakedBytes);
+	_writer.Text("}}\n");
+}
+
+void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool geometry)
+{
+	writer.Text("{\"step\":");
+	writer.Integer(step);
+	writer.Text(",\"evaluate\":[");
+	for (Entry& entry : entries)
+	{
+		writer.Text(&entry == &entries.front() ? "{\"name\":" : ",{\"name\":");
+		writer.Quoted(entry.name);
+		writer.Text(",\"role\":");
+		writer.Quoted(entry.role);
+		if (!entry.cache.empty())
+		{
+			writer.Text(",\"cache\":");
+			writer.Quoted(entry.cache);
+		}
+		writer.Text(",\"geometry\":");
+		if (entry.geometry != nullptr)
+			GeometryJson(writer, entry, geometry);
+		else
+			writer.Text("null");
+		writer.Text("}");
+	}
+	writer.Text("]}");
+}
+
+void Obj(Writer& writer, std::vector<Entry>& entries)
+{
+	writer.Text("# hldhost eval: the last evaluation, in world space\n");
+	long long firstPoint = 1;
+	long long firstTexture = 1;
+	for (Entry& entry : entries)
+	{
+		if (entry.geometry == nullptr)
+			continue;
+		const Arrays arrays(entry.geometry);
+		if (arrays.pointCount == 0)
+			continue;
+		writer.Text("o ");
+		writer.Text(ObjName(entry));
+		writer.Text("\n");
+		for (Int32 i = 0; i < arrays.pointCount; ++i)
+		{
+			const Vector64 p = entry.world * arrays.points[i];
+			writer.Text("v");
+			ObjNumber(writer, p.x, &entry.nonFinitePoints);
+			ObjNumber(writer, p.y, &entry.nonFinitePoints);
+			ObjNumber(writer, p.z, &entry.nonFinitePoints);
+			writer.Text("\n");
+		}
+		if (arrays.polygons != nullptr)
+		{
+			const bool textured = arrays.uvw != nullptr && arrays.uvwCount == arrays.polygonCount;
+			for (Int32 i = 0; i < arrays.polygonCount; ++i)
 			{
+				const CPolygon& polygon = arrays.polygons[i];
+				const Int32 corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
 				// A triangle repeats its third point in the fourth corner.
-				const size_t corners = polygon[2] == polygon[3] ? 3 : 4;
+				const int cornerCount = polygon.c == polygon.d ? 3 : 4;
 				if (textured)
-					for (size_t c = 0; c < corners; ++c)
-					{
-						const auto& uvw = geometry["uvw"][polygonIndex][c];
-						obj << "vt " << uvw[0].get<double>() << " " << uvw[1].get<double>() << "\n";
-					}
-				obj << "f";
-				for (size_t c = 0; c < corners; ++c)
 				{
-					obj << " " << firstPoint + polygon[c].get<size_t>();
-					if (textured)
-						obj << "/" << firstTexture + c;
+					const UVWStruct& uvw = arrays.uvw[i];
+					const Vector64 textureCorners[] = {uvw.a, uvw.b, uvw.c, uvw.d};
+					for (int c = 0; c < cornerCount; ++c)
+					{
+						writer.Text("vt");
+						ObjNumber(writer, textureCorners[c].x, &entry.nonFiniteUvw);
+						ObjNumber(writer, textureCorners[c].y, &entry.nonFiniteUvw);
+						writer.Text("\n");
+					}
 				}
-				obj << "\n";
+				writer.Text("f");
+				for (int c = 0; c < cornerCount; ++c)
+				{
+					writer.Text(" ");
+					writer.Integer(firstPoint + corners[c]);
+					if (textured)
+					{
+						writer.Text("/");
+						writer.Integer(firstTexture + c);
+					}
+				}
+				writer.Text("\n");
 				if (textured)
-					firstTexture += corners;
-				++polygonIndex;
+					firstTexture += cornerCount;
 			}
 		}
-		else if (geometry["type"] == "spline")
+		else if (scene::TypeOf(entry.geometry) == objects::OBJECT_SPLINE)
 		{
-			obj << "l";
-			for (size_t i = 0; i < entry.worldPoints.size(); ++i)
-				obj << " " << firstPoint + i;
-			if (geometry.value("closed", false))
-				obj << " " << firstPoint;
-			obj << "\n";
+			writer.Text("l");
+			for (Int32 i = 0; i < arrays.pointCount; ++i)
+			{
+				writer.Text(" ");
+				writer.Integer(firstPoint + i);
+			}
+			if (SplineValue(entry.geometry, SPLINEOBJECT_CLOSED) != 0)
+			{
+				writer.Text(" ");
+				writer.Integer(firstPoint);
+			}
+			writer.Text("\n");
 		}
-		firstPoint += entry.worldPoints.size();
+		firstPoint += arrays.pointCount;
 	}
-	return obj.str();
+}
+
+bool RunOutput::Open(const Options& options, std::string* error)
+{
+	_options = options;
+	const bool toFile = !options.out.empty();
+	if (toFile && (_file = FileOutput::Create(options.out, error)) == nullptr)
+		return false;
+	_obj = toFile && options.out.ends_with(".obj");
+	if (toFile && !_obj)
+		_json = std::make_unique<JsonDocument>(_file->Out(), options.scene, options.geometry);
+	else if (options.standardOutput)
+		_json = std::make_unique<JsonDocument>(StandardOutput(), options.scene, options.geometry);
+	if (_obj && options.objStep == 0)
+	{
+		std::vector<Entry> none;
+		Obj(_file->Out(), none);
+	}
+	return true;
+}
+
+void RunOutput::Step(const nlohmann::ordered_json& record)
+{
+	if (_json != nullptr)
+		_json->Step(record);
+}
+
+nlohmann::ordered_json RunOutput::Evaluation(int step, std::vector<Entry>& entries)
+{
+	nlohmann::ordered_json record;
+	if (_options.records)
+	{
+		Writer memory;
+		EvaluationJson(memory, step, entries, true);
+		record = nlohmann::ordered_json::parse(memory.Take())["evaluate"];
+	}
+	if (_json != nullptr)
+		_json->Evaluation(step, entries);
+	if (_obj && step == _options.objStep)
+		Obj(_file->Out(), entries);
+	for (const Entry& entry : entries)
+		if (entry.nonFinitePoints || entry.nonFiniteUvw)
+			std::fprintf(stderr, "hldhost: step %d: object %s has non-finite %s\n", step, Quote(entry.name).c_str(),
+						 entry.nonFinitePoints ? (entry.nonFiniteUvw ? "points and UVW coordinates" : "points")
+											   : "UVW coordinates");
+	return record;
+}
+
+bool RunOutput::Failed() const
+{
+	return StandardOutput().Failed() || (_file != nullptr && _file->Out().Failed());
+}
+
+bool RunOutput::Finish(bool succeeded, long long leakedBlocks, long long leakedBytes, std::string* error)
+{
+	if (_json != nullptr)
+		_json->End(leakedBlocks, leakedBytes);
+	// A run whose JSON did not reach standard output has failed too, and its OBJ must not go into place.
+	const bool standardOutputWritten = StandardOutput().Flush();
+	if (_file == nullptr)
+		return true;
+	if (succeeded && standardOutputWritten)
+		_file->Commit();
+	const bool written = !_file->Out().Failed();
+	if (!written)
+		*error = _file->Out().Error();
+	_file.reset();
+	return written;
 }
 
 } // namespace standin::results

@@ -1,0 +1,18 @@
+# expect_refusal.cmake, and a file the run must leave as it was: KEEP, when set, is written before the run and must
+# hold the same text after it, alone in its directory (nothing the run wrote left beside it).
+if(KEEP)
+  get_filename_component(directory ${KEEP} DIRECTORY)
+  file(REMOVE_RECURSE ${directory})
+  file(WRITE ${KEEP} "kept\n")
+endif()
+include(${HALDEN_ROOT}/cmake/expect_refusal.cmake)
+if(KEEP)
+  file(READ ${KEEP} after)
+  if(NOT after STREQUAL "kept\n")
+    message(FATAL_ERROR "${KEEP} was overwritten:\n${after}")
+  endif()
+  file(GLOB left ${directory}/*)
+  if(NOT left STREQUAL KEEP)
+    message(FATAL_ERROR "left beside ${KEEP}: ${left}")
+  endif()
+endif()
