@@ -1,8 +1,10 @@
-// Bitmaps the host keeps, and AutoBitmap, which loads an icon from the plug-in's resource directory.
+// Bitmaps the host keeps, the layers of a layered bitmap, and AutoBitmap, which loads an icon from the plug-in's
+// resource directory.
 #pragma once
 
 #include "hld_gedata.h"
 #include "hldos.h"
+#include "ostrid/collections.h"
 
 class Filename;
 
@@ -18,6 +20,32 @@ enum IMAGERESULT : ostrid::Int32
 	IMAGERESULT_MISC_ERROR = -6,
 	IMAGERESULT_PARAM_ERROR = -7,
 	IMAGERESULT_THREADCANCELED = -8,
+};
+
+// What a bitmap loader plug-in is asked to do with an open file.
+enum BITMAPLOADERACTION : ostrid::Int32
+{
+	BITMAPLOADERACTION_INIT = 1,
+	BITMAPLOADERACTION_LOAD = 2,
+	BITMAPLOADERACTION_FREE = 3,
+	BITMAPLOADERACTION_INITLAYERSET = 4,
+};
+
+// Flags of a bitmap saver's write.
+enum SAVEBIT : ostrid::Int32
+{
+	SAVEBIT_NONE = 0,
+	SAVEBIT_ALPHA = 1,
+	SAVEBIT_MULTILAYER = 2,
+	SAVEBIT_USESELECTEDLAYERS = 4,
+	SAVEBIT_USE16BITCHANNELS = 8,
+	SAVEBIT_GREYSCALE = 16,
+	SAVEBIT_INTERNALNET = 32,
+	SAVEBIT_DONTMERGE = 128,
+	SAVEBIT_USE32BITCHANNELS = 256,
+	SAVEBIT_SAVERENDERRESULT = 512,
+	SAVEBIT_FIRSTALPHA_ONLY = 1024,
+	SAVEBIT_KEEP_COLOR_MODE = 2048,
 };
 
 // Bitmap data: the pixel ratio of an icon bitmap, a Float.
@@ -114,6 +142,27 @@ public:
 	ostrid::Int Entry78(const AutoBitmap* holder);
 };
 
+// A layered bitmap (one that IsMultipassBitmap answers true for), reached by pointer only.
+class LayeredBitmap : public BaseBitmap
+{
+public:
+	LayeredBitmap() = delete;
+	~LayeredBitmap() = delete;
+
+	// Hands the bitmap back to the host and clears the pointer; nothing for null.
+	static void Free(LayeredBitmap*& bitmap);
+
+	// The non-null layers the selector picks, in the host's order, in place of what the array held. False when the
+	// bitmap is not layered (a programming error, reported as a "Stop"), when the host gives no layers, or when the
+	// array cannot grow (the out-of-memory error is then current).
+	ostrid::Bool CollectLayers(ostrid::Int32 selector, ostrid::BaseArray<BaseBitmap*>& layers);
+	// The same, keeping only the layers that are layered bitmaps themselves.
+	ostrid::Bool CollectLayeredLayers(ostrid::Int32 selector, ostrid::BaseArray<BaseBitmap*>& layers);
+
+private:
+	ostrid::Bool Collect(ostrid::Int32 selector, ostrid::BaseArray<BaseBitmap*>& layers, ostrid::Bool layeredOnly);
+};
+
 // An icon bitmap that frees itself. Null when nothing could be loaded.
 class AutoBitmap
 {
@@ -136,3 +185,33 @@ private:
 IconRecord GetIconRecord(ostrid::Int32 iconId);
 // A copy of an icon of the icon library, which the caller frees; null when the icon is not registered.
 BaseBitmap* GetIconBitmap(ostrid::Int32 iconId);
+
+namespace hld
+{
+
+// The free-and-clear of the three further host classes of the bitmap sub-table and of the companion class: the host
+// gets the value, the caller's pointer is cleared; nothing for null.
+inline void FreeBitmapEntry52(void*& object)
+{
+	FreeAndClear<&BaseBitmapFunctions::Entry52_Entry::Call>(object);
+}
+inline void FreeBitmapEntry73(void*& object)
+{
+	FreeAndClear<&BaseBitmapFunctions::Entry73_Entry::Call>(object);
+}
+inline void FreeBitmapEntry88(void*& object)
+{
+	FreeAndClear<&BaseBitmapFunctions::Entry88_Entry::Call>(object);
+}
+inline void FreeBitmapCompanion(void*& object)
+{
+	FreeAndClear<&BitmapCompanionFunctions::Free_Entry::Call>(object);
+}
+
+// The negation of entry 75's answer.
+inline Bool NotBitmapEntry75(BaseBitmap* bitmap, Int value)
+{
+	return !BaseBitmapFunctions::Entry75(bitmap, value);
+}
+
+} // namespace hld

@@ -10,6 +10,7 @@
 
 // Host-bridge classes keep the host's names in the global namespace.
 class BaseBitmap;
+class FrameLoader;
 class BaseDraw;
 class BaseDrawHelp;
 class BaseView;

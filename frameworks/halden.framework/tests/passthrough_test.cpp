@@ -26,18 +26,7 @@ namespace
 
 using namespace recording;
 
-class PassThroughTest : public ::testing::Test
-{
-protected:
-	RecordingTable _recording;
-
-	void SetUp() override
-	{
-		g_calls.clear();
-		hld::InitOS(_recording.Get());
-	}
-	void TearDown() override { hld::t_HLDOS = nullptr; }
-};
+using PassThroughTest = RecordingTest;
 
 TEST_F(PassThroughTest, EveryRowReachesItsEntryWithItsArgumentsInOrder)
 {

@@ -202,4 +202,18 @@ private:
 	std::map<Int, std::vector<void*>> _entries;
 };
 
+// A test whose bridge reaches a recording table.
+class RecordingTest : public ::testing::Test
+{
+protected:
+	RecordingTable _recording;
+
+	void SetUp() override
+	{
+		g_calls.clear();
+		hld::InitOS(_recording.Get());
+	}
+	void TearDown() override { hld::t_HLDOS = nullptr; }
+};
+
 } // namespace recording

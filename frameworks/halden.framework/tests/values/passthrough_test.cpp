@@ -36,18 +36,7 @@ void CheckNeutral(R (*)(P...), const char* name, Wrapper wrapper)
 	EXPECT_TRUE(g_calls.empty()) << name;
 }
 
-class TablePassThroughTest : public ::testing::Test
-{
-protected:
-	RecordingTable _recording;
-
-	void SetUp() override
-	{
-		g_calls.clear();
-		hld::InitOS(_recording.Get());
-	}
-	void TearDown() override { hld::t_HLDOS = nullptr; }
-};
+using TablePassThroughTest = RecordingTest;
 
 constexpr Int CONTAINERS = hld::BaseContainerFunctions::OFFSET;
 constexpr Int VALUES = hld::GeDataFunctions::OFFSET;
