@@ -220,12 +220,22 @@ bool Fail(check::Run* run, const std::string& message)
 // Builds the scene and runs its steps; each step's record goes to `run`, the last evaluation to `last`.
 bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run, std::vector<results::Entry>* last)
 {
+	static const nlohmann::json none = nlohmann::json::array();
+	static const nlohmann::json oneEvaluation = nlohmann::json::array({"evaluate"});
+	const auto field = [&file](const char* key, const nlohmann::json& otherwise) -> const nlohmann::json& {
+		const auto found = file.find(key);
+		return found != file.end() ? *found : otherwise;
+	};
 	evaluation::Evaluator evaluator(document);
 	scenefile::Builder builder(evaluator, document);
 	std::string error;
-	bool ok = builder.Build(file.value("objects", nlohmann::json::array()), &error,
-							file.value("otherDocument", nlohmann::json::array()));
-	const nlohmann::json stepList = file.value("steps", nlohmann::json::array({"evaluate"}));
+	bool ok = builder.Build(field("objects", none), &error, field("otherDocument", none));
+	const nlohmann::json& stepList = field("steps", oneEvaluation);
+	if (ok && !stepList.is_array())
+	{
+		ok = false;
+		error = "\"steps\" is a list of steps";
+	}
 	int number = 0;
 	for (const nlohmann::json& step : stepList)
 	{
@@ -242,7 +252,8 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 		else if (step.is_object() && step.contains("set"))
 		{
 			ok = builder.Set(step["set"], &error);
-			record["set"] = step["set"].value("object", "");
+			if (ok)
+				record["set"] = step["set"]["object"];
 		}
 		else if (step.is_object() && step.contains("delete") && step["delete"].is_string())
 		{
@@ -252,10 +263,12 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 		else
 		{
 			ok = false;
-			error = "step " + std::to_string(number) + " is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
+			error = "is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
 		}
 		if (ok)
 			run->steps.push_back(std::move(record));
+		else
+			error = "step " + std::to_string(number) + ": " + error;
 	}
 	builder.Clear();
 	if (!ok)
@@ -263,62 +276,98 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 	return ok;
 }
 
+// Loads and starts the libraries the scene names, in order, into `libraries`; false at the first that fails.
+bool LoadLibraries(const nlohmann::json& file, const EvalOptions& options,
+				   std::vector<std::unique_ptr<Library>>* libraries, check::Run* run)
+{
+	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
+	std::vector<std::string> paths;
+	std::string error;
+	if (!scenefile::LibraryPaths(file, sceneDirectory, options.plugins, &paths, &error))
+		return Fail(run, error);
+	for (const std::string& path : paths)
+	{
+		// The loader would hand back the library it has and start it a second time.
+		for (const std::unique_ptr<Library>& loaded : *libraries)
+		{
+			std::error_code code;
+			if (std::filesystem::equivalent(path, loaded->Path(), code))
+				return Fail(run, path + ": already loaded; \"plugins\" names it twice");
+		}
+		std::unique_ptr<Library> library = Library::Open(path, LoadOptions{}, &error);
+		if (library == nullptr)
+			return Fail(run, path + ": " + error);
+		bool ok = true;
+		for (const std::string& failed : library->GetBinding().FailedStartups())
+			ok = Fail(run, path + ": start-up failed: " + failed);
+		const bool started = ok && library->Start(&error);
+		libraries->push_back(std::move(library));
+		if (!ok)
+			return false;
+		if (!started)
+			return Fail(run, path + ": " + error);
+	}
+	return true;
+}
+
+// What the exception being handled says.
+std::string Thrown()
+{
+	try
+	{
+		throw;
+	}
+	catch (const std::bad_alloc&)
+	{
+		return "out of memory";
+	}
+	catch (const std::exception& e)
+	{
+		return e.what();
+	}
+	catch (...)
+	{
+		return "an exception of unknown type";
+	}
+}
+
+// Runs a part of the scene's run; what it throws is a refusal like any other, so the unloading and the leak check
+// after it still run.
+template <typename Part>
+bool Guarded(check::Run* run, Part part)
+{
+	try
+	{
+		return part();
+	}
+	catch (...)
+	{
+		return Fail(run, Thrown());
+	}
+}
+
 bool Eval(const EvalOptions& options)
 {
 	nlohmann::json file;
-	{
-		std::ifstream input(options.scene);
-		if (!input)
-			return Fail("cannot read " + options.scene);
-		try
-		{
-			file = nlohmann::json::parse(input);
-		}
-		catch (const nlohmann::json::exception& e)
-		{
-			return Fail(options.scene + ": " + e.what());
-		}
-	}
-	if (!file.is_object())
-		return Fail(options.scene + ": a scene is a JSON object");
+	std::string readError;
+	if (!scenefile::ReadScene(options.scene, &file, &readError))
+		return Fail(readError);
 	std::vector<scenefile::Expectation> expectations;
 	std::string expectationError;
 	if (options.check && !scenefile::ReadExpectations(file, &expectations, &expectationError))
 		return Fail(options.scene + ": " + expectationError);
 
 	const memory::Counts start = memory::Live();
-	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
 	std::vector<std::unique_ptr<Library>> libraries;
 	check::Run run;
-	bool ok = true;
-	for (const std::string& path : scenefile::LibraryPaths(file, sceneDirectory, options.plugins))
-	{
-		std::string error;
-		std::unique_ptr<Library> library = Library::Open(path, LoadOptions{}, &error);
-		if (library == nullptr)
-		{
-			ok = Fail(&run, path + ": " + error);
-			break;
-		}
-		for (const std::string& failed : library->GetBinding().FailedStartups())
-			ok = Fail(&run, path + ": start-up failed: " + failed);
-		const bool started = ok && library->Start(&error);
-		libraries.push_back(std::move(library));
-		if (!ok)
-			break;
-		if (!started)
-		{
-			ok = Fail(&run, path + ": " + error);
-			break;
-		}
-	}
+	bool ok = Guarded(&run, [&] { return LoadLibraries(file, options, &libraries, &run); });
 
 	std::vector<results::Entry> last;
 	if (ok)
 	{
 		scene::Node* document = scene::NewDocument();
 		documents::SetActiveDocument(document);
-		ok = RunScene(file, document, &run, &last);
+		ok = Guarded(&run, [&] { return RunScene(file, document, &run, &last); });
 		documents::SetActiveDocument(nullptr);
 		scene::FreeNode(document);
 	}
@@ -408,9 +457,7 @@ int EvalCommand(int argc, char** argv)
 	return Eval(options) ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Main(int argc, char** argv)
 {
 	if (argc < 2)
 		return Usage();
@@ -445,4 +492,19 @@ int main(int argc, char** argv)
 	for (const std::string& library : libraries)
 		ok = Info(library, options) && ok;
 	return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	try
+	{
+		return Main(argc, argv);
+	}
+	catch (...)
+	{
+		Fail(Thrown());
+		return 1;
+	}
 }
