@@ -66,3 +66,5 @@ string(REPEAT "]}" 100000 close)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100000.json "{\"objects\": [${open}${close}]}\n")
 add_scene_case(nested_100000 ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100000.json
   "hldhost: .*nested_100000.json: line 1: arrays and objects nest deeper than 256 levels")
+
+add_subdirectory(mutation)
