@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -194,8 +194,8 @@ bool ReadScene(const std::string& path, json* scene, std::string* error)
 		*error = "cannot read " + path;
 		return false;
 	}
-	// The parser, the copy and the destruction of a JSON value each recurse once per level; refused from the text,
-	// a file nested without end never reaches them.
+	// Copying or destroying a JSON value recurses once per level of nesting, and so does building the scene: a file
+	// nested deeper than any scene needs is refused from its text, before it is parsed.
 	int depth = 0;
 	size_t line = 1;
 	bool inString = false;
