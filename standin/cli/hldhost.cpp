@@ -247,9 +247,12 @@ bool Fail(check::Run* run, const std::string& message)
 	return Fail(message);
 }
 
-nlohmann::json Steps(const nlohmann::json& file)
+// The scene's steps; a scene without them is evaluated once.
+const nlohmann::json& Steps(const nlohmann::json& file)
 {
-	return file.value("steps", nlohmann::json::array({"evaluate"}));
+	static const nlohmann::json oneEvaluation = nlohmann::json::array({"evaluate"});
+	const auto found = file.find("steps");
+	return found != file.end() ? *found : oneEvaluation;
 }
 
 bool IsEvaluation(const nlohmann::json& step)
@@ -262,6 +265,8 @@ int LastEvaluation(const nlohmann::json& file)
 {
 	int number = 0;
 	int last = 0;
+	if (!Steps(file).is_array())
+		return 0;
 	for (const nlohmann::json& step : Steps(file))
 	{
 		++number;
@@ -275,13 +280,23 @@ int LastEvaluation(const nlohmann::json& file)
 // first step that fails or when the output cannot be written.
 bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run, results::RunOutput* output)
 {
+	static const nlohmann::json none = nlohmann::json::array();
+	const auto field = [&file](const char* key, const nlohmann::json& otherwise) -> const nlohmann::json& {
+		const auto found = file.find(key);
+		return found != file.end() ? *found : otherwise;
+	};
 	evaluation::Evaluator evaluator(document);
 	scenefile::Builder builder(evaluator, document);
 	std::string error;
-	bool ok = builder.Build(file.value("objects", nlohmann::json::array()), &error,
-							file.value("otherDocument", nlohmann::json::array()));
+	bool ok = builder.Build(field("objects", none), &error, field("otherDocument", none));
+	const nlohmann::json& stepList = Steps(file);
+	if (ok && !stepList.is_array())
+	{
+		ok = false;
+		error = "\"steps\" is a list of steps";
+	}
 	int number = 0;
-	for (const nlohmann::json& step : Steps(file))
+	for (const nlohmann::json& step : stepList)
 	{
 		if (!ok || output->Failed())
 			break;
@@ -296,7 +311,8 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 		else if (step.is_object() && step.contains("set"))
 		{
 			ok = builder.Set(step["set"], &error);
-			record["set"] = step["set"].value("object", "");
+			if (ok)
+				record["set"] = step["set"]["object"];
 		}
 		else if (step.is_object() && step.contains("delete") && step["delete"].is_string())
 		{
@@ -306,12 +322,14 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 		else
 		{
 			ok = false;
-			error = "step " + std::to_string(number) + " is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
+			error = "is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
 		}
 		if (ok && !record.contains("evaluate"))
 			output->Step(record);
 		if (ok)
 			run->steps.push_back(std::move(record));
+		else
+			error = "step " + std::to_string(number) + ": " + error;
 	}
 	builder.Clear();
 	if (!ok)
@@ -320,24 +338,82 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 	return ok && !output->Failed();
 }
 
+// Loads and starts the libraries the scene names, in order, into `libraries`; false at the first that fails.
+bool LoadLibraries(const nlohmann::json& file, const EvalOptions& options,
+				   std::vector<std::unique_ptr<Library>>* libraries, check::Run* run)
+{
+	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
+	std::vector<std::string> paths;
+	std::string error;
+	if (!scenefile::LibraryPaths(file, sceneDirectory, options.plugins, &paths, &error))
+		return Fail(run, error);
+	for (const std::string& path : paths)
+	{
+		// The loader would hand back the library it has and start it a second time.
+		for (const std::unique_ptr<Library>& loaded : *libraries)
+		{
+			std::error_code code;
+			if (std::filesystem::equivalent(path, loaded->Path(), code))
+				return Fail(run, path + ": already loaded; \"plugins\" names it twice");
+		}
+		std::unique_ptr<Library> library = Library::Open(path, LoadOptions{}, &error);
+		if (library == nullptr)
+			return Fail(run, path + ": " + error);
+		bool ok = true;
+		for (const std::string& failed : library->GetBinding().FailedStartups())
+			ok = Fail(run, path + ": start-up failed: " + failed);
+		const bool started = ok && library->Start(&error);
+		libraries->push_back(std::move(library));
+		if (!ok)
+			return false;
+		if (!started)
+			return Fail(run, path + ": " + error);
+	}
+	return true;
+}
+
+// What the exception being handled says.
+std::string Thrown()
+{
+	try
+	{
+		throw;
+	}
+	catch (const std::bad_alloc&)
+	{
+		return "out of memory";
+	}
+	catch (const std::exception& e)
+	{
+		return e.what();
+	}
+	catch (...)
+	{
+		return "an exception of unknown type";
+	}
+}
+
+// Runs a part of the scene's run; what it throws is a refusal like any other, so the unloading and the leak check
+// after it still run.
+template <typename Part>
+bool Guarded(check::Run* run, Part part)
+{
+	try
+	{
+		return part();
+	}
+	catch (...)
+	{
+		return Fail(run, Thrown());
+	}
+}
+
 bool Eval(const EvalOptions& options)
 {
 	nlohmann::json file;
-	{
-		std::ifstream input(options.scene);
-		if (!input)
-			return Fail("cannot read " + options.scene);
-		try
-		{
-			file = nlohmann::json::parse(input);
-		}
-		catch (const nlohmann::json::exception& e)
-		{
-			return Fail(options.scene + ": " + e.what());
-		}
-	}
-	if (!file.is_object())
-		return Fail(options.scene + ": a scene is a JSON object");
+	std::string readError;
+	if (!scenefile::ReadScene(options.scene, &file, &readError))
+		return Fail(readError);
 	std::vector<scenefile::Expectation> expectations;
 	std::string expectationError;
 	if (options.check && !scenefile::ReadExpectations(file, &expectations, &expectationError))
@@ -352,37 +428,16 @@ bool Eval(const EvalOptions& options)
 		return Fail(outputError);
 
 	const memory::Counts start = memory::Live();
-	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
 	std::vector<std::unique_ptr<Library>> libraries;
 	check::Run run;
-	bool ok = true;
-	for (const std::string& path : scenefile::LibraryPaths(file, sceneDirectory, options.plugins))
-	{
-		std::string error;
-		std::unique_ptr<Library> library = Library::Open(path, LoadOptions{}, &error);
-		if (library == nullptr)
-		{
-			ok = Fail(&run, path + ": " + error);
-			break;
-		}
-		for (const std::string& failed : library->GetBinding().FailedStartups())
-			ok = Fail(&run, path + ": start-up failed: " + failed);
-		const bool started = ok && library->Start(&error);
-		libraries.push_back(std::move(library));
-		if (!ok)
-			break;
-		if (!started)
-		{
-			ok = Fail(&run, path + ": " + error);
-			break;
-		}
-	}
+	bool ok = Guarded(&run, [&] { return LoadLibraries(file, options, &libraries, &run); });
 
 	if (ok)
 	{
 		std::string error;
 		scene::Node* document = documents::NewSceneDocument(&error);
-		ok = document != nullptr ? RunScene(file, document, &run, &output) : Fail(&run, error);
+		ok = document != nullptr ? Guarded(&run, [&] { return RunScene(file, document, &run, &output); })
+								 : Fail(&run, error);
 		documents::FreeSceneDocument(document);
 	}
 
@@ -450,9 +505,7 @@ int EvalCommand(int argc, char** argv)
 	return Finished(Eval(options));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Main(int argc, char** argv)
 {
 	// A reader of standard output that goes away fails the next write, which is then said, and the run ends as any
 	// failed one does (libraries unloaded, files removed), rather than being cut short by the signal.
@@ -490,4 +543,19 @@ int main(int argc, char** argv)
 	for (const std::string& library : libraries)
 		ok = Info(library, options) && ok;
 	return Finished(ok);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	try
+	{
+		return Main(argc, argv);
+	}
+	catch (...)
+	{
+		Fail(Thrown());
+		return 1;
+	}
 }

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace standin::scenefile
 {
@@ -18,6 +21,58 @@ using scene::Node;
 
 namespace
 {
+
+const json NONE;
+const json EMPTY_LIST = json::array();
+const json EMPTY_OBJECT = json::object();
+const json FALSE_VALUE = false;
+
+// A field of a JSON object, or `otherwise` when it has none; by reference, so a subtree is never copied.
+const json& FieldOr(const json& object, const char* key, const json& otherwise)
+{
+	const auto found = object.find(key);
+	return found != object.end() ? *found : otherwise;
+}
+// The default must outlive the reference handed back.
+const json& FieldOr(const json& object, const char* key, const json&& otherwise) = delete;
+
+// Prefixes the reason with the object it concerns; false, for a refusal.
+bool Refuse(const std::string& object, std::string* error)
+{
+	*error = object + ": " + *error;
+	return false;
+}
+
+const char* const NOT_INT32 = " is not a whole number from -2147483648 to 2147483647";
+
+// A whole number an Int32 holds, written as a JSON integer or as a number with a fraction of zero (2 or 2.0).
+bool ReadInt32(const json& value, Int32* number)
+{
+	if (value.is_number_unsigned())
+	{
+		if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+			return false;
+		*number = static_cast<Int32>(value.get<std::uint64_t>());
+		return true;
+	}
+	if (value.is_number_integer())
+	{
+		const std::int64_t whole = value.get<std::int64_t>();
+		if (whole < INT32_MIN || whole > INT32_MAX)
+			return false;
+		*number = static_cast<Int32>(whole);
+		return true;
+	}
+	if (value.is_number_float())
+	{
+		const double real = value.get<double>();
+		if (!(real >= INT32_MIN && real <= INT32_MAX) || real != std::trunc(real))
+			return false;
+		*number = static_cast<Int32>(real);
+		return true;
+	}
+	return false;
+}
 
 bool ReadVector(const json& value, Vector64* vector)
 {
@@ -54,13 +109,12 @@ bool ReadSplineType(const json& value, Int32* type)
 	static const std::map<std::string, Int32> names = {
 		{"linear", SPLINETYPE_LINEAR}, {"cubic", SPLINETYPE_CUBIC},     {"akima", SPLINETYPE_AKIMA},
 		{"bspline", SPLINETYPE_BSPLINE}, {"bezier", SPLINETYPE_BEZIER}};
-	if (value.is_number_integer())
-		*type = value.get<Int32>();
-	else if (value.is_string() && names.contains(value.get<std::string>()))
+	if (value.is_string() && names.contains(value.get<std::string>()))
+	{
 		*type = names.at(value.get<std::string>());
-	else
-		return false;
-	return true;
+		return true;
+	}
+	return value.is_number() && ReadInt32(value, type);
 }
 
 bool SetPlain(Node* object, Int32 id, containers::ValueType type, const void* payload, size_t size)
@@ -72,9 +126,19 @@ bool SetPlain(Node* object, Int32 id, containers::ValueType type, const void* pa
 
 bool SetGeometry(Node* object, const json& spec, std::string* error)
 {
-	const json points = spec.value("points", json::array());
-	const json polygons = spec.value("polygons", json::array());
+	const json& points = FieldOr(spec, "points", EMPTY_LIST);
+	const json& polygons = FieldOr(spec, "polygons", EMPTY_LIST);
 	const bool polygon = scene::TypeOf(object) == Opolygon;
+	if (!points.is_array())
+	{
+		*error = "points is not a list of points";
+		return false;
+	}
+	if (polygon && !polygons.is_array())
+	{
+		*error = "polygons is not a list of polygons";
+		return false;
+	}
 	if (!objects::ResizeGeometry(object, static_cast<Int32>(points.size()),
 								 polygon ? static_cast<Int32>(polygons.size()) : -1))
 	{
@@ -95,38 +159,103 @@ bool SetGeometry(Node* object, const json& spec, std::string* error)
 	for (size_t i = 0; i < polygons.size(); ++i)
 	{
 		const json& corners = polygons[i];
-		const bool shaped = corners.is_array() && (corners.size() == 3 || corners.size() == 4);
-		bool inRange = shaped;
-		for (size_t c = 0; shaped && c < corners.size(); ++c)
-			inRange = inRange && corners[c].is_number_integer() && corners[c].get<Int32>() >= 0
-					  && corners[c].get<size_t>() < points.size();
-		if (!inRange)
+		Int32 index[4] = {};
+		bool valid = corners.is_array() && (corners.size() == 3 || corners.size() == 4);
+		for (size_t c = 0; valid && c < corners.size(); ++c)
+			valid = ReadInt32(corners[c], &index[c]) && index[c] >= 0 && static_cast<size_t>(index[c]) < points.size();
+		if (!valid)
 		{
 			*error = "polygon " + std::to_string(i) + " is not three or four indices of its points";
 			return false;
 		}
 		// A triangle repeats its third corner.
-		polygonArray[i] = {corners[0].get<Int32>(), corners[1].get<Int32>(), corners[2].get<Int32>(),
-						   corners[corners.size() - 1].get<Int32>()};
+		polygonArray[i] = {index[0], index[1], index[2], index[corners.size() - 1]};
 	}
 	return true;
 }
 
 } // namespace
 
-std::vector<std::string> LibraryPaths(const json& scene, const std::string& sceneDirectory,
-									  const std::string& pluginDirectory)
+bool ReadScene(const std::string& path, json* scene, std::string* error)
 {
-	std::vector<std::string> paths;
-	for (const json& library : scene.value("plugins", json::array()))
+	std::error_code code;
+	if (std::filesystem::is_directory(path, code))
+	{
+		*error = "cannot read " + path + ": it is a directory";
+		return false;
+	}
+	std::ifstream input(path, std::ios::binary);
+	std::string text;
+	char block[1 << 16];
+	while (input.read(block, sizeof(block)) || input.gcount() > 0)
+		text.append(block, static_cast<size_t>(input.gcount()));
+	if (!input.is_open() || input.bad())
+	{
+		*error = "cannot read " + path;
+		return false;
+	}
+	// Copying or destroying a JSON value recurses once per level of nesting, and so does building the scene: a file
+	// nested deeper than any scene needs is refused from its text, before it is parsed.
+	int depth = 0;
+	size_t line = 1;
+	bool inString = false;
+	bool escaped = false;
+	for (const char c : text)
+	{
+		if (c == '\n')
+			++line;
+		if (inString)
+		{
+			inString = escaped || c != '"';
+			escaped = !escaped && c == '\\';
+		}
+		else if (c == '"')
+			inString = true;
+		else if ((c == '[' || c == '{') && ++depth > MAX_JSON_DEPTH)
+		{
+			*error = path + ": line " + std::to_string(line) + ": arrays and objects nest deeper than "
+					 + std::to_string(MAX_JSON_DEPTH) + " levels";
+			return false;
+		}
+		else if ((c == ']' || c == '}') && depth > 0)
+			--depth;
+	}
+	try
+	{
+		*scene = json::parse(text);
+	}
+	catch (const json::exception& e)
+	{
+		*error = path + ": " + e.what();
+		return false;
+	}
+	if (!scene->is_object())
+	{
+		*error = path + ": a scene is a JSON object";
+		return false;
+	}
+	return true;
+}
+
+bool LibraryPaths(const json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
+				  std::vector<std::string>* paths, std::string* error)
+{
+	const json& libraries = FieldOr(scene, "plugins", EMPTY_LIST);
+	if (!libraries.is_array()
+		|| !std::all_of(libraries.begin(), libraries.end(), [](const json& name) { return name.is_string(); }))
+	{
+		*error = "\"plugins\" is a list of library names";
+		return false;
+	}
+	for (const json& library : libraries)
 	{
 		const std::string name = library.get<std::string>();
 		if (name.find('/') != std::string::npos || name.ends_with(".so"))
-			paths.push_back((std::filesystem::path(sceneDirectory) / name).string());
+			paths->push_back((std::filesystem::path(sceneDirectory) / name).string());
 		else
-			paths.push_back((std::filesystem::path(pluginDirectory) / name / (name + ".so")).string());
+			paths->push_back((std::filesystem::path(pluginDirectory) / name / (name + ".so")).string());
 	}
-	return paths;
+	return true;
 }
 
 Node* Builder::Find(const std::string& name) const
@@ -162,24 +291,31 @@ bool Builder::Build(const json& objects, std::string* error, const json& otherDo
 	{
 		Node* previous = nullptr;
 		for (const json& spec : *list)
-			if ((previous = BuildObject(spec, scene::ObjectHead(document), previous, error)) == nullptr)
+			if ((previous = BuildObject(spec, scene::ObjectHead(document), previous, 1, error)) == nullptr)
 				return false;
 	}
 	for (const auto& [object, id, value] : _links)
 		if (!SetParameter(object, id, value, error))
-			return false;
+			return Refuse(scene::NameOf(object), error);
 	_links.clear();
 	return true;
 }
 
-Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, std::string* error)
+Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, int depth, std::string* error)
 {
-	if (!spec.is_object() || !spec.contains("name") || !spec["name"].is_string() || !spec.contains("type"))
+	if (!spec.is_object() || !FieldOr(spec, "name", NONE).is_string() || !spec.contains("type"))
 	{
-		*error = "an object needs a name and a type";
+		*error = scene::KindOf(parent) == scene::NodeKind::Object
+					 ? scene::NameOf(parent) + ": a child needs a name and a type"
+					 : "an object needs a name and a type";
 		return nullptr;
 	}
 	const std::string name = spec["name"].get<std::string>();
+	if (depth > MAX_OBJECT_DEPTH)
+	{
+		*error = name + ": objects nest at most " + std::to_string(MAX_OBJECT_DEPTH) + " levels deep";
+		return nullptr;
+	}
 	if (_byName.contains(name))
 	{
 		*error = "two objects are named \"" + name + "\"";
@@ -189,25 +325,22 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, st
 	static const std::map<std::string, Int32> builtIn = {
 		{"null", Onull}, {"polygon", Opolygon}, {"spline", objects::OBJECT_SPLINE}, {"instance", OBJECT_INSTANCE}};
 	Node* object = nullptr;
+	Int32 pluginType = 0;
 	if (type.is_string() && builtIn.contains(type.get<std::string>()))
+	{
 		object = objects::NewObject(builtIn.at(type.get<std::string>()));
-	else if (type.is_number_integer())
-	{
-		object = _evaluator.NewPluginObject(type.get<Int32>(), error);
 		if (object == nullptr)
-		{
-			*error = name + ": " + *error;
-			return nullptr;
-		}
+			*error = "out of memory";
 	}
+	else if (!type.is_number())
+		*error = "the type is a plug-in id, \"null\", \"polygon\", \"spline\" or \"instance\"";
+	else if (!ReadInt32(type, &pluginType))
+		*error = "type " + type.dump() + NOT_INT32;
 	else
-	{
-		*error = name + ": the type is a plug-in id, \"null\", \"polygon\", \"spline\" or \"instance\"";
-		return nullptr;
-	}
+		object = _evaluator.NewPluginObject(pluginType, error);
 	if (object == nullptr)
 	{
-		*error = "out of memory";
+		Refuse(name, error);
 		return nullptr;
 	}
 	// Placed first, so that a failure below leaves it where Clear finds it; siblings keep the file's order.
@@ -217,56 +350,79 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, st
 		scene::PlaceNode(object, parent, nullptr);
 	_byName[name] = object;
 	scene::SetNameOf(object, name);
-
-	Matrix64 matrix;
-	if (spec.contains("matrix"))
+	if (!Fill(object, spec, error))
 	{
-		if (!ReadMatrix(spec["matrix"], &matrix, error))
-		{
-			*error = name + ": " + *error;
-			return nullptr;
-		}
-		objects::SetLocalMatrix(object, matrix);
+		Refuse(name, error);
+		return nullptr;
 	}
+	Node* previous = nullptr;
+	for (const json& childSpec : FieldOr(spec, "children", EMPTY_LIST))
+		if ((previous = BuildObject(childSpec, object, previous, depth + 1, error)) == nullptr)
+			return nullptr;
+	return object;
+}
+
+bool Builder::Fill(Node* object, const json& spec, std::string* error)
+{
 	const Int32 objectType = scene::TypeOf(object);
 	if (objectType == objects::OBJECT_SPLINE)
 	{
 		Int32 splineType = SPLINETYPE_LINEAR;
 		if (spec.contains("splineType") && !ReadSplineType(spec["splineType"], &splineType))
 		{
-			*error = name + ": splineType is a number or one of linear, cubic, akima, bspline, bezier";
-			return nullptr;
+			*error = "splineType is a number or one of linear, cubic, akima, bspline, bezier";
+			return false;
 		}
-		const Int32 closed = spec.value("closed", false) ? 1 : 0;
+		const json& closed = FieldOr(spec, "closed", FALSE_VALUE);
+		if (!closed.is_boolean())
+		{
+			*error = "closed is not true or false";
+			return false;
+		}
+		const Int32 closedWord = closed.get<bool>() ? 1 : 0;
 		if (!SetPlain(object, SPLINEOBJECT_TYPE, containers::VALUE_INT32, &splineType, sizeof(splineType))
-			|| !SetPlain(object, SPLINEOBJECT_CLOSED, containers::VALUE_INT32, &closed, sizeof(closed)))
+			|| !SetPlain(object, SPLINEOBJECT_CLOSED, containers::VALUE_INT32, &closedWord, sizeof(closedWord)))
 		{
 			*error = "out of memory";
-			return nullptr;
+			return false;
 		}
 	}
-	if ((objectType == Opolygon || objectType == objects::OBJECT_SPLINE)
-		&& !SetGeometry(object, spec, error))
+	if ((objectType == Opolygon || objectType == objects::OBJECT_SPLINE) && !SetGeometry(object, spec, error))
+		return false;
+	if (!Edit(object, spec, true, error))
+		return false;
+	if (!FieldOr(spec, "children", EMPTY_LIST).is_array())
 	{
-		*error = name + ": " + *error;
-		return nullptr;
+		*error = "children is not a list of objects";
+		return false;
 	}
-	const json parameters = spec.value("parameters", json::object());
+	return true;
+}
+
+bool Builder::Edit(Node* object, const json& spec, bool building, std::string* error)
+{
+	if (spec.contains("matrix"))
+	{
+		Matrix64 matrix;
+		if (!ReadMatrix(spec["matrix"], &matrix, error))
+			return false;
+		objects::SetLocalMatrix(object, matrix);
+	}
+	const json& parameters = FieldOr(spec, "parameters", EMPTY_OBJECT);
+	if (!parameters.is_object())
+	{
+		*error = "parameters is not an object of parameter ids and values";
+		return false;
+	}
 	for (const auto& [id, value] : parameters.items())
 	{
-		if (value.is_object() && value.contains("link"))
+		// While the scene is built, a link may name an object that comes later in the file.
+		if (building && value.is_object() && value.contains("link"))
 			_links.emplace_back(object, id, value);
 		else if (!SetParameter(object, id, value, error))
-		{
-			*error = name + ": " + *error;
-			return nullptr;
-		}
+			return false;
 	}
-	Node* previous = nullptr;
-	for (const json& childSpec : spec.value("children", json::array()))
-		if ((previous = BuildObject(childSpec, object, previous, error)) == nullptr)
-			return nullptr;
-	return object;
+	return true;
 }
 
 bool Builder::SetParameter(Node* object, const std::string& idText, const json& value, std::string* error)
@@ -294,12 +450,32 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 	}
 	else if (value.is_number())
 	{
-		const double number = value.get<double>();
-		stored = SetPlain(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
+		// A plain number keeps the Int32 a plug-in already holds there (a count, a choice); anything else is a Float.
+		const containers::ValueRecord* current = containers::FindValue(scene::DataOf(object), id);
+		Int32 whole = 0;
+		if (current != nullptr && current->type == containers::VALUE_INT32)
+		{
+			if (!ReadInt32(value, &whole))
+			{
+				*error = "parameter " + idText + " holds an Int32: " + value.dump() + NOT_INT32;
+				return false;
+			}
+			stored = SetPlain(object, id, containers::VALUE_INT32, &whole, sizeof(whole));
+		}
+		else
+		{
+			const double number = value.get<double>();
+			stored = SetPlain(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
+		}
 	}
-	else if (value.is_object() && value.contains("int") && value["int"].is_number_integer())
+	else if (value.is_object() && value.contains("int"))
 	{
-		const Int32 number = value["int"].get<Int32>();
+		Int32 number = 0;
+		if (!ReadInt32(value["int"], &number))
+		{
+			*error = "parameter " + idText + ": " + value["int"].dump() + NOT_INT32;
+			return false;
+		}
 		stored = SetPlain(object, id, containers::VALUE_INT32, &number, sizeof(number));
 	}
 	else if (ReadVector(value, &vector))
@@ -338,29 +514,19 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 
 bool Builder::Set(const json& edit, std::string* error)
 {
-	if (!edit.is_object() || !edit.contains("object") || !edit["object"].is_string())
+	if (!edit.is_object() || !FieldOr(edit, "object", NONE).is_string())
 	{
 		*error = "a set step names an object";
 		return false;
 	}
-	Node* object = Find(edit["object"].get<std::string>());
+	const std::string name = edit["object"].get<std::string>();
+	Node* object = Find(name);
 	if (object == nullptr)
 	{
-		*error = "set: no object named \"" + edit["object"].get<std::string>() + "\"";
+		*error = "set: no object named \"" + name + "\"";
 		return false;
 	}
-	if (edit.contains("matrix"))
-	{
-		Matrix64 matrix;
-		if (!ReadMatrix(edit["matrix"], &matrix, error))
-			return false;
-		objects::SetLocalMatrix(object, matrix);
-	}
-	const json parameters = edit.value("parameters", json::object());
-	for (const auto& [id, value] : parameters.items())
-		if (!SetParameter(object, id, value, error))
-			return false;
-	return true;
+	return Edit(object, edit, false, error) || Refuse(name, error);
 }
 
 bool Builder::Delete(const std::string& name, std::string* error)

@@ -15,10 +15,20 @@
 namespace standin::scenefile
 {
 
+// How deep a scene's objects may nest (an object at the top of a document lies at level 1), and how deep the file may
+// nest JSON arrays and objects; a scene within the first stays well within the second. The reader, the evaluation
+// and the freeing of a scene recurse once per level, so both keep them well within the stack.
+inline constexpr int MAX_OBJECT_DEPTH = 100;
+inline constexpr int MAX_JSON_DEPTH = 256;
+
+// Reads and parses a scene file; false with the reason when it cannot be read, nests too deep, is not JSON or is not
+// a JSON object.
+bool ReadScene(const std::string& path, nlohmann::json* scene, std::string* error);
+
 // The libraries a scene names, as paths: a bare name is DIR/NAME/NAME.so under the plug-in directory, anything with a
-// slash or ending in .so is taken relative to the scene file's directory.
-std::vector<std::string> LibraryPaths(const nlohmann::json& scene, const std::string& sceneDirectory,
-									  const std::string& pluginDirectory);
+// slash or ending in .so is taken relative to the scene file's directory. False when "plugins" is not a list of names.
+bool LibraryPaths(const nlohmann::json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
+				  std::vector<std::string>* paths, std::string* error);
 
 // Builds a scene's objects into a document and applies its edits; it keeps the objects by name.
 class Builder
@@ -42,8 +52,13 @@ public:
 	scene::Node* Find(const std::string& name) const;
 
 private:
-	scene::Node* BuildObject(const nlohmann::json& spec, scene::Node* parent, scene::Node* predecessor,
+	// The object at `depth` (1 at the top of a document) with everything below it.
+	scene::Node* BuildObject(const nlohmann::json& spec, scene::Node* parent, scene::Node* predecessor, int depth,
 							 std::string* error);
+	// An object's own fields: a spline's type and closure, geometry, matrix, parameters.
+	bool Fill(scene::Node* object, const nlohmann::json& spec, std::string* error);
+	// The matrix and parameters of an object's description or of a set step; links wait for the scene to be built.
+	bool Edit(scene::Node* object, const nlohmann::json& spec, bool building, std::string* error);
 	bool SetParameter(scene::Node* object, const std::string& id, const nlohmann::json& value, std::string* error);
 
 	evaluation::Evaluator& _evaluator;

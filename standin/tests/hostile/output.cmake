@@ -36,7 +36,7 @@ foreach(format obj json)
     SHELL "trap '' XFSZ && ulimit -f 0 && exec \"$@\"" KEEP ${OUTPUT_FILES}/${format}_too_large/kept.${format}
     ARGS eval ${output_polygon_scene} --out ${OUTPUT_FILES}/${format}_too_large/kept.${format})
   # A scene that fails after its evaluation writes nothing over what the path held.
-  add_output_case(output_${format}_failed_scene EXIT 1 MESSAGE "hldhost: set: no object named \"nothing\""
+  add_output_case(output_${format}_failed_scene EXIT 1 MESSAGE "hldhost: step 2: set: no object named \"nothing\""
     SHELL "exec \"$@\"" KEEP ${OUTPUT_FILES}/${format}_failed_scene/kept.${format}
     ARGS eval ${OUTPUT_CASES}/fails_after_evaluation.json
          --out ${OUTPUT_FILES}/${format}_failed_scene/kept.${format})

@@ -1,2 +1,70 @@
-# Cases: add_hostile_case(...) rows, one per reproducer.
-add_hostile_case(usage EXIT 2 MESSAGE "usage" ARGS frobnicate)
+# The scene reader's cases: scenes written wrong (scenes/), scenes nested too deep (written below into the build
+# tree), and a seeded run of mutated example scenes (mutation/).
+
+# A scene hldhost must refuse with exit 1 and a message matching MESSAGE.
+function(add_scene_case NAME SCENE MESSAGE)
+  get_filename_component(scene ${SCENE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/scenes)
+  add_hostile_case(scene.${NAME} EXIT 1 MESSAGE "${MESSAGE}" ARGS eval ${scene} --plugins ${HOSTILE_PLUGINS})
+endfunction()
+
+set(range "is not a whole number from -2147483648 to 2147483647")
+
+# Fields of the wrong kind.
+add_scene_case(plugins_not_names plugins_not_names.json "hldhost: \"plugins\" is a list of library names")
+add_scene_case(steps_not_list steps_not_list.json "hldhost: \"steps\" is a list of steps")
+add_scene_case(set_not_object set_not_object.json "hldhost: step 2: a set step names an object")
+add_scene_case(set_object_not_name set_object_not_name.json "hldhost: step 1: a set step names an object")
+add_scene_case(closed_not_bool closed_not_bool.json "hldhost: outline: closed is not true or false")
+add_scene_case(points_number points_number.json "hldhost: roof: points is not a list of points")
+add_scene_case(points_null points_null.json "hldhost: outline: points is not a list of points")
+add_scene_case(polygons_not_list polygons_not_list.json "hldhost: roof: polygons is not a list of polygons")
+add_scene_case(parameters_not_object parameters_not_object.json
+  "hldhost: group: parameters is not an object of parameter ids and values")
+add_scene_case(link_to_nothing link_to_nothing.json "hldhost: group: parameter 1004 links to no object named .nowhere.")
+# Numbers out of an Int32's range, and a plain number for a parameter the plug-in keeps as an Int32.
+add_scene_case(int_out_of_range int_out_of_range.json "hldhost: group: parameter 1002: 4294967298 ${range}")
+add_scene_case(type_out_of_range type_out_of_range.json "hldhost: ghost: type 2147483648 ${range}")
+add_scene_case(cells_not_whole cells_not_whole.json "hldhost: patch: parameter 1000 holds an Int32: 2.5 ${range}")
+# A plain whole number is stored as the Int32 the plug-in keeps there, on building and in a set step.
+add_halden_scene_test(hldhost.hostile.scene.cells_plain_numbers scenes/cells_plain_numbers.json)
+# The same library named twice, by name and by path.
+add_scene_case(plugin_twice plugin_twice.json "hldhost: .*/hld_testobjects.so: already loaded")
+set(twice ${CMAKE_CURRENT_BINARY_DIR}/scenes/plugin_twice_by_path.json)
+file(WRITE ${twice} "{\"plugins\": [\"hld_testobjects\", \"${HOSTILE_PLUGINS}/hld_testobjects/hld_testobjects.so\"]}\n")
+add_scene_case(plugin_twice_by_path ${twice} "hldhost: .*/hld_testobjects.so: already loaded")
+# A directory where the scene file should be.
+add_scene_case(directory ${CMAKE_CURRENT_SOURCE_DIR}/scenes "hldhost: cannot read .*/scenes: it is a directory")
+
+# Objects nested DEPTH levels deep, each the only child of the one before; the deepest is a triangle. With
+# EXPECT, the scene expects the triangle alone in its evaluation.
+function(write_nested_scene FILE DEPTH)
+  cmake_parse_arguments(PARSE_ARGV 2 nested "EXPECT" "" "")
+  set(open "")
+  set(close "")
+  math(EXPR last "${DEPTH} - 1")
+  foreach(level RANGE 1 ${last})
+    string(APPEND open "{\"name\": \"level ${level}\", \"type\": \"null\", \"children\": [\n")
+    string(APPEND close "]}")
+  endforeach()
+  set(expect "")
+  if(nested_EXPECT)
+    set(expect ",\n \"expect\": [{\"step\": 1, \"objects\": [\"level ${DEPTH}\"]}]")
+  endif()
+  file(WRITE ${FILE} "{\"objects\": [\n${open}{\"name\": \"level ${DEPTH}\", \"type\": \"polygon\", "
+                     "\"points\": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], \"polygons\": [[0, 1, 2]]}${close}]${expect}}\n")
+endfunction()
+# The deepest nesting the reader takes, and one level more.
+write_nested_scene(${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100.json 100 EXPECT)
+add_halden_scene_test(hldhost.hostile.scene.nested_100 ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100.json)
+write_nested_scene(${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_101.json 101)
+add_scene_case(nested_101 ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_101.json
+  "hldhost: level 101: objects nest at most 100 levels deep")
+# 100,000 levels: refused from the text, before anything recurses that deep. The names repeat, which the reader
+# would refuse too, but only once it had the scene parsed.
+string(REPEAT "{\"name\": \"level\", \"type\": \"null\", \"children\": [" 100000 open)
+string(REPEAT "]}" 100000 close)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100000.json "{\"objects\": [${open}${close}]}\n")
+add_scene_case(nested_100000 ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100000.json
+  "hldhost: .*nested_100000.json: line 1: arrays and objects nest deeper than 256 levels")
+
+add_subdirectory(mutation)
