@@ -633,6 +633,13 @@ bool RecordFile::Open(Int32 ident, const std::string& path, Int32 mode)
 		memory::Release(data);
 		return false;
 	}
+	StartReading(data, size, false);
+	_path = path;
+	return true;
+}
+
+void RecordFile::StartReading(unsigned char* data, Int size, bool inMemory)
+{
 	if (_data != nullptr)
 		memory::Release(_data);
 	_data = data;
@@ -640,10 +647,8 @@ bool RecordFile::Open(Int32 ident, const std::string& path, Int32 mode)
 	_position = HEADER_SIZE;
 	_levels[0] = {size, false};
 	_depth = 0;
-	_memory = false;
-	_path = path;
+	_memory = inMemory;
 	_state = State::Reading;
-	return true;
 }
 
 bool RecordFile::OpenMemory(Int32 ident)
@@ -674,15 +679,7 @@ bool RecordFile::OpenMemory(Int32 ident, const void* bytes, Int size)
 	if (data == nullptr)
 		return false;
 	std::memcpy(data, bytes, static_cast<size_t>(size));
-	if (_data != nullptr)
-		memory::Release(_data);
-	_data = data;
-	_size = _capacity = size;
-	_position = HEADER_SIZE;
-	_levels[0] = {size, false};
-	_depth = 0;
-	_memory = true;
-	_state = State::Reading;
+	StartReading(data, size, true);
 	return true;
 }
 

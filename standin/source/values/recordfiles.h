@@ -168,6 +168,8 @@ private:
 
 	RecordFile() = default;
 	~RecordFile();
+	// Takes a checked file's bytes (host heap) and reads from its first record.
+	void StartReading(unsigned char* data, Int size, bool inMemory);
 
 	friend struct Codec;
 
