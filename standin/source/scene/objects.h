@@ -11,6 +11,8 @@
 #include "hld_matrix.h"
 #include "scene.h"
 
+#include <cstddef>
+
 namespace standin::objects
 {
 
@@ -40,6 +42,23 @@ Matrix64 GlobalMatrix(const scene::Node* object);
 bool ResizeGeometry(scene::Node* object, Int32 points, Int32 polygons);
 // The elements of the object's first tag of the type, with their number; null and 0 without one.
 void* TagElements(const scene::Node* object, Int32 tagType, Int32* count);
+// The selections an object keeps: a point object (polygon or spline) its point selection and a second one (entries 59
+// and 60), every object the polygon-edge selections of entries 104, 105 and 112.
+enum class SelectionKind
+{
+	Point,
+	SecondPoint,
+	Edge104,
+	Edge105,
+	Edge112,
+};
+inline constexpr size_t SELECTION_KINDS = 5;
+bool KeepsSelection(const scene::Node* object, SelectionKind kind);
+// The object's selection of the kind, made when first asked for; null when memory is short or the object keeps none
+// of that kind.
+BaseSelect* Selection(scene::Node* object, SelectionKind kind);
+// The selection if it was made; null otherwise.
+const BaseSelect* FindSelection(const scene::Node* object, SelectionKind kind);
 // A variable tag of the type with `count` elements, made or resized; false when memory is short.
 bool MakeTagElements(scene::Node* object, Int32 tagType, Int32 count);
 

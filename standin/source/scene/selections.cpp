@@ -137,7 +137,7 @@ Bool SelectEntry(BaseSelect* handle, Int32 index)
 	return selection != nullptr && Add(selection, index);
 }
 
-void DeselectAll(BaseSelect* handle)
+void DeselectAllEntry(BaseSelect* handle)
 {
 	if (Selection* selection = SelectionOf(handle, hld::BaseSelectFunctions::ENTRY_DeselectAll, "DeselectAll"))
 		Clear(selection);
@@ -247,6 +247,11 @@ bool Select(BaseSelect* handle, Int32 index)
 	return Add(reinterpret_cast<Selection*>(handle), index);
 }
 
+void DeselectAll(BaseSelect* handle)
+{
+	Clear(reinterpret_cast<Selection*>(handle));
+}
+
 } // namespace standin::selections
 
 namespace standin
@@ -259,7 +264,7 @@ void RegisterSelectionEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, Free, Free);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, GetSegments, GetSegments);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, Select, SelectEntry);
-	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, DeselectAll, DeselectAll);
+	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, DeselectAll, DeselectAllEntry);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, IsSelected, IsSelected);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, ToArray, ToArray);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, GetRange, GetRange);

@@ -26,5 +26,7 @@ std::vector<Int32> Indices(const BaseSelect* selection);
 std::vector<std::pair<Int32, Int32>> Segments(const BaseSelect* selection);
 // False when memory is short or the index is negative.
 bool Select(BaseSelect* selection, Int32 index);
+// Selects nothing.
+void DeselectAll(BaseSelect* selection);
 
 } // namespace standin::selections
