@@ -22,6 +22,7 @@ void RegisterContainerEntries();
 void RegisterDataTypeMethods();
 void RegisterEnumMethods();
 void RegisterWeakReferenceMethods();
+void RegisterRecordFileEntries();
 void RegisterSceneEntries();
 void RegisterDocumentEntries();
 void RegisterObjectEntries();
@@ -64,6 +65,7 @@ const std::vector<Area>& Areas()
 		{"datatypes", &RegisterDataTypeMethods, nullptr, nullptr},
 		{"enums", &RegisterEnumMethods, nullptr, nullptr},
 		{"weakrefs", &RegisterWeakReferenceMethods, nullptr, nullptr},
+		{"recordfiles", nullptr, &RegisterRecordFileEntries, nullptr},
 		// the scene
 		{"scene", nullptr, &RegisterSceneEntries, nullptr},
 		{"documents", nullptr, &RegisterDocumentEntries, &documents::Reset},

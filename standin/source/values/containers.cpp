@@ -2,6 +2,7 @@
 
 #include "hoststrings.h"
 #include "memory.h"
+#include "recordfiles.h"
 #include "ostrid/refcount.h"
 #include "scene.h"
 #include "tables.h"
@@ -239,6 +240,7 @@ void FreeValue(ValueRecord* value)
 			FreeFilenameObject(BoxOf<FilenameObject>(value));
 			break;
 		case VALUE_LINK:
+			recordfiles::ForgetLink(BoxOf<LinkRecord>(value));
 			DeleteBlock(BoxOf<LinkRecord>(value));
 			break;
 		default:
@@ -301,7 +303,10 @@ bool CopyValue(const ValueRecord* source, ValueRecord* destination)
 		{
 			auto* link = NewBlock<LinkRecord>(LINK_LOCATION);
 			if (link != nullptr)
+			{
 				*link = *BoxOf<LinkRecord>(source);
+				recordfiles::LinkCopied(BoxOf<LinkRecord>(source), link);
+			}
 			SetBox(&copy, link != nullptr ? VALUE_LINK : VALUE_NONE, link);
 			break;
 		}
@@ -460,6 +465,15 @@ bool ContainersEqual(const ContainerRecord* a, const ContainerRecord* b)
 			return false;
 	}
 	return true;
+}
+
+std::vector<std::pair<Int32, const ValueRecord*>> EntriesOf(const ContainerRecord* container)
+{
+	std::vector<std::pair<Int32, const ValueRecord*>> entries;
+	if (container->store != nullptr)
+		for (const Entry* entry = container->store->first; entry != nullptr; entry = entry->next)
+			entries.emplace_back(entry->id, &entry->value);
+	return entries;
 }
 
 int EntryCount(const ContainerRecord* container)
@@ -918,6 +932,7 @@ BaseLink* LinkAlloc()
 
 void LinkFree(BaseLink* link)
 {
+	recordfiles::ForgetLink(LinkOf(link));
 	DeleteBlock(LinkOf(link));
 }
 
@@ -934,6 +949,7 @@ void LinkSetLink(BaseLink* link, HLDAtomGoal* atom)
 Bool LinkCopyTo(const BaseLink* source, BaseLink* destination, Int32, AliasTrans*)
 {
 	LinkOf(destination)->target = LinkOf(source)->target;
+	recordfiles::LinkCopied(LinkOf(source), LinkOf(destination));
 	return true;
 }
 

@@ -12,6 +12,8 @@
 #include "hldos.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace standin::containers
 {
@@ -96,6 +98,8 @@ void FlushContainer(ContainerRecord* container);
 bool CopyContainer(const ContainerRecord* source, ContainerRecord* destination);
 bool ContainersEqual(const ContainerRecord* a, const ContainerRecord* b);
 int EntryCount(const ContainerRecord* container);
+// The entries in the order their ids were first set.
+std::vector<std::pair<Int32, const ValueRecord*>> EntriesOf(const ContainerRecord* container);
 // The value of an id, or null.
 ValueRecord* FindValue(const ContainerRecord* container, Int32 id);
 // Sets a copy of the value; false when memory is short.
