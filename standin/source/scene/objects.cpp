@@ -1005,6 +1005,37 @@ void* TagElements(const Node* object, Int32 tagType, Int32* count)
 	return tag != nullptr ? tag->data : nullptr;
 }
 
+std::vector<Node*> TagsOf(const Node* object)
+{
+	const ObjectState* state = StateOf(object);
+	return state != nullptr ? state->tags : std::vector<Node*>{};
+}
+
+Node* AppendTag(Node* object, Int32 tagType, Int32 count)
+{
+	ObjectState* state = StateOf(object);
+	Node* tag = state != nullptr ? NewTag(tagType, count) : nullptr;
+	if (tag == nullptr)
+		return nullptr;
+	AttachTag(object, tag, state->tags.empty() ? nullptr : state->tags.back());
+	Count(object, DATA);
+	return tag;
+}
+
+bool ResizeTagElements(Node* tagNode, Int32 count)
+{
+	TagState* tag = TagOf(tagNode);
+	return tag != nullptr && tag->Resize(count);
+}
+
+void* ElementsOfTag(const Node* tagNode, Int32* count, Int* elementSize)
+{
+	const TagState* tag = TagOf(tagNode);
+	*count = tag != nullptr ? tag->count : 0;
+	*elementSize = tag != nullptr ? tag->elementSize : 0;
+	return tag != nullptr ? tag->data : nullptr;
+}
+
 bool KeepsSelection(const Node* object, SelectionKind kind)
 {
 	if (StateOf(object) == nullptr)

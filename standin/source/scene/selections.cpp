@@ -252,6 +252,26 @@ void DeselectAll(BaseSelect* handle)
 	Clear(reinterpret_cast<Selection*>(handle));
 }
 
+bool Assign(BaseSelect* handle, const std::vector<std::pair<Int32, Int32>>& segments)
+{
+	for (size_t s = 0; s < segments.size(); ++s)
+	{
+		const auto [first, last] = segments[s];
+		if (first < 0 || last < first || (s > 0 && Int{first} <= Int{segments[s - 1].second} + 1))
+			return false;
+	}
+	if (segments.size() > static_cast<size_t>(std::numeric_limits<Int32>::max()))
+		return false;
+	auto* selection = reinterpret_cast<Selection*>(handle);
+	const auto count = static_cast<Int32>(segments.size());
+	if (!Reserve(selection, count))
+		return false;
+	for (Int32 s = 0; s < count; ++s)
+		selection->segments[s] = {segments[static_cast<size_t>(s)].first, segments[static_cast<size_t>(s)].second};
+	selection->count = count;
+	return true;
+}
+
 } // namespace standin::selections
 
 namespace standin

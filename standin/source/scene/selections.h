@@ -28,5 +28,8 @@ std::vector<std::pair<Int32, Int32>> Segments(const BaseSelect* selection);
 bool Select(BaseSelect* selection, Int32 index);
 // Selects nothing.
 void DeselectAll(BaseSelect* selection);
+// Selects exactly the segments, given as Segments answers them: in increasing order, each first <= last, none
+// touching the next. False, with the selection unchanged, when they are not or memory is short.
+bool Assign(BaseSelect* selection, const std::vector<std::pair<Int32, Int32>>& segments);
 
 } // namespace standin::selections
