@@ -420,9 +420,10 @@ bool Load(const std::string& bytes, Node* document, evaluation::Evaluator& evalu
 	}
 	recordfiles::PendingLinks pending;
 	Reader reader(*file, evaluator);
+	const Int refused = memory::RefusedAllocations();
 	bool ok = file->OpenMemory(DOCUMENT_IDENT, bytes.data(), static_cast<Int>(bytes.size()));
 	if (!ok)
-		*error = "not a document file";
+		*error = memory::RefusedAllocations() != refused ? "out of memory" : "not a document file";
 	Int32 version = -1;
 	if (ok && (!file->ReadInt32(&version) || version != DOCUMENT_VERSION))
 	{
