@@ -17,7 +17,13 @@
 //     With --check it reports each of the scene's expectations on standard output instead of the JSON (the checks
 //     see the geometry, --no-geometry or not), and exits non-zero when one of them fails.
 //
-//   Both warn on standard error of each resource file (a string table, a bitmap) a plug-in asked for that is there
+//   hldhost dump FILE
+//     Lists a record file (a document or any file of the host's typed records): its header, then one record per
+//     line, its kind and value; the records of a chunk and the entries of a container (id: value) indented below it.
+//     A file that cannot be read or is corrupt is refused with the reason and the byte where it lies, and nothing is
+//     listed.
+//
+//   info and eval warn on standard error of each resource file (a string table, a bitmap) a plug-in asked for that is there
 //   but cannot be read.
 
 #include "check.h"
@@ -28,6 +34,8 @@
 #include "hostconsole.h"
 #include "hld_ids.h"
 #include "loader.h"
+#include "memory.h"
+#include "recordfiles.h"
 #include "registry.h"
 #include "resources.h"
 #include "results.h"
@@ -55,7 +63,9 @@ int Usage()
 				 "usage: hldhost info [--api N] [--trace] LIB...\n"
 				 "       hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]\n"
 				 "         FILE.json takes the JSON, FILE.obj the last evaluation as Wavefront OBJ;\n"
-				 "         --no-geometry writes counts instead of points, polygons and UVW in the JSON\n");
+				 "         --no-geometry writes counts instead of points, polygons and UVW in the JSON\n"
+				 "       hldhost dump FILE\n"
+				 "         lists a record file, one record per line (kind and value), chunks and containers indented\n");
 	return 2;
 }
 
@@ -563,6 +573,22 @@ int EvalCommand(int argc, char** argv)
 	return Finished(Eval(options));
 }
 
+int DumpCommand(int argc, char** argv)
+{
+	if (argc != 3 || std::strncmp(argv[2], "--", 2) == 0)
+		return Usage();
+	const memory::Counts before = memory::Live();
+	std::string listing;
+	std::string error;
+	const bool listed = recordfiles::Dump(argv[2], &listing, &error);
+	if (memory::Live().blocks != before.blocks)
+		return Finished(Fail("the listing leaked host memory"));
+	if (!listed)
+		return Finished(Fail(std::string(argv[2]) + ": " + error));
+	results::StandardOutput().Text(listing);
+	return Finished(true);
+}
+
 int Main(int argc, char** argv)
 {
 	// A reader of standard output that goes away fails the next write, which is then said, and the run ends as any
@@ -573,6 +599,8 @@ int Main(int argc, char** argv)
 	const std::string command = argv[1];
 	if (command == "eval")
 		return EvalCommand(argc, argv);
+	if (command == "dump")
+		return DumpCommand(argc, argv);
 	LoadOptions options;
 	std::vector<std::string> libraries;
 	for (int i = 2; i < argc; ++i)

@@ -4,6 +4,8 @@
 
 #include "hldos.h"
 
+class HyperFile;
+
 class BaseSelect
 {
 public:
@@ -33,3 +35,12 @@ public:
 	static void* AllocSecond() { return hld::BaseSelectFunctions::AllocSecond(); }
 	static void FreeSecond(void*& record);
 };
+
+// A selection as records of a file, each an Int32: the version 0, the segment count n, then the first and last index
+// of each segment. A segment the host refuses to give is written as (0, -1), so that the count stays right.
+ostrid::Bool WriteBaseSelect(BaseSelect* selection, HyperFile* file);
+// Reads such records into the selection, answering true whatever it read. A version that cannot be read or is
+// negative leaves the selection as it was; otherwise the selection is cleared and takes the segments read, in order,
+// up to the first record that cannot be read. A segment with a negative first index is skipped, and one whose last
+// index lies before its first selects nothing.
+ostrid::Bool ReadBaseSelect(BaseSelect* selection, HyperFile* file);

@@ -1171,6 +1171,104 @@ ostrid::Bool LinkWrite(const BaseLink* link, HyperFile* handle)
 	return file != nullptr && file->WriteLink(reinterpret_cast<const LinkRecord*>(link)->target);
 }
 
+// ---- HyperFileFunctions ----
+
+template <Int Entry>
+RecordFile* FileOf(HyperFile* handle, const char* function)
+{
+	return LiveFile(handle, "HyperFileFunctions", Entry, function);
+}
+
+HyperFile* FileAlloc()
+{
+	RecordFile* file = RecordFile::New();
+	return file != nullptr ? file->Handle() : nullptr;
+}
+
+// Takes the address of the caller's pointer and clears it.
+void FileFree(HyperFile** handle)
+{
+	if (handle == nullptr || *handle == nullptr)
+		return;
+	if (RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_Free>(*handle, "Free"))
+		RecordFile::Free(file);
+	*handle = nullptr;
+}
+
+// The host shows no dialog: a failed open is the answer false.
+ostrid::Bool FileOpen(HyperFile* handle, Int32 ident, const Filename* name, Int32 mode, Int32)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_Open>(handle, "Open");
+	return file != nullptr && name != nullptr
+		   && file->Open(ident, PathOf(*reinterpret_cast<FilenameObject* const*>(name)), mode);
+}
+
+ostrid::Bool FileClose(HyperFile* handle)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_Close>(handle, "Close");
+	return file != nullptr && file->Close();
+}
+
+ostrid::Bool FileWriteInt32(HyperFile* handle, Int32 value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_WriteInt32>(handle, "WriteInt32");
+	return file != nullptr && file->WriteInt32(value);
+}
+
+ostrid::Bool FileWriteFloat(HyperFile* handle, Float value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_WriteFloat>(handle, "WriteFloat");
+	return file != nullptr && file->WriteFloat(value);
+}
+
+ostrid::Bool FileWriteBool(HyperFile* handle, ostrid::Bool value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_WriteBool>(handle, "WriteBool");
+	return file != nullptr && file->WriteBool(value);
+}
+
+ostrid::Bool FileWriteContainer(HyperFile* handle, const BaseContainer* value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_WriteContainer>(handle, "WriteContainer");
+	return file != nullptr && value != nullptr && file->WriteContainer(containers::RecordOf(value));
+}
+
+ostrid::Bool FileWriteInt64(HyperFile* handle, Int64 value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_WriteInt64>(handle, "WriteInt64");
+	return file != nullptr && file->WriteInt64(value);
+}
+
+ostrid::Bool FileReadInt32(HyperFile* handle, Int32* value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_ReadInt32>(handle, "ReadInt32");
+	return file != nullptr && value != nullptr && file->ReadInt32(value);
+}
+
+ostrid::Bool FileReadFloat(HyperFile* handle, Float* value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_ReadFloat>(handle, "ReadFloat");
+	return file != nullptr && value != nullptr && file->ReadFloat(value);
+}
+
+ostrid::Bool FileReadBool(HyperFile* handle, ostrid::Bool* value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_ReadBool>(handle, "ReadBool");
+	return file != nullptr && value != nullptr && file->ReadBool(value);
+}
+
+ostrid::Bool FileReadContainer(HyperFile* handle, BaseContainer* value, ostrid::Bool flush)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_ReadContainer>(handle, "ReadContainer");
+	return file != nullptr && value != nullptr && file->ReadContainer(containers::RecordOf(value), flush);
+}
+
+ostrid::Bool FileReadInt64(HyperFile* handle, Int64* value)
+{
+	RecordFile* file = FileOf<hld::HyperFileFunctions::ENTRY_ReadInt64>(handle, "ReadInt64");
+	return file != nullptr && value != nullptr && file->ReadInt64(value);
+}
+
 } // namespace
 
 } // namespace standin::recordfiles
@@ -1183,6 +1281,20 @@ void RegisterRecordFileEntries()
 	using namespace recordfiles;
 	STANDIN_IMPLEMENT_ENTRY(BaseLinkFunctions, Read, LinkRead);
 	STANDIN_IMPLEMENT_ENTRY(BaseLinkFunctions, Write, LinkWrite);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, Alloc, FileAlloc);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, Free, FileFree);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, Open, FileOpen);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, Close, FileClose);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, WriteInt32, FileWriteInt32);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, WriteFloat, FileWriteFloat);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, WriteBool, FileWriteBool);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, WriteContainer, FileWriteContainer);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, WriteInt64, FileWriteInt64);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, ReadInt32, FileReadInt32);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, ReadFloat, FileReadFloat);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, ReadBool, FileReadBool);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, ReadContainer, FileReadContainer);
+	STANDIN_IMPLEMENT_ENTRY(HyperFileFunctions, ReadInt64, FileReadInt64);
 }
 
 } // namespace standin
