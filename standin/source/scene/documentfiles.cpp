@@ -174,8 +174,8 @@ public:
 	bool Objects(Node* parent, int depth, std::string* error)
 	{
 		Int32 count = 0;
-		if (!_file.ReadInt32(&count) || count < 0)
-			return Corrupt(error);
+		if (!ReadCount(&count, error))
+			return false;
 		if (count > 0 && depth > MAX_DEPTH)
 		{
 			*error = "objects nest deeper than " + std::to_string(MAX_DEPTH) + " levels";
@@ -203,6 +203,12 @@ public:
 	{
 		return number >= 0 && static_cast<size_t>(number) < _loaded.size() ? _loaded[static_cast<size_t>(number)]
 																		   : nullptr;
+	}
+
+	// A count of what follows; false, saying so, for one no file holds.
+	bool ReadCount(Int32* count, std::string* error)
+	{
+		return (_file.ReadInt32(count) && *count >= 0) || Corrupt(error);
 	}
 
 	bool Corrupt(std::string* error)
@@ -287,8 +293,8 @@ private:
 	bool Tags(Node* object, std::string* error)
 	{
 		Int32 count = 0;
-		if (!_file.ReadInt32(&count) || count < 0)
-			return Corrupt(error);
+		if (!ReadCount(&count, error))
+			return false;
 		for (Int32 t = 0; t < count; ++t)
 		{
 			Int32 type = 0;
@@ -331,8 +337,8 @@ private:
 	bool Selections(Node* object, std::string* error)
 	{
 		Int32 count = 0;
-		if (!_file.ReadInt32(&count) || count < 0)
-			return Corrupt(error);
+		if (!ReadCount(&count, error))
+			return false;
 		for (Int32 s = 0; s < count; ++s)
 		{
 			Int32 kind = 0;
