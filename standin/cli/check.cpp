@@ -57,12 +57,14 @@ std::string Difference(const json& expected, const ordered_json& came, double to
 	return "expected " + Shown(expected) + ", came " + (came.is_null() && !expected.is_null() ? "none" : Shown(came));
 }
 
-// The value a check compares: the entry's cache, its geometry's type (null when there is none), or a field of its
-// geometry.
+// The value a check compares: the entry's cache, its point selections (empty when they select nothing), its
+// geometry's type (null when there is none), or a field of its geometry.
 ordered_json Came(const ordered_json& entry, const std::string& key)
 {
 	if (key == "cache")
 		return entry.value("cache", ordered_json());
+	if (key == "pointSelection" || key == "secondPointSelection")
+		return entry.value(key, ordered_json::array());
 	const ordered_json& geometry = entry["geometry"];
 	if (key == "geometry")
 		return geometry.is_object() ? geometry["type"] : geometry;

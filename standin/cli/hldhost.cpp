@@ -28,6 +28,7 @@
 
 #include "check.h"
 #include "configuration.h"
+#include "documentfiles.h"
 #include "documents.h"
 #include "evaluation.h"
 #include "hostconsole.h"
@@ -286,9 +287,61 @@ int LastEvaluation(const nlohmann::json& file)
 	return last;
 }
 
+// A save, load or reload step: the active document to a document file or back, the file's path relative to the scene
+// file's directory; "reload" saves to memory and loads that back.
+bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirectory, scene::Node* document,
+					 evaluation::Evaluator& evaluator, scenefile::Builder& builder, nlohmann::ordered_json* record,
+					 std::string* error)
+{
+	if (step == "reload")
+	{
+		(*record)["reload"] = true;
+		std::string bytes;
+		if (!documentfiles::Save(document, evaluator, &bytes, error)
+			|| !documentfiles::Load(bytes, document, evaluator, error))
+			return false;
+		builder.Reindex();
+		return true;
+	}
+	const bool save = step.contains("save");
+	const std::string name = step[save ? "save" : "load"].get<std::string>();
+	(*record)[save ? "save" : "load"] = name;
+	const std::string path = (std::filesystem::path(sceneDirectory) / name).string();
+	std::string bytes;
+	if (save)
+	{
+		// Written beside the path and put in place whole, so a failed save leaves what the path had.
+		if (!documentfiles::Save(document, evaluator, &bytes, error))
+			return false;
+		std::unique_ptr<results::FileOutput> out = results::FileOutput::Create(path, error);
+		if (out == nullptr)
+			return false;
+		out->Out().Text(bytes);
+		if (!out->Commit())
+			*error = out->Out().Error();
+		return error->empty();
+	}
+	if (!scenefile::ReadFile(path, &bytes, error))
+		return false;
+	if (!documentfiles::Load(bytes, document, evaluator, error))
+	{
+		*error = path + ": " + *error;
+		return false;
+	}
+	builder.Reindex();
+	return true;
+}
+
+bool IsDocumentStep(const nlohmann::json& step)
+{
+	const auto named = [&step](const char* key) { return step.contains(key) && step[key].is_string(); };
+	return step == "reload" || (step.is_object() && step.size() == 1 && (named("save") || named("load")));
+}
+
 // Builds the scene and runs its steps, each written to `output` as it runs and its record kept in `run`; stops at the
 // first step that fails or when the output cannot be written.
-bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run, results::RunOutput* output)
+bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, scene::Node* document, check::Run* run,
+			  results::RunOutput* output)
 {
 	static const nlohmann::json none = nlohmann::json::array();
 	const auto field = [&file](const char* key, const nlohmann::json& otherwise) -> const nlohmann::json& {
@@ -329,10 +382,13 @@ bool RunScene(const nlohmann::json& file, scene::Node* document, check::Run* run
 			ok = builder.Delete(step["delete"].get<std::string>(), &error);
 			record["delete"] = step["delete"];
 		}
+		else if (IsDocumentStep(step))
+			ok = RunDocumentStep(step, sceneDirectory, document, evaluator, builder, &record, &error);
 		else
 		{
 			ok = false;
-			error = "is not \"evaluate\", {\"set\": ...} or {\"delete\": NAME}";
+			error = "is not \"evaluate\", {\"set\": ...}, {\"delete\": NAME}, {\"save\": FILE}, {\"load\": FILE} or "
+					"\"reload\"";
 		}
 		if (ok && !record.contains("evaluate"))
 			output->Step(record);
@@ -446,8 +502,10 @@ bool Eval(const EvalOptions& options)
 	{
 		std::string error;
 		scene::Node* document = documents::NewSceneDocument(&error);
-		ok = document != nullptr ? Guarded(&run, [&] { return RunScene(file, document, &run, &output); })
-								 : Fail(&run, error);
+		const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
+		ok = document != nullptr
+				 ? Guarded(&run, [&] { return RunScene(file, sceneDirectory, document, &run, &output); })
+				 : Fail(&run, error);
 		documents::FreeSceneDocument(document);
 	}
 

@@ -3,6 +3,7 @@
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
 #include "objects.h"
+#include "selections.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,6 +73,8 @@ Entry MakeEntry(const Node* object, const std::string& role, const Node* geometr
 	entry.name = scene::NameOf(object);
 	entry.role = role;
 	entry.geometry = geometry;
+	entry.pointSelection = objects::FindSelection(object, objects::SelectionKind::Point);
+	entry.secondPointSelection = objects::FindSelection(object, objects::SelectionKind::SecondPoint);
 	// A cache, and a copy of one, lie in their generator's space; an object's own points in the object's.
 	if (geometry != nullptr)
 		entry.world = geometry == object || HasPoints(object)
@@ -211,6 +214,18 @@ void GeometryJson(Writer& writer, Entry& entry, bool withArrays)
 		});
 	}
 	writer.Text("}");
+}
+
+// ,"KEY":[indices] for a selection that selects something.
+void SelectionJson(Writer& writer, const char* key, const BaseSelect* selection)
+{
+	if (selection == nullptr || selections::Segments(selection).empty())
+		return;
+	const std::vector<Int32> indices = selections::Indices(selection);
+	writer.Text(",\"");
+	writer.Text(key);
+	writer.Text("\":");
+	JsonList(writer, static_cast<Int32>(indices.size()), [&](Int32 i) { writer.Integer(indices[static_cast<size_t>(i)]); });
 }
 
 // OBJ has no text for what is not finite, and a reader that meets "nan" or "inf" may stop: 0 stands in.
@@ -461,6 +476,8 @@ void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool 
 			GeometryJson(writer, entry, geometry);
 		else
 			writer.Text("null");
+		SelectionJson(writer, "pointSelection", entry.pointSelection);
+		SelectionJson(writer, "secondPointSelection", entry.secondPointSelection);
 		writer.Text("}");
 	}
 	writer.Text("]}");

@@ -33,6 +33,9 @@ struct Entry
 	std::string cache;					   // generators: "rebuilt" or "returned"
 	const scene::Node* geometry = nullptr; // null when there is none
 	Matrix64 world;						   // takes the geometry's points to world space
+	// The object's point selections; null when it has none.
+	const BaseSelect* pointSelection = nullptr;
+	const BaseSelect* secondPointSelection = nullptr;
 	// Set by the writers when a point or UVW coordinate they wrote was not finite.
 	bool nonFinitePoints = false;
 	bool nonFiniteUvw = false;

@@ -3,6 +3,7 @@
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
 #include "objects.h"
+#include "selections.h"
 
 #include <algorithm>
 #include <climits>
@@ -174,9 +175,50 @@ bool SetGeometry(Node* object, const json& spec, std::string* error)
 	return true;
 }
 
+// The point selections a scene gives a point object, by their fields.
+const std::pair<const char*, objects::SelectionKind> POINT_SELECTIONS[] = {
+	{"pointSelection", objects::SelectionKind::Point}, {"secondPointSelection", objects::SelectionKind::SecondPoint}};
+
+// Replaces the object's selection of the kind with the indices listed, each one of its points.
+bool SetPointSelection(Node* object, const char* key, objects::SelectionKind kind, const json& value,
+					   std::string* error)
+{
+	if (!objects::KeepsSelection(object, kind))
+	{
+		*error = std::string(key) + " is for polygon and spline objects";
+		return false;
+	}
+	Int32 points = 0;
+	objects::TagElements(object, Tpoint, &points);
+	if (!value.is_array())
+	{
+		*error = std::string(key) + " is not a list of point indices";
+		return false;
+	}
+	for (const json& index : value)
+	{
+		Int32 number = 0;
+		if (!ReadInt32(index, &number) || number < 0 || number >= points)
+		{
+			*error = std::string(key) + ": " + index.dump() + " is not the index of one of the object's "
+					 + std::to_string(points) + " points";
+			return false;
+		}
+	}
+	BaseSelect* selection = objects::Selection(object, kind);
+	bool stored = selection != nullptr;
+	if (stored)
+		selections::DeselectAll(selection);
+	for (size_t i = 0; stored && i < value.size(); ++i)
+		stored = selections::Select(selection, value[i].get<Int32>());
+	if (!stored)
+		*error = "out of memory";
+	return stored;
+}
+
 } // namespace
 
-bool ReadScene(const std::string& path, json* scene, std::string* error)
+bool ReadFile(const std::string& path, std::string* bytes, std::string* error)
 {
 	std::error_code code;
 	if (std::filesystem::is_directory(path, code))
@@ -185,15 +227,22 @@ bool ReadScene(const std::string& path, json* scene, std::string* error)
 		return false;
 	}
 	std::ifstream input(path, std::ios::binary);
-	std::string text;
 	char block[1 << 16];
 	while (input.read(block, sizeof(block)) || input.gcount() > 0)
-		text.append(block, static_cast<size_t>(input.gcount()));
+		bytes->append(block, static_cast<size_t>(input.gcount()));
 	if (!input.is_open() || input.bad())
 	{
 		*error = "cannot read " + path;
 		return false;
 	}
+	return true;
+}
+
+bool ReadScene(const std::string& path, json* scene, std::string* error)
+{
+	std::string text;
+	if (!ReadFile(path, &text, error))
+		return false;
 	// Copying or destroying a JSON value recurses once per level of nesting, and so does building the scene: a file
 	// nested deeper than any scene needs is refused from its text, before it is parsed.
 	int depth = 0;
@@ -422,6 +471,9 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 		else if (!SetParameter(object, id, value, error))
 			return false;
 	}
+	for (const auto& [key, kind] : POINT_SELECTIONS)
+		if (spec.contains(key) && !SetPointSelection(object, key, kind, spec[key], error))
+			return false;
 	return true;
 }
 
@@ -549,6 +601,21 @@ bool Builder::Delete(const std::string& name, std::string* error)
 	return true;
 }
 
+void Builder::Reindex()
+{
+	_byName.clear();
+	const auto index = [this](const auto& self, Node* first) -> void {
+		for (Node* object = first; object != nullptr; object = scene::NextOf(object))
+		{
+			_byName.try_emplace(scene::NameOf(object), object);
+			self(self, scene::FirstChildOf(object));
+		}
+	};
+	for (Node* document : {_document, _otherDocument})
+		if (document != nullptr)
+			index(index, scene::FirstChildOf(scene::ObjectHead(document)));
+}
+
 void Builder::Clear()
 {
 	for (Node* document : {_document, _otherDocument})
@@ -574,6 +641,11 @@ bool IsVector(const json& value)
 {
 	Vector64 vector;
 	return ReadVector(value, &vector);
+}
+
+bool IsIndexList(const json& value)
+{
+	return IsListOf(value, [](const json& index) { return index.is_number_integer() && index.get<long long>() >= 0; });
 }
 
 // What an expectation may check of an object's entry, in the order they are reported, and the form each takes.
@@ -604,6 +676,8 @@ const EntryCheck ENTRY_CHECKS[] = {
 		 return ReadSplineType(v, &type);
 	 }},
 	{"closed", "true or false", [](const json& v) { return v.is_boolean(); }},
+	{"pointSelection", "a list of point indices", IsIndexList},
+	{"secondPointSelection", "a list of point indices", IsIndexList},
 };
 
 bool ReadExpectation(const json& entry, Expectation* expectation, std::string* error)

@@ -21,6 +21,9 @@ namespace standin::scenefile
 inline constexpr int MAX_OBJECT_DEPTH = 100;
 inline constexpr int MAX_JSON_DEPTH = 256;
 
+// The bytes of a file; false with the reason when it cannot be read or is a directory.
+bool ReadFile(const std::string& path, std::string* bytes, std::string* error);
+
 // Reads and parses a scene file; false with the reason when it cannot be read, nests too deep, is not JSON or is not
 // a JSON object.
 bool ReadScene(const std::string& path, nlohmann::json* scene, std::string* error);
@@ -46,6 +49,9 @@ public:
 	bool Set(const nlohmann::json& edit, std::string* error);
 	// A "delete" step: the named object with everything below it.
 	bool Delete(const std::string& name, std::string* error);
+	// Finds the objects by name again once the documents' objects were replaced (a load); where two objects have one
+	// name, the first in document order.
+	void Reindex();
 	// Every object left, freed through the evaluator; the second document goes with the builder.
 	void Clear();
 

@@ -64,6 +64,7 @@ struct State
 	Int allocations = 0;
 	Int failAt = 0;
 	bool failFromThereOn = false;
+	Int refused = 0;
 	Int badReleases = 0;
 
 	State() { live.previous = live.next = &live; }
@@ -81,6 +82,7 @@ bool ShouldFail(State& s)
 	if (s.failAt == 0 || s.allocations != s.failAt)
 		return false;
 	s.failAt = s.failFromThereOn ? s.allocations + 1 : 0;
+	++s.refused;
 	return true;
 }
 
@@ -203,7 +205,10 @@ void* Allocate(Int size, bool clear, const ostrid::SourceLocation* location)
 	{
 		header = static_cast<Header*>(clear ? std::calloc(1, total) : std::malloc(total));
 		if (header == nullptr)
+		{
+			++s.refused;
 			return nullptr;
+		}
 	}
 	header->counter = 0;
 	Link(s, header, size, location);
@@ -229,6 +234,7 @@ void* Reallocate(void* block, Int size, const ostrid::SourceLocation* location)
 	if (header == nullptr)
 	{
 		Link(s, old, old->size, location);
+		++s.refused;
 		return nullptr;
 	}
 	Link(s, header, size, location);
@@ -276,6 +282,13 @@ Int AllocationCount()
 	State& s = state();
 	std::lock_guard lock(s.mutex);
 	return s.allocations;
+}
+
+Int RefusedAllocations()
+{
+	State& s = state();
+	std::lock_guard lock(s.mutex);
+	return s.refused;
 }
 
 void FailAllocation(Int n)

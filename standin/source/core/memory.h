@@ -31,6 +31,10 @@ Counts Live();
 // Allocations made so far (successful or failed).
 Int AllocationCount();
 
+// Allocations refused so far: those made to fail and those the system could not make. Lets a caller whose work
+// failed tell a shortage of memory from other causes.
+Int RefusedAllocations();
+
 // The n-th allocation from now fails (1: the next one); 0 disarms.
 void FailAllocation(Int n);
 // Every allocation from the n-th on fails, until disarmed with FailAllocation(0).

@@ -141,6 +141,12 @@ void Evaluator::AddDocument(Node* document)
 	_documents.push_back(document);
 }
 
+const nodes::Instance* Evaluator::InstanceOf(const Node* object) const
+{
+	const ObjectPlugin* plugin = PluginOf(object);
+	return plugin != nullptr ? plugin->instance.get() : nullptr;
+}
+
 const Evaluator::ObjectPlugin* Evaluator::PluginOf(const Node* object) const
 {
 	auto found = _plugins.find(object);

@@ -52,6 +52,8 @@ public:
 	// An object of a registered object plug-in type with its node data made and initialised, lying in no document
 	// yet; null with the reason when there is no such registration or the plug-in refuses.
 	scene::Node* NewPluginObject(Int32 type, std::string* error);
+	// The node data of a plug-in object it made; null for any other object.
+	const nodes::Instance* InstanceOf(const scene::Node* object) const;
 	// Frees the object with everything below it, their node data first.
 	void Delete(scene::Node* object);
 

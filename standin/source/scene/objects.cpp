@@ -129,8 +129,8 @@ struct ObjectState final : scene::Extension
 	// The object this one was copied from for a hierarchy clone.
 	Node* source = nullptr;
 	bool touched = false;
-	// The polygon-edge selections of entries 104, 105 and 112, made when first asked for.
-	std::array<BaseSelect*, 3> edgeSelections{};
+	// The object's selections by SelectionKind, each made when first asked for.
+	std::array<BaseSelect*, SELECTION_KINDS> selections{};
 
 	ObjectState() { containers::ConstructContainer(&seen, -1); }
 	~ObjectState() override
@@ -139,7 +139,7 @@ struct ObjectState final : scene::Extension
 			scene::FreeNode(tag);
 		scene::FreeNode(cache);
 		containers::FlushContainer(&seen);
-		for (BaseSelect* selection : edgeSelections)
+		for (BaseSelect* selection : selections)
 			selections::FreeSelection(selection);
 	}
 
@@ -161,12 +161,12 @@ struct ObjectState final : scene::Extension
 			dynamic_cast<TagState*>(scene::ExtensionOf(tagCopy))->object = copy;
 			state->tags.push_back(tagCopy);
 		}
-		for (size_t i = 0; i < edgeSelections.size(); ++i)
+		for (size_t i = 0; i < selections.size(); ++i)
 		{
-			if (edgeSelections[i] == nullptr)
+			if (selections[i] == nullptr)
 				continue;
-			state->edgeSelections[i] = selections::CopySelection(edgeSelections[i]);
-			if (state->edgeSelections[i] == nullptr)
+			state->selections[i] = selections::CopySelection(selections[i]);
+			if (state->selections[i] == nullptr)
 			{
 				delete state;
 				return nullptr;
@@ -668,31 +668,49 @@ Int32 GetHDirty(const HLDAtom* self, Int32 flags)
 	return node != nullptr ? static_cast<Int32>(HierarchyCount(node, flags, true)) : 0;
 }
 
-// The object's polygon-edge selection of the kind; null when memory is short.
-BaseSelect* EdgeSelection(BaseObject* self, size_t kind, const char* function)
+// The object's selection of the kind, made when first asked for; null when memory is short. Only point objects keep
+// point selections: asking another object for one is a plug-in's mistake, reported as a trap.
+BaseSelect* SelectionEntry(BaseObject* self, SelectionKind kind, ostrid::Int entry, const char* function)
 {
-	ObjectState* state = StateOf(ObjectNode(self, function));
-	if (state == nullptr)
+	Node* node = ObjectNode(self, function);
+	if (node == nullptr)
 		return nullptr;
-	BaseSelect*& selection = state->edgeSelections[kind];
-	if (selection == nullptr)
-		selection = selections::NewSelection();
-	return selection;
+	if (!KeepsSelection(node, kind))
+	{
+		ReportTrap("BaseObjectFunctions", entry, std::string(function) + " on an object that keeps no points");
+		return nullptr;
+	}
+	return Selection(node, kind);
+}
+
+BaseSelect* GetPointSelection(BaseObject* self)
+{
+	return SelectionEntry(self, SelectionKind::Point, hld::BaseObjectFunctions::ENTRY_GetPointSelection,
+						  "GetPointSelection");
+}
+
+BaseSelect* GetSecondPointSelection(BaseObject* self)
+{
+	return SelectionEntry(self, SelectionKind::SecondPoint, hld::BaseObjectFunctions::ENTRY_GetSecondPointSelection,
+						  "GetSecondPointSelection");
 }
 
 BaseSelect* GetSelection104(BaseObject* self)
 {
-	return EdgeSelection(self, 0, "GetSelection104");
+	return SelectionEntry(self, SelectionKind::Edge104, hld::BaseObjectFunctions::ENTRY_GetSelection104,
+						  "GetSelection104");
 }
 
 BaseSelect* GetSelection105(BaseObject* self)
 {
-	return EdgeSelection(self, 1, "GetSelection105");
+	return SelectionEntry(self, SelectionKind::Edge105, hld::BaseObjectFunctions::ENTRY_GetSelection105,
+						  "GetSelection105");
 }
 
 BaseSelect* GetSelection112(BaseObject* self)
 {
-	return EdgeSelection(self, 2, "GetSelection112");
+	return SelectionEntry(self, SelectionKind::Edge112, hld::BaseObjectFunctions::ENTRY_GetSelection112,
+						  "GetSelection112");
 }
 
 // ---- BaseTagFunctions ----
@@ -987,6 +1005,61 @@ void* TagElements(const Node* object, Int32 tagType, Int32* count)
 	return tag != nullptr ? tag->data : nullptr;
 }
 
+std::vector<Node*> TagsOf(const Node* object)
+{
+	const ObjectState* state = StateOf(object);
+	return state != nullptr ? state->tags : std::vector<Node*>{};
+}
+
+Node* AppendTag(Node* object, Int32 tagType, Int32 count)
+{
+	ObjectState* state = StateOf(object);
+	Node* tag = state != nullptr ? NewTag(tagType, count) : nullptr;
+	if (tag == nullptr)
+		return nullptr;
+	AttachTag(object, tag, state->tags.empty() ? nullptr : state->tags.back());
+	Count(object, DATA);
+	return tag;
+}
+
+bool ResizeTagElements(Node* tagNode, Int32 count)
+{
+	TagState* tag = TagOf(tagNode);
+	return tag != nullptr && tag->Resize(count);
+}
+
+void* ElementsOfTag(const Node* tagNode, Int32* count, Int* elementSize)
+{
+	const TagState* tag = TagOf(tagNode);
+	*count = tag != nullptr ? tag->count : 0;
+	*elementSize = tag != nullptr ? tag->elementSize : 0;
+	return tag != nullptr ? tag->data : nullptr;
+}
+
+bool KeepsSelection(const Node* object, SelectionKind kind)
+{
+	if (StateOf(object) == nullptr)
+		return false;
+	const bool point = kind == SelectionKind::Point || kind == SelectionKind::SecondPoint;
+	return !point || scene::TypeOf(object) == Opolygon || scene::TypeOf(object) == OBJECT_SPLINE;
+}
+
+BaseSelect* Selection(Node* object, SelectionKind kind)
+{
+	if (!KeepsSelection(object, kind))
+		return nullptr;
+	BaseSelect*& selection = StateOf(object)->selections[static_cast<size_t>(kind)];
+	if (selection == nullptr)
+		selection = selections::NewSelection();
+	return selection;
+}
+
+const BaseSelect* FindSelection(const Node* object, SelectionKind kind)
+{
+	const ObjectState* state = StateOf(object);
+	return state != nullptr ? state->selections[static_cast<size_t>(kind)] : nullptr;
+}
+
 bool MakeTagElements(Node* object, Int32 tagType, Int32 count)
 {
 	if (StateOf(object) == nullptr || !ResizeTag(object, tagType, count))
@@ -1036,6 +1109,8 @@ void RegisterObjectEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetHierarchyClone, GetHierarchyClone);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetRelatedObject, GetRelatedObject);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetHDirty, GetHDirty);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetPointSelection, GetPointSelection);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSecondPointSelection, GetSecondPointSelection);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection104, GetSelection104);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection105, GetSelection105);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection112, GetSelection112);

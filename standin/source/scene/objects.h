@@ -11,6 +11,9 @@
 #include "hld_matrix.h"
 #include "scene.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace standin::objects
 {
 
@@ -40,6 +43,34 @@ Matrix64 GlobalMatrix(const scene::Node* object);
 bool ResizeGeometry(scene::Node* object, Int32 points, Int32 polygons);
 // The elements of the object's first tag of the type, with their number; null and 0 without one.
 void* TagElements(const scene::Node* object, Int32 tagType, Int32* count);
+// The object's tags in order.
+std::vector<scene::Node*> TagsOf(const scene::Node* object);
+// A new tag of the type with `count` zeroed elements, put after the object's last tag; null when memory is short or
+// the node is no object.
+scene::Node* AppendTag(scene::Node* object, Int32 tagType, Int32 count);
+// Gives a tag `count` elements, the new ones zero; false, leaving it as it was, when memory is short or the node is
+// no tag.
+bool ResizeTagElements(scene::Node* tag, Int32 count);
+// A tag's elements, their number and the bytes each takes; null and 0 for a node that is no tag or has none.
+void* ElementsOfTag(const scene::Node* tag, Int32* count, ostrid::Int* elementSize);
+
+// The selections an object keeps: a point object (polygon or spline) its point selection and a second one (entries 59
+// and 60), every object the polygon-edge selections of entries 104, 105 and 112.
+enum class SelectionKind
+{
+	Point,
+	SecondPoint,
+	Edge104,
+	Edge105,
+	Edge112,
+};
+inline constexpr size_t SELECTION_KINDS = 5;
+bool KeepsSelection(const scene::Node* object, SelectionKind kind);
+// The object's selection of the kind, made when first asked for; null when memory is short or the object keeps none
+// of that kind.
+BaseSelect* Selection(scene::Node* object, SelectionKind kind);
+// The selection if it was made; null otherwise.
+const BaseSelect* FindSelection(const scene::Node* object, SelectionKind kind);
 // A variable tag of the type with `count` elements, made or resized; false when memory is short.
 bool MakeTagElements(scene::Node* object, Int32 tagType, Int32 count);
 

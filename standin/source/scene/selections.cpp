@@ -137,7 +137,7 @@ Bool SelectEntry(BaseSelect* handle, Int32 index)
 	return selection != nullptr && Add(selection, index);
 }
 
-void DeselectAll(BaseSelect* handle)
+void DeselectAllEntry(BaseSelect* handle)
 {
 	if (Selection* selection = SelectionOf(handle, hld::BaseSelectFunctions::ENTRY_DeselectAll, "DeselectAll"))
 		Clear(selection);
@@ -247,6 +247,31 @@ bool Select(BaseSelect* handle, Int32 index)
 	return Add(reinterpret_cast<Selection*>(handle), index);
 }
 
+void DeselectAll(BaseSelect* handle)
+{
+	Clear(reinterpret_cast<Selection*>(handle));
+}
+
+bool Assign(BaseSelect* handle, const std::vector<std::pair<Int32, Int32>>& segments)
+{
+	for (size_t s = 0; s < segments.size(); ++s)
+	{
+		const auto [first, last] = segments[s];
+		if (first < 0 || last < first || (s > 0 && Int{first} <= Int{segments[s - 1].second} + 1))
+			return false;
+	}
+	if (segments.size() > static_cast<size_t>(std::numeric_limits<Int32>::max()))
+		return false;
+	auto* selection = reinterpret_cast<Selection*>(handle);
+	const auto count = static_cast<Int32>(segments.size());
+	if (!Reserve(selection, count))
+		return false;
+	for (Int32 s = 0; s < count; ++s)
+		selection->segments[s] = {segments[static_cast<size_t>(s)].first, segments[static_cast<size_t>(s)].second};
+	selection->count = count;
+	return true;
+}
+
 } // namespace standin::selections
 
 namespace standin
@@ -259,7 +284,7 @@ void RegisterSelectionEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, Free, Free);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, GetSegments, GetSegments);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, Select, SelectEntry);
-	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, DeselectAll, DeselectAll);
+	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, DeselectAll, DeselectAllEntry);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, IsSelected, IsSelected);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, ToArray, ToArray);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, GetRange, GetRange);

@@ -26,5 +26,10 @@ std::vector<Int32> Indices(const BaseSelect* selection);
 std::vector<std::pair<Int32, Int32>> Segments(const BaseSelect* selection);
 // False when memory is short or the index is negative.
 bool Select(BaseSelect* selection, Int32 index);
+// Selects nothing.
+void DeselectAll(BaseSelect* selection);
+// Selects exactly the segments, given as Segments answers them: in increasing order, each first <= last, none
+// touching the next. False, with the selection unchanged, when they are not or memory is short.
+bool Assign(BaseSelect* selection, const std::vector<std::pair<Int32, Int32>>& segments);
 
 } // namespace standin::selections

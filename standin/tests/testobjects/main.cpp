@@ -1,8 +1,10 @@
-// Object plug-ins for the stand-in's evaluation tests: a generator that builds a square polygon with its UVW, and a
-// deformer that moves its parent's points by a vector.
+// Object plug-ins for the stand-in's evaluation tests: a generator that builds a square polygon with its UVW, a
+// deformer that moves its parent's points by a vector, and a generator that keeps its square's side outside its
+// container, in its own data, for the tests of document files.
 #include "hld_basecontainer.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "hld_hyperfile.h"
 #include "hld_objectplugin.h"
 #include "hld_pmain.h"
 #include "hld_string.h"
@@ -23,10 +25,24 @@ using ostrid::Int32;
 
 constexpr Int32 SQUARE_ID = 1000201;
 constexpr Int32 SHIFT_ID = 1000202;
+constexpr Int32 KEEPER_ID = 1000203;
 
 // Parameters.
 constexpr Int32 SQUARE_SIZE = 1000;   // Float: the side of the square, 100 when unset
 constexpr Int32 SHIFT_OFFSET = 1000;  // Vector: added to every point of the parent
+constexpr Int32 KEEPER_SEED = 1000;   // Float: the side the keeper takes at its first build, 100 when unset
+constexpr Int32 KEEPER_FAULT = 1001;  // Int32: how the keeper's Read goes wrong (KeeperFault)
+
+// The keeper's data as its Write writes it, at this disk level.
+constexpr Int32 KEEPER_LEVEL = 1;
+
+enum KeeperFault : Int32
+{
+	KEEPER_READS_WELL = 0,
+	KEEPER_READS_PAST = 1, // Read reads two values more than Write wrote
+	KEEPER_READS_SHORT = 2, // Write writes a value that Read leaves unread
+	KEEPER_REFUSES = 3,     // Read answers false
+};
 
 const ostrid::SourceLocation ALLOCATION{"hld_testobjects", 0, nullptr};
 
@@ -34,6 +50,25 @@ template <typename T>
 NodeData* Allocate()
 {
 	return NewNodeData<T>(ALLOCATION);
+}
+
+// A square of the side in the XZ plane, centred on the origin, with its UVW; null when memory is short.
+PolygonObject* MakeSquare(Float side)
+{
+	const Float half = side / 2.0;
+	PolygonObject* square = PolygonObject::Alloc(4, 1);
+	if (square == nullptr)
+		return nullptr;
+	Vector64* points = square->GetPointW();
+	points[0] = Vector64{-half, 0.0, -half};
+	points[1] = Vector64{-half, 0.0, half};
+	points[2] = Vector64{half, 0.0, half};
+	points[3] = Vector64{half, 0.0, -half};
+	square->GetPolygonW()[0] = CPolygon{0, 1, 2, 3};
+	if (VariableTag* uvw = square->MakeVariableTag(Tuvw, 1))
+		UVWTag::Set(uvw->GetDataAddressW(), 0,
+					UVWStruct{{0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {1.0, 1.0, 0.0}, {1.0, 0.0, 0.0}});
+	return square;
 }
 
 class Square : public ObjectData
@@ -44,21 +79,51 @@ public:
 		if (!op->CheckCache(hh))
 			if (BaseObject* cache = op->GetCache(hh))
 				return cache;
-		const Float half = op->GetDataInstance()->GetFloat(SQUARE_SIZE, 100.0) / 2.0;
-		PolygonObject* square = PolygonObject::Alloc(4, 1);
-		if (square == nullptr)
-			return nullptr;
-		Vector64* points = square->GetPointW();
-		points[0] = Vector64{-half, 0.0, -half};
-		points[1] = Vector64{-half, 0.0, half};
-		points[2] = Vector64{half, 0.0, half};
-		points[3] = Vector64{half, 0.0, -half};
-		square->GetPolygonW()[0] = CPolygon{0, 1, 2, 3};
-		if (VariableTag* uvw = square->MakeVariableTag(Tuvw, 1))
-			UVWTag::Set(uvw->GetDataAddressW(), 0,
-						UVWStruct{{0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {1.0, 1.0, 0.0}, {1.0, 0.0, 0.0}});
-		return square;
+		return MakeSquare(op->GetDataInstance()->GetFloat(SQUARE_SIZE, 100.0));
 	}
+};
+
+// Builds a square whose side it takes from its container once, at its first build, and keeps from then on in its own
+// data: only its Write and Read carry the side over a saved document.
+class Keeper : public ObjectData
+{
+public:
+	BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp*) override
+	{
+		if (_side == 0.0)
+			_side = op->GetDataInstance()->GetFloat(KEEPER_SEED, 100.0);
+		return MakeSquare(_side);
+	}
+
+	Bool Write(GeListNode* node, HyperFile* file) override
+	{
+		if (!file->WriteFloat(_side))
+			return false;
+		return Fault(node) != KEEPER_READS_SHORT || file->WriteInt32(KEEPER_READS_SHORT);
+	}
+
+	Bool Read(GeListNode* node, HyperFile* file, Int32 level) override
+	{
+		const Int32 fault = Fault(node);
+		if (level != KEEPER_LEVEL || fault == KEEPER_REFUSES || !file->ReadFloat(&_side))
+			return false;
+		if (fault == KEEPER_READS_PAST)
+		{
+			// Past the end of what Write wrote: these reads fail, and whatever follows in the file must stay unread.
+			Int32 beyond = 0;
+			(void)file->ReadInt32(&beyond);
+			(void)file->ReadInt32(&beyond);
+		}
+		return true;
+	}
+
+private:
+	static Int32 Fault(GeListNode* node)
+	{
+		return static_cast<BaseObject*>(node)->GetDataInstance()->GetInt32(KEEPER_FAULT, KEEPER_READS_WELL);
+	}
+
+	Float _side = 0.0;
 };
 
 class Shift : public ObjectData
@@ -83,7 +148,9 @@ ostrid::Bool PluginStart()
 	return RegisterObjectPlugin(SQUARE_ID, ostrid::String(), OBJECTINFO_GENERATOR, &Allocate<Square>, ostrid::String(),
 								nullptr, 0)
 		   && RegisterObjectPlugin(SHIFT_ID, ostrid::String(), OBJECTINFO_MODIFIER, &Allocate<Shift>, ostrid::String(),
-								   nullptr, 0);
+								   nullptr, 0)
+		   && RegisterObjectPlugin(KEEPER_ID, ostrid::String(), OBJECTINFO_GENERATOR, &Allocate<Keeper>,
+								   ostrid::String(), nullptr, KEEPER_LEVEL);
 }
 
 void PluginEnd() {}
