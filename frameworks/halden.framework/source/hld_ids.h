@@ -46,6 +46,8 @@ inline constexpr ostrid::Int32 OBJECT_INSTANCE = 5126;
 inline constexpr ostrid::Int32 O5137 = 5137;
 // The empty group: what a generator gives when it cannot build, and the root of a hierarchy clone.
 inline constexpr ostrid::Int32 Onull = 5140;
+// Every object with points (polygons, splines, point plug-ins) is an instance of this type.
+inline constexpr ostrid::Int32 Opoint = 5156;
 
 // Instance types of the link look-ups.
 inline constexpr ostrid::Int32 INSTANCETYPE_OBJECT = 5155;
@@ -84,6 +86,10 @@ inline constexpr ostrid::Int32 DATATYPE_200000275 = 200000275;
 
 // Node messages (HLDAtom::Message). An object is sent MSG_5 after its elements changed.
 inline constexpr ostrid::Int32 MSG_5 = 5;
+// Before an edit of the node; the data is a DocumentMessageData (hld_basedocument.h).
+inline constexpr ostrid::Int32 MSG_16 = 16;
+// A description command such as a button; the data is a DescriptionCommand (hld_description.h).
+inline constexpr ostrid::Int32 MSG_18 = 18;
 inline constexpr ostrid::Int32 MSG_22 = 22;
 inline constexpr ostrid::Int32 MSG_23 = 23;
 inline constexpr ostrid::Int32 MSG_1054802 = 1054802;
