@@ -46,8 +46,6 @@ inline constexpr ostrid::Int32 OBJECT_INSTANCE = 5126;
 inline constexpr ostrid::Int32 O5137 = 5137;
 // The empty group: what a generator gives when it cannot build, and the root of a hierarchy clone.
 inline constexpr ostrid::Int32 Onull = 5140;
-// Every object with points (polygons, splines, point plug-ins) is an instance of this type.
-inline constexpr ostrid::Int32 Opoint = 5156;
 
 // Instance types of the link look-ups.
 inline constexpr ostrid::Int32 INSTANCETYPE_OBJECT = 5155;

@@ -239,7 +239,11 @@ ostrid::Result<void> EvaluateFFD(Vector64* points, Int32 pointCount, const Vecto
 			continue;
 		if (record.weights.GetCount() != 2 || record.weights[0].GetCount() != settings.cellsX + 1
 			|| record.weights[1].GetCount() != settings.cellsY + 1)
-			return {Unexpected(FFD_WEIGHT_LISTS)};
+		{
+			if (settings.checkWeightLists)
+				return {Unexpected(FFD_WEIGHT_LISTS)};
+			continue;
+		}
 		const ostrid::BaseArray<Float64>& bu = record.weights[0];
 		const ostrid::BaseArray<Float64>& bv = record.weights[1];
 		const Float64 height = (objectToModifier * points[index]).z;

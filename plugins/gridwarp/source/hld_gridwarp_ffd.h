@@ -48,6 +48,8 @@ struct CageSettings
 	Int32 mode = 0;          // 1: only points with (u, v) in the unit square move
 	ostrid::Bool restrict = false; // limit by the angle between a point's normal and the cage normal
 	Float64 angle = 0.0;     // radians
+	// Whether a record without its two weight lists fails the pass; when not, such a record's point stays.
+	ostrid::Bool checkWeightLists = true;
 };
 
 // C(n, k) (1 - t)^(n - k) t^k; the binomial is built from single-precision quotients multiplied into a double. t is

@@ -1,6 +1,7 @@
 #include "hld_gridwarp_objectdata.h"
 
 #include "hld_basecontainer.h"
+#include "hld_basedraw.h"
 #include "hld_basedocument.h"
 #include "hld_baseselect.h"
 #include "hld_description.h"
@@ -38,14 +39,25 @@ enum Line : ostrid::Int64
 	RESAMPLE_Y_ARGUMENTS = 327,
 	RESAMPLE_Y_COPY = 333,
 	RESAMPLE_Y_RESIZE = 342,
+	DRAW_POINTS_ARGUMENTS = 557,
+	DRAW_POINTS_FLAGS = 566,
+	DRAW_POINTS_MEMORY = 575,
 	RESET_ARGUMENTS = 605,
 	RESET_NO_POINTS = 610,
 	REPORT_UPDATE = 822,
 	REPORT_NORMALS = 889,
 	REPORT_WEIGHTS = 897,
 	REPORT_EVALUATION = 903,
+	REPORT_DRAW_POINTS = 983,
 	REPORT_RESET = 1021,
 };
+
+// What every object with points answers to, the cage included.
+constexpr Int32 POINT_OBJECT = 5156;
+// The bit of an object's bits that marks it active, and the view colours of cage points.
+constexpr Int32 ACTIVE_BIT = 2;
+constexpr Int32 VIEWCOLOR_SELECTED_POINT = 12;
+constexpr Int32 VIEWCOLOR_UNSELECTED_POINT = 13;
 
 const ostrid::SourceLocation ALLOCATION_LOCATION{OBJECTDATA, ALLOCATION, nullptr};
 
@@ -154,7 +166,7 @@ ostrid::Bool GridwarpModifier::Message(GeListNode* node, Int32 type, void* data)
 	if (type == MSG_18 && data != nullptr && node != nullptr
 		&& static_cast<DescriptionCommand*>(data)->id[0].id == RESET)
 	{
-		if (!node->IsInstanceOf(Opoint))
+		if (!node->IsInstanceOf(POINT_OBJECT))
 			return true;
 		const ostrid::Result<void> reset =
 			ResetCagePoints(node, _sizeXApplied, _sizeYApplied, _cellsXApplied, _cellsYApplied);
@@ -366,9 +378,139 @@ ostrid::Result<void> GridwarpModifier::ResetCagePoints(GeListNode* node, Float64
 ostrid::Bool GridwarpModifier::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, const Matrix64&,
 											const Matrix64&, Float, Int32, BaseThread* thread)
 {
-	(void)mod;
-	(void)doc;
-	(void)op;
-	(void)thread;
-	return false;
+	if (mod == nullptr || op == nullptr || doc == nullptr || thread == nullptr)
+		return false;
+	const BaseContainer* data = mod->GetDataInstance();
+	if (data == nullptr)
+		return false;
+	_mode = data->GetInt32(MODE, 0);
+	_restrictByNormal = data->GetBool(RESTRICT_BY_NORMAL);
+	_normalAngle = data->GetFloat(NORMAL_ANGLE, 0.0);
+	if (!mod->IsInstanceOf(POINT_OBJECT))
+		return false;
+	if (!op->IsInstanceOf(POINT_OBJECT))
+		return true;
+	constexpr bool report = gridwarp::generation::REPORT_FAILURES;
+
+	gridwarp::VertexRecords records;
+	PointObject* object = static_cast<PointObject*>(op);
+	if (op->IsInstanceOf(Opolygon))
+	{
+		const auto* polygons = static_cast<PolygonObject*>(op);
+		const ostrid::Result<void> normals =
+			gridwarp::EvaluateAndStoreVertexNormals(records, object->GetPointR(), object->GetPointCount(),
+													polygons->GetPolygonR(), polygons->GetPolygonCount());
+		if (normals.IsError())
+		{
+			if (report)
+				Report("Error on EvaluateAndStoreVertexNormals: @", normals.error, REPORT_NORMALS);
+			return false;
+		}
+	}
+
+	// Both placements come from the objects themselves, whatever matrices the call hands over.
+	_frame.objectToModifier = ~mod->GetMg() * op->GetMg();
+	const ostrid::Result<void> weights = gridwarp::EvaluateAndStoreUVWeights(
+		records, object->GetPointR(), object->GetPointCount(), _frame, mod->GetRad(), _cellsXApplied, _cellsYApplied);
+	if (weights.IsError())
+	{
+		if (report)
+			Report("Error on EvaluateAndStoreVertexNormals: @", weights.error, REPORT_WEIGHTS);
+		return false;
+	}
+
+	_modifierToObject = ~_frame.objectToModifier;
+	const PointObject* cage = static_cast<PointObject*>(mod);
+	const gridwarp::CageSettings settings{_cellsXApplied, _cellsYApplied, _mode, _restrictByNormal, _normalAngle,
+										  gridwarp::generation::CHECK_WEIGHT_LISTS};
+	const ostrid::Result<void> evaluated =
+		gridwarp::EvaluateFFD(object->GetPointW(), object->GetPointCount(), cage->GetPointR(), cage->GetPointCount(),
+							  records, _modifierToObject, _frame.objectToModifier, settings);
+	if (evaluated.IsError())
+	{
+		if (report)
+			Report("Error on EvaluateFFD: @", evaluated.error, REPORT_EVALUATION);
+		return false;
+	}
+	return true;
+}
+
+DRAWRESULT GridwarpModifier::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help)
+{
+	if (pass == DRAWPASS_HANDLES || pass > DRAWPASS_HIGHLIGHTS)
+		return ObjectData::Draw(op, pass, view, help);
+	if (_cellsXApplied == 0 || _cellsYApplied == 0 || op == nullptr || view == nullptr || help == nullptr
+		|| !op->IsInstanceOf(POINT_OBJECT))
+		return DRAWRESULT_ERROR;
+
+	Vector64 color;
+	if (pass == DRAWPASS_HIGHLIGHTS)
+	{
+		if (!view->GetHighlightColor(help, true, color))
+			return DRAWRESULT_SKIP;
+	}
+	else
+		color = view->GetObjectColor(help, op);
+	view->SetPen(color);
+	view->SetMatrix_Matrix(op, help->GetMg());
+
+	auto* cage = static_cast<PointObject*>(op);
+	const Vector64* points = cage->GetPointR();
+	// Counts read from a file, or a cage with deleted points, are not drawn.
+	if (points == nullptr || !HoldsCage(cage, _cellsXApplied, _cellsYApplied))
+		return DRAWRESULT_ERROR;
+	const Int32 stride = _cellsXApplied + 1;
+	for (Int32 j = 0; j <= _cellsYApplied; ++j)
+		for (Int32 i = 0; i <= _cellsXApplied; ++i)
+		{
+			const Vector64& point = points[i + j * stride];
+			if (i < _cellsXApplied)
+				view->DrawLine(point, points[i + 1 + j * stride]);
+			if (j < _cellsYApplied)
+				view->DrawLine(point, points[i + (j + 1) * stride]);
+		}
+
+	BaseDocument* document = help->GetDocument();
+	if (document != nullptr && document->IsComponentEditMode() && (op->GetAllBits() & ACTIVE_BIT) != 0)
+	{
+		const ostrid::Result<void> drawn = DrawPoints(view, cage->GetPointS(), points, cage->GetPointCount());
+		if (drawn.IsError())
+		{
+			Report("Error on GridwarpModifier::DrawPoints: @", drawn.error, REPORT_DRAW_POINTS);
+			return DRAWRESULT_ERROR;
+		}
+	}
+	return ObjectData::Draw(op, pass, view, help) != DRAWRESULT_ERROR ? DRAWRESULT_OK : DRAWRESULT_ERROR;
+}
+
+ostrid::Result<void> GridwarpModifier::DrawPoints(BaseDraw* view, const BaseSelect* selection, const Vector64* points,
+												  Int32 count)
+{
+	if (view == nullptr || selection == nullptr || points == nullptr)
+		return {ostrid::MakeError(ERROR_TYPE::ILLEGAL_ARGUMENT, OBJECTDATA, DRAW_POINTS_ARGUMENTS)};
+	ostrid::UChar* flags = selection->ToArray(count);
+	if (flags == nullptr)
+		return {ostrid::MakeError(ERROR_TYPE::NULLPTR, OBJECTDATA, DRAW_POINTS_FLAGS)};
+	ostrid::BaseArray<Vector32> selected;
+	ostrid::BaseArray<Vector32> unselected;
+	bool sorted = true;
+	for (Int32 index = 0; index < count && sorted; ++index)
+	{
+		const Vector64& p = points[index];
+		const Vector32 point{static_cast<ostrid::Float32>(p.x), static_cast<ostrid::Float32>(p.y),
+							 static_cast<ostrid::Float32>(p.z)};
+		sorted = (flags[index] != 0 ? selected : unselected).Append(point) != nullptr;
+	}
+	ostrid::DefaultAllocator::Free(flags);
+	if (!sorted)
+		return {ostrid::MakeError(ERROR_TYPE::OUT_OF_MEMORY, OBJECTDATA, DRAW_POINTS_MEMORY)};
+
+	view->SetPointSize(5.0);
+	view->SetPen(GetViewColor(VIEWCOLOR_UNSELECTED_POINT));
+	if (unselected.GetCount() > 0)
+		view->DrawPoints(unselected.begin(), static_cast<Int32>(unselected.GetCount()));
+	view->SetPen(GetViewColor(VIEWCOLOR_SELECTED_POINT));
+	if (selected.GetCount() > 0)
+		view->DrawPoints(selected.begin(), static_cast<Int32>(selected.GetCount()));
+	return {};
 }

@@ -37,6 +37,7 @@ public:
 	Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
 					  const BaseContainer* itemDescription) override;
 	void GetDimension(BaseObject* op, Vector64* center, Vector64* radius) override;
+	DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) override;
 	Bool ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, const Matrix64& objectMatrix,
 					  const Matrix64& modifierMatrix, Float lod, Int32 flags, BaseThread* thread) override;
 
@@ -50,6 +51,10 @@ public:
 	// Puts every cage point on the rest grid; the cage must already have the points of the counts.
 	static ostrid::Result<void> ResetCagePoints(GeListNode* node, ostrid::Float64 sizeX, ostrid::Float64 sizeY,
 												Int32 cellsX, Int32 cellsY);
+
+	// The cage points, the selected ones apart, at point size 5 in the view's point colours.
+	static ostrid::Result<void> DrawPoints(BaseDraw* view, const BaseSelect* selection, const Vector64* points,
+										   Int32 count);
 
 	Int32 CellsXApplied() const { return _cellsXApplied; }
 	Int32 CellsYApplied() const { return _cellsYApplied; }
