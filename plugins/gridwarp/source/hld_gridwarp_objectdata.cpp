@@ -52,8 +52,6 @@ enum Line : ostrid::Int64
 	REPORT_RESET = 1021,
 };
 
-// What every object with points answers to, the cage included.
-constexpr Int32 POINT_OBJECT = 5156;
 // The bit of an object's bits that marks it active, and the view colours of cage points.
 constexpr Int32 ACTIVE_BIT = 2;
 constexpr Int32 VIEWCOLOR_SELECTED_POINT = 12;
@@ -166,7 +164,7 @@ ostrid::Bool GridwarpModifier::Message(GeListNode* node, Int32 type, void* data)
 	if (type == MSG_18 && data != nullptr && node != nullptr
 		&& static_cast<DescriptionCommand*>(data)->id[0].id == RESET)
 	{
-		if (!node->IsInstanceOf(POINT_OBJECT))
+		if (!node->IsInstanceOf(INSTANCETYPE_POINTOBJECT))
 			return true;
 		const ostrid::Result<void> reset =
 			ResetCagePoints(node, _sizeXApplied, _sizeYApplied, _cellsXApplied, _cellsYApplied);
@@ -386,9 +384,9 @@ ostrid::Bool GridwarpModifier::ModifyObject(BaseObject* mod, BaseDocument* doc, 
 	_mode = data->GetInt32(MODE, 0);
 	_restrictByNormal = data->GetBool(RESTRICT_BY_NORMAL);
 	_normalAngle = data->GetFloat(NORMAL_ANGLE, 0.0);
-	if (!mod->IsInstanceOf(POINT_OBJECT))
+	if (!mod->IsInstanceOf(INSTANCETYPE_POINTOBJECT))
 		return false;
-	if (!op->IsInstanceOf(POINT_OBJECT))
+	if (!op->IsInstanceOf(INSTANCETYPE_POINTOBJECT))
 		return true;
 	constexpr bool report = gridwarp::generation::REPORT_FAILURES;
 
@@ -440,7 +438,7 @@ DRAWRESULT GridwarpModifier::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view,
 	if (pass == DRAWPASS_HANDLES || pass > DRAWPASS_HIGHLIGHTS)
 		return ObjectData::Draw(op, pass, view, help);
 	if (_cellsXApplied == 0 || _cellsYApplied == 0 || op == nullptr || view == nullptr || help == nullptr
-		|| !op->IsInstanceOf(POINT_OBJECT))
+		|| !op->IsInstanceOf(INSTANCETYPE_POINTOBJECT))
 		return DRAWRESULT_ERROR;
 
 	Vector64 color;

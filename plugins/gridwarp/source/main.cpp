@@ -15,9 +15,8 @@ OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 namespace
 {
 
-// A modifier (bit 0x1) that is a point object with points of its own (bit 0x800): its cage.
-constexpr ostrid::Int32 POINT_OBJECT_INFO = 0x800;
-constexpr ostrid::Int32 DEFORMER_INFO = OBJECTINFO_MODIFIER | POINT_OBJECT_INFO;
+// A modifier that is a point object with points of its own: its cage.
+constexpr ostrid::Int32 DEFORMER_INFO = OBJECTINFO_MODIFIER | OBJECTINFO_POINTOBJECT;
 
 // The line the warning names is that of the original start-up code, which users quote in their reports.
 constexpr ostrid::Int64 FAILURE_LINE = 35;

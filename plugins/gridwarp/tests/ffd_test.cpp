@@ -216,31 +216,6 @@ TEST_F(CagePlane, TheFirstPlaneWithTwoPositiveExtentsWins)
 	EXPECT_TRUE(ComputePlaneAxes(u, v, n, minimum, maximum).IsError()) << "a line is no plane";
 }
 
-TEST_F(Deformation, OneRaisedCornerOfOneCell)
-{
-	struct Case
-	{
-		const char* name;
-		Int32 mode;
-		Vector64 from, to;
-	} cases[] = {
-		{"centre", 1, {0, 0, 0}, {0, 0, 12.5}},
-		{"a raised point keeps its height", 1, {50, 50, 10}, {50, 50, 38.125}},
-		{"at the raised corner", 1, {100, 100, 0}, {100, 100, 50}},
-		{"u just beyond 1 in mode 1", 1, {100.00002, 0, 0}, {100.00002, 0, 0}},
-		{"outside in mode 1", 1, {150, 0, 0}, {150, 0, 0}},
-		{"outside in mode 0 extrapolates", 0, {150, 0, 0}, {150, 0, 31.25}},
-	};
-	for (const Case& c : cases)
-	{
-		Cage d = OneCell();
-		d.settings.mode = c.mode;
-		std::vector<Vector64> points = {c.from};
-		ASSERT_TRUE(d.Run(points).IsOk()) << c.name;
-		EXPECT_NEAR((points[0] - c.to).GetLength(), 0.0, kNear) << c.name << ": z " << points[0].z;
-	}
-}
-
 TEST_F(Deformation, TheCageTurnedAboutZBendsInItsOwnSpace)
 {
 	Cage d = OneCell();

@@ -10,9 +10,12 @@
 #include "hld_hyperfile.h"
 
 #include "bridgetest.h"
+#include "drawing.h"
 #include "memory.h"
+#include "threads.h"
 #include "values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -228,6 +231,50 @@ TEST_F(CageTest, ResamplingDirectlyRefusesBadArgumentsAndBadCages)
 	}
 }
 
+TEST_F(CageTest, TheResetButtonPutsTheCageBackAtRest)
+{
+	Point(1, 1) = {5, 6, 7};
+	DescriptionCommand command{DescID(GridwarpModifier::RESET)};
+	EXPECT_TRUE(_modifier.Message(_node, MSG_18, &command));
+	EXPECT_NEAR(Point(1, 1).x, -100.0 / 3, 1e-12);
+	EXPECT_NEAR(Point(1, 1).y, -100.0 / 3, 1e-12);
+	EXPECT_EQ(Point(1, 1).z, 0.0);
+
+	DescriptionCommand other{DescID(GridwarpModifier::MODE)};
+	Point(1, 1).z = 9;
+	_modifier.Message(_node, MSG_18, &other);
+	EXPECT_EQ(Point(1, 1).z, 9.0) << "another command leaves the cage";
+}
+
+TEST_F(CageTest, ResetRefusesCountsBelowOneAndCagesThatDoNotFit)
+{
+	struct Case
+	{
+		const char* name;
+		Int32 cellsX, cellsY;
+		const char* kind;
+	} cases[] = {
+		{"no cells", 0, 3, ILLEGAL_ARGUMENT},
+		{"negative cells", 3, -1, ILLEGAL_ARGUMENT},
+		{"more cells than points", 4, 3, UNEXPECTED},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const std::vector<Vector64> before = Cage();
+		EXPECT_EQ(KindOf(GridwarpModifier::ResetCagePoints(_node, 200, 200, c.cellsX, c.cellsY).error), c.kind);
+		EXPECT_EQ(Cage(), before);
+		ReadApplied(c.cellsX, c.cellsY, 200, 200);
+		standin::console::Clear();
+		DescriptionCommand command{DescID(GridwarpModifier::RESET)};
+		EXPECT_FALSE(_modifier.Message(_node, MSG_18, &command));
+		EXPECT_TRUE(Printed("Error on ResetCagePoints: "));
+		EXPECT_EQ(Cage(), before);
+		standin::ClearCurrentErrors();
+	}
+}
+
+
 TEST_F(CageTest, SceneDataAndCopiesCarryTheAppliedValues)
 {
 	ASSERT_TRUE(Set(GridwarpModifier::CELLS_X, GeData(Int32(5))));
@@ -311,6 +358,247 @@ TEST_F(CageTest, AnEditRecordsAnUndoStep)
 	DocumentMessageData none{nullptr};
 	EXPECT_TRUE(_modifier.Message(_node, MSG_16, &none)) << "the default answers";
 	BaseDocument::Free(document);
+}
+
+// The deformer bending host objects with a cage of one cell of 200 x 200 whose corner (1, 1) is raised to 50.
+class DeformTest : public CageTest
+{
+protected:
+	BaseDocument* _document = nullptr;
+	BaseThread* _thread = nullptr;
+	std::vector<BaseObject*> _objects;
+
+	void SetUp() override
+	{
+		CageTest::SetUp();
+		ASSERT_TRUE(Set(GridwarpModifier::CELLS_X, GeData(Int32(1))));
+		ASSERT_TRUE(Set(GridwarpModifier::CELLS_Y, GeData(Int32(1))));
+		Point(1, 1) = {100, 100, 50};
+		_document = BaseDocument::Alloc();
+		_thread = standin::jobs::NewIdleThread();
+	}
+
+	void TearDown() override
+	{
+		for (BaseObject*& object : _objects)
+			BaseObject::Free(object);
+		standin::jobs::FreeIdleThread(_thread);
+		BaseDocument::Free(_document);
+		CageTest::TearDown();
+	}
+
+	// Loose points: a spline, which has no polygons and so no normals.
+	PointObject* Points(const std::vector<Vector64>& points)
+	{
+		SplineObject* spline = SplineObject::Alloc(static_cast<Int32>(points.size()), SPLINETYPE_LINEAR);
+		std::copy(points.begin(), points.end(), spline->GetPointW());
+		_objects.push_back(spline);
+		return spline;
+	}
+
+	PolygonObject* Quad(const std::vector<Vector64>& points, const CPolygon& polygon)
+	{
+		PolygonObject* object = PolygonObject::Alloc(static_cast<Int32>(points.size()), 1);
+		std::copy(points.begin(), points.end(), object->GetPointW());
+		object->GetPolygonW()[0] = polygon;
+		_objects.push_back(object);
+		return object;
+	}
+
+	bool Modify(BaseObject* op)
+	{
+		return _modifier.ModifyObject(_node, _document, op, Matrix64{}, Matrix64{}, 0.0, 0, _thread);
+	}
+
+	static std::vector<Vector64> PointsOf(const PointObject* object)
+	{
+		return {object->GetPointR(), object->GetPointR() + object->GetPointCount()};
+	}
+};
+
+TEST_F(DeformTest, PointsFollowTheRaisedCornerInsideTheCage)
+{
+	struct Case
+	{
+		const char* name;
+		Int32 mode;
+		Vector64 from, to;
+	} cases[] = {
+		{"centre", 1, {0, 0, 0}, {0, 0, 12.5}},
+		{"a raised point keeps its height", 1, {50, 50, 10}, {50, 50, 38.125}},
+		{"at the corner", 1, {100, 100, 0}, {100, 100, 50}},
+		{"just outside in mode 1", 1, {100.00002, 0, 0}, {100.00002, 0, 0}},
+		{"outside in mode 1", 1, {150, 0, 0}, {150, 0, 0}},
+		{"outside in mode 0", 0, {150, 0, 0}, {150, 0, 31.25}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		_node->GetDataInstance()->SetInt32(GridwarpModifier::MODE, c.mode);
+		PointObject* object = Points({c.from});
+		ASSERT_TRUE(Modify(object));
+		EXPECT_NEAR((object->GetPointR()[0] - c.to).GetLength(), 0.0, 1e-9);
+	}
+}
+
+TEST_F(DeformTest, AQuadFacingTheCageBendsAndOneFacingAwayStays)
+{
+	const std::vector<Vector64> square = {{50, 50, 0}, {60, 50, 0}, {60, 60, 0}, {50, 60, 0}};
+	PolygonObject* facing = Quad(square, {0, 1, 2, 3});
+	PolygonObject* away = Quad(square, {0, 3, 2, 1});
+	ASSERT_TRUE(Modify(facing));
+	ASSERT_TRUE(Modify(away));
+	EXPECT_DOUBLE_EQ(facing->GetPointR()[0].z, 28.125);
+	EXPECT_EQ(PointsOf(away), square);
+}
+
+TEST_F(DeformTest, AFailedStepSaysWhichAndLeavesTheObject)
+{
+	struct Case
+	{
+		const char* name;
+		double cageScale; // the cage's x and y multiplied: 0 gives a radius of zero
+		bool withPoints;
+	} cases[] = {
+		{"a radius of zero", 0.0, true},
+		{"a cage so large that the plane cannot be solved", 1e200, true},
+		{"an object without points", 1.0, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Vector64* cage = _node->GetPointW();
+		const std::vector<Vector64> kept = Cage();
+		for (Int32 k = 0; k < _node->GetPointCount(); ++k)
+			cage[k] = {cage[k].x * c.cageScale, cage[k].y * c.cageScale, cage[k].z};
+		const std::vector<Vector64> from = c.withPoints ? std::vector<Vector64>{{10, 10, 0}} : std::vector<Vector64>{};
+		PointObject* object = Points(from);
+		standin::console::Clear();
+		EXPECT_FALSE(Modify(object));
+		EXPECT_TRUE(Printed("Error on EvaluateAndStoreVertexNormals: "));
+		EXPECT_EQ(PointsOf(object), from);
+		std::copy(kept.begin(), kept.end(), cage);
+		standin::ClearCurrentErrors();
+	}
+}
+
+TEST_F(DeformTest, EachAllocationFailedInTurnLeavesTheObjectUndeformed)
+{
+	const std::vector<Vector64> square = {{50, 50, 0}, {60, 50, 0}, {60, 60, 0}, {50, 60, 0}};
+	PolygonObject* object = Quad(square, {0, 1, 2, 3});
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 200);
+		const standin::memory::Counts live = standin::memory::Live();
+		standin::memory::FailAllocation(n);
+		const bool modified = Modify(object);
+		standin::memory::FailAllocation(0);
+		standin::ClearCurrentErrors();
+		EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing kept";
+		if (modified)
+		{
+			EXPECT_DOUBLE_EQ(object->GetPointR()[0].z, 28.125);
+			break;
+		}
+		EXPECT_EQ(PointsOf(object), square);
+	}
+}
+
+// The cage drawn in a view of the stand-in, which records every call.
+class DrawTest : public CageTest
+{
+protected:
+	standin::drawing::View _view;
+	BaseDocument* _document = nullptr;
+
+	void SetUp() override
+	{
+		CageTest::SetUp();
+		_document = BaseDocument::Alloc();
+	}
+
+	void TearDown() override
+	{
+		BaseDocument::Free(_document);
+		CageTest::TearDown();
+	}
+
+	DRAWRESULT DrawPass(DRAWPASS pass)
+	{
+		standin::drawing::DrawHelp help(standin::drawing::Matrix{}, _document);
+		return _modifier.Draw(_node, pass, _view.Draw(), help.Get());
+	}
+
+	std::vector<standin::drawing::Call> CallsOf(standin::drawing::CallKind kind) const
+	{
+		std::vector<standin::drawing::Call> calls;
+		for (const standin::drawing::Call& call : _view.Calls())
+			if (call.kind == kind)
+				calls.push_back(call);
+		return calls;
+	}
+};
+
+TEST_F(DrawTest, TheCageIsDrawnAsTwentyFourLinesInTheObjectColour)
+{
+	const Vector64 colour{0.5, 0.25, 1.0};
+	_view.SetObjectColor(colour);
+	EXPECT_EQ(DrawPass(DRAWPASS_OBJECT), DRAWRESULT_OK);
+	EXPECT_EQ(CallsOf(standin::drawing::CallKind::LINE).size(), 24u);
+	const auto pens = CallsOf(standin::drawing::CallKind::SET_PEN);
+	ASSERT_FALSE(pens.empty());
+	EXPECT_EQ(pens.front().point, colour);
+	EXPECT_TRUE(CallsOf(standin::drawing::CallKind::POINTS).empty()) << "points only in component mode";
+}
+
+TEST_F(DrawTest, HighlightsAreSkippedInAViewWithoutAHighlightColour)
+{
+	_view.SetHighlightColor(nullptr);
+	EXPECT_EQ(DrawPass(DRAWPASS_HIGHLIGHTS), DRAWRESULT_SKIP);
+	EXPECT_TRUE(CallsOf(standin::drawing::CallKind::LINE).empty());
+	const Vector64 highlight{1, 1, 0};
+	_view.SetHighlightColor(&highlight);
+	EXPECT_EQ(DrawPass(DRAWPASS_HIGHLIGHTS), DRAWRESULT_OK);
+	EXPECT_EQ(CallsOf(standin::drawing::CallKind::SET_PEN).front().point, highlight);
+}
+
+TEST_F(DrawTest, AnActiveCageInComponentModeShowsItsPointsBySelection)
+{
+	_document->SetMode1019(5);
+	_node->SetAllBits(2);
+	_node->GetPointS()->Select(1);
+	_node->GetPointS()->Select(4);
+	EXPECT_EQ(DrawPass(DRAWPASS_OBJECT), DRAWRESULT_OK);
+	const auto sizes = CallsOf(standin::drawing::CallKind::POINT_SIZE);
+	ASSERT_EQ(sizes.size(), 1u);
+	EXPECT_EQ(sizes[0].size, 5.0);
+	const auto points = CallsOf(standin::drawing::CallKind::POINTS);
+	ASSERT_EQ(points.size(), 2u);
+	EXPECT_EQ(points[0].points.size(), 14u) << "the unselected first";
+	EXPECT_EQ(points[1].points.size(), 2u);
+	const auto pens = CallsOf(standin::drawing::CallKind::SET_PEN);
+	ASSERT_GE(pens.size(), 3u);
+	EXPECT_EQ(standin::drawing::ViewColorId(pens[pens.size() - 2].point), 13);
+	EXPECT_EQ(standin::drawing::ViewColorId(pens.back().point), 12);
+}
+
+TEST_F(DrawTest, CountsThatDoNotFitTheCageDrawNothing)
+{
+	struct Case
+	{
+		const char* name;
+		Int32 cellsX, cellsY;
+	} cases[] = {{"no columns", 0, 3}, {"no rows", 3, 0}, {"more cells than points", 5, 5}, {"negative", -2, -2}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ReadApplied(c.cellsX, c.cellsY, 200, 200);
+		for (DRAWPASS pass : {DRAWPASS_OBJECT, DRAWPASS_BOX, DRAWPASS_HIGHLIGHTS})
+			EXPECT_EQ(DrawPass(pass), DRAWRESULT_ERROR) << pass;
+		EXPECT_TRUE(CallsOf(standin::drawing::CallKind::LINE).empty());
+		EXPECT_NE(DrawPass(DRAWPASS_HANDLES), DRAWRESULT_ERROR) << "handles go to the default";
+	}
 }
 
 } // namespace
