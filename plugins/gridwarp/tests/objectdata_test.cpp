@@ -10,6 +10,7 @@
 #include "hld_hyperfile.h"
 
 #include "bridgetest.h"
+#include "documents.h"
 #include "drawing.h"
 #include "memory.h"
 #include "threads.h"
@@ -357,6 +358,10 @@ TEST_F(CageTest, AnEditRecordsAnUndoStep)
 	EXPECT_TRUE(_modifier.Message(_node, MSG_16, &data));
 	DocumentMessageData none{nullptr};
 	EXPECT_TRUE(_modifier.Message(_node, MSG_16, &none)) << "the default answers";
+	const std::vector<standin::documents::UndoStep>& steps = standin::documents::UndoSteps();
+	ASSERT_EQ(steps.size(), 1u) << "one step, for the message with a document";
+	EXPECT_EQ(steps[0].type, UNDOTYPE_CHANGE_NOCHILDREN);
+	EXPECT_EQ(steps[0].node, standin::scene::NodeOf(_node));
 	BaseDocument::Free(document);
 }
 
