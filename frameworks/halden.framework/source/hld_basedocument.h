@@ -36,6 +36,14 @@ static_assert(offsetof(ModelingCommandData, result) == 40);
 inline constexpr ostrid::Int32 GETACTIVEOBJECTFLAGS_CHILDREN = 1;
 inline constexpr ostrid::Int32 UNDOTYPE_CHANGE_NOCHILDREN = 41;
 
+class BaseDocument;
+
+// The data of message 16: the document the node is about to be edited in.
+struct DocumentMessageData
+{
+	BaseDocument* document;
+};
+
 class BaseDocument : public BaseList2D
 {
 public:

@@ -57,6 +57,30 @@ public:
 		hld::BaseDrawFunctions::DrawHandle(this, &position, static_cast<ostrid::Int32>(kind), flags);
 	}
 
+	// The view's highlight colour for the object `help` draws, written into `color`; false when the view has none.
+	ostrid::Bool GetHighlightColor(BaseDrawHelp* help, ostrid::Bool flag, Vector64& color)
+	{
+		return hld::BaseDrawFunctions::GetHighlightColor(this, help, flag, &color);
+	}
+	// The colour the view draws `object` in.
+	Vector64 GetObjectColor(BaseDrawHelp* help, BaseObject* object)
+	{
+		Vector64 result;
+		hld::BaseDrawFunctions::GetObjectColor(this, &result, help, object);
+		return result;
+	}
+	// A line in the space of the drawing matrix, in the pen's colour.
+	void DrawLine(const Vector64& from, const Vector64& to, ostrid::Int32 flags = 0)
+	{
+		hld::BaseDrawFunctions::DrawLine(this, &from, &to, flags);
+	}
+	void SetPointSize(ostrid::Float64 size) { hld::BaseDrawFunctions::SetPointSize(this, size); }
+	// `count` points in the pen's colour at the point size.
+	void DrawPoints(const Vector32* points, ostrid::Int32 count)
+	{
+		hld::BaseDrawFunctions::DrawPoints(this, points, count);
+	}
+
 	// A parameter of the view by a one-level id, read without flags; empty when the view has none.
 	GeData ReadParameter(ostrid::Int32 id);
 };
@@ -82,4 +106,6 @@ public:
 
 	// The global matrix of the object being drawn.
 	const Matrix64& GetMg() { return *hld::BaseDrawFunctions::GetMg(this); }
+	// The document of the object being drawn; null when it lies in none.
+	BaseDocument* GetDocument() { return hld::BaseDrawFunctions::GetDocument(this); }
 };

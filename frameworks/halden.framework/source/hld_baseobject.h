@@ -84,6 +84,14 @@ public:
 		return result;
 	}
 
+	// Half the extent of the object's box about its origin, as the host measures it.
+	Vector64 GetRad() const
+	{
+		Vector64 result;
+		hld::BaseObjectFunctions::GetRad(this, &result);
+		return result;
+	}
+
 	BaseObject* GetDown() const { return static_cast<BaseObject*>(GeListNode::GetDown()); }
 	BaseObject* GetNext() const { return static_cast<BaseObject*>(GeListNode::GetNext()); }
 

@@ -82,6 +82,12 @@ private:
 static_assert(sizeof(DescID) == hld::DESCID_RECORD_SIZE);
 
 // A node type's parameter layout, kept by the host.
+// The data of message 18: the description id of the command, such as a button, the user gave.
+struct DescriptionCommand
+{
+	DescID id;
+};
+
 class Description
 {
 public:

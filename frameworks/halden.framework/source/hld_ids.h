@@ -49,6 +49,8 @@ inline constexpr ostrid::Int32 Onull = 5140;
 
 // Instance types of the link look-ups.
 inline constexpr ostrid::Int32 INSTANCETYPE_OBJECT = 5155;
+// What every object with points of its own answers to: polygons, splines and point-object plug-ins.
+inline constexpr ostrid::Int32 INSTANCETYPE_POINTOBJECT = 5156;
 inline constexpr ostrid::Int32 INSTANCETYPE_5702 = 5702;
 
 // Tag types. Points, polygons and tangents are the element arrays of point, polygon and spline objects.
@@ -84,6 +86,10 @@ inline constexpr ostrid::Int32 DATATYPE_200000275 = 200000275;
 
 // Node messages (HLDAtom::Message). An object is sent MSG_5 after its elements changed.
 inline constexpr ostrid::Int32 MSG_5 = 5;
+// Before an edit of the node; the data is a DocumentMessageData (hld_basedocument.h).
+inline constexpr ostrid::Int32 MSG_16 = 16;
+// A description command such as a button; the data is a DescriptionCommand (hld_description.h).
+inline constexpr ostrid::Int32 MSG_18 = 18;
 inline constexpr ostrid::Int32 MSG_22 = 22;
 inline constexpr ostrid::Int32 MSG_23 = 23;
 inline constexpr ostrid::Int32 MSG_1054802 = 1054802;
@@ -123,6 +129,8 @@ inline constexpr ostrid::Int32 OBJECTINFO_GENERATOR = 4;
 inline constexpr ostrid::Int32 OBJECTINFO_8 = 8;
 inline constexpr ostrid::Int32 OBJECTINFO_PARTICLEMODIFIER = 0x20;
 inline constexpr ostrid::Int32 OBJECTINFO_SPLINECONTOUR = 0x80;
+// The plug-in's objects are point objects: they keep points of their own.
+inline constexpr ostrid::Int32 OBJECTINFO_POINTOBJECT = 0x800;
 
 // The node bit the cache walk carries over from an object's related object.
 inline constexpr ostrid::Int32 NBIT_CACHE_MARK = 94;

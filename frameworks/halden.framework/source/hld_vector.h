@@ -29,6 +29,17 @@ struct Vector64
 static_assert(sizeof(Vector64) == 24);
 static_assert(offsetof(Vector64, z) == 16);
 
+// A point in single precision, as the host's point drawing takes them.
+struct Vector32
+{
+	ostrid::Float32 x = 0.0f;
+	ostrid::Float32 y = 0.0f;
+	ostrid::Float32 z = 0.0f;
+
+	ostrid::Bool operator==(const Vector32& other) const = default;
+};
+static_assert(sizeof(Vector32) == 12);
+
 inline ostrid::Float64 Dot(const Vector64& a, const Vector64& b)
 {
 	return a.x * b.x + a.y * b.y + a.z * b.z;

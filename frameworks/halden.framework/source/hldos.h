@@ -29,6 +29,7 @@ class BaseContainer;
 class GeData;
 struct ModelingCommandData;
 struct Vector64;
+struct Vector32;
 class BaseLink;
 class HLDAtom;
 class HLDAtomGoal;

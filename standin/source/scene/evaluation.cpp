@@ -44,7 +44,7 @@ bool HasPoints(const Node* object)
 
 Node* CopyGeometry(const Node* object)
 {
-	Node* copy = objects::NewObject(scene::TypeOf(object));
+	Node* copy = objects::NewObject(scene::TypeOf(object), scene::IsInstanceOf(object, INSTANCETYPE_POINTOBJECT));
 	if (copy == nullptr)
 		return nullptr;
 	bool ok = containers::CopyContainer(scene::DataOf(const_cast<Node*>(object)), scene::DataOf(copy));
@@ -100,7 +100,9 @@ Node* Evaluator::NewPluginObject(Int32 type, std::string* error)
 	}
 	auto plugin = std::make_unique<ObjectPlugin>();
 	std::memcpy(&plugin->record, registration->record.data(), sizeof(OBJECTPLUGIN));
-	Node* object = objects::NewObject(type);
+	Int32 info = 0;
+	std::memcpy(&info, registration->record.data(), sizeof(info));
+	Node* object = objects::NewObject(type, (info & OBJECTINFO_POINTOBJECT) != 0);
 	if (object == nullptr)
 	{
 		*error = "out of memory";
@@ -230,6 +232,7 @@ void Evaluator::Deform(Node* object, std::vector<Outcome>* outcomes)
 	// The copy stands where its source stands: a cache lies in its generator's space.
 	const Matrix64 placement = source == object ? objects::GlobalMatrix(object)
 												: objects::GlobalMatrix(object) * objects::LocalMatrix(source);
+	objects::SetPlacement(copy, placement);
 	documents::Hierarchy hierarchy;
 	BaseDocument* document = scene::HandleOf<BaseDocument>(scene::DocumentOf(object));
 	for (const auto& [deformer, plugin] : deformers)

@@ -1,7 +1,9 @@
 #include "objects.h"
 
 #include "hld_baseobject.h"
+#include "hld_objectplugin.h"
 #include "memory.h"
+#include "registry.h"
 #include "selections.h"
 #include "splines.h"
 #include "tables.h"
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -115,6 +118,8 @@ struct Dependence
 struct ObjectState final : scene::Extension
 {
 	Matrix64 ml;
+	// Where a loose copy stands; see SetPlacement.
+	std::optional<Matrix64> placement;
 	std::vector<Node*> tags;
 	Node* cache = nullptr;
 	std::array<UInt64, 3> counts{};
@@ -244,7 +249,11 @@ Matrix64 GlobalOf(const Node* node)
 	Matrix64 global;
 	for (const Node* n = node; n != nullptr; n = scene::ParentOf(n))
 		if (const ObjectState* state = StateOf(n))
+		{
+			if (state->placement.has_value() && scene::ParentOf(n) == nullptr)
+				return *state->placement * global;
 			global = state->ml * global;
+		}
 	return global;
 }
 
@@ -361,6 +370,43 @@ const Matrix64* GetMl(const BaseObject* self)
 Matrix64* GetMg(const BaseObject* self, Matrix64* result)
 {
 	*result = GlobalOf(ObjectNode(self, "GetMg"));
+	return result;
+}
+
+// The radius query: a plug-in object answers through its GetDimension, a host object with half the box of its points
+// (zero without points).
+Vector64* GetRad(const BaseObject* self, Vector64* result)
+{
+	*result = Vector64{};
+	const Node* node = ObjectNode(self, "GetRad");
+	if (node == nullptr)
+		return result;
+	if (NodeData* data = scene::NodeDataOf(node))
+	{
+		const registry::Registration* registration = registry::Find(PLUGINTYPE_OBJECT, scene::TypeOf(node));
+		OBJECTPLUGIN record{};
+		if (registration == nullptr || registration->record.size() < sizeof(record))
+			return result;
+		std::memcpy(&record, registration->record.data(), sizeof(record));
+		if (record.GetDimension != nullptr)
+		{
+			Vector64 center;
+			record.GetDimension(data, const_cast<BaseObject*>(self), &center, result);
+		}
+		return result;
+	}
+	Int32 count = 0;
+	const auto* points = static_cast<const Vector64*>(TagElements(node, Tpoint, &count));
+	if (points == nullptr || count <= 0)
+		return result;
+	Vector64 low = points[0];
+	Vector64 high = points[0];
+	for (Int32 i = 1; i < count; ++i)
+	{
+		low = {std::min(low.x, points[i].x), std::min(low.y, points[i].y), std::min(low.z, points[i].z)};
+		high = {std::max(high.x, points[i].x), std::max(high.y, points[i].y), std::max(high.z, points[i].z)};
+	}
+	*result = (high - low) * 0.5;
 	return result;
 }
 
@@ -914,12 +960,15 @@ const PolyInfo* GetPolyInfo(NeighborData* data, Int32 polygon)
 
 } // namespace
 
-Node* NewObject(Int32 type)
+Node* NewObject(Int32 type, bool pointObject)
 {
 	auto* state = new (std::nothrow) ObjectState;
 	if (state == nullptr)
 		return nullptr;
-	Node* node = scene::NewNode(type, scene::NodeKind::Object);
+	std::vector<Int32> baseTypes;
+	if (pointObject || type == Opolygon || type == OBJECT_SPLINE)
+		baseTypes.push_back(INSTANCETYPE_POINTOBJECT);
+	Node* node = scene::NewNode(type, scene::NodeKind::Object, baseTypes);
 	if (node == nullptr)
 	{
 		delete state;
@@ -927,6 +976,12 @@ Node* NewObject(Int32 type)
 	}
 	scene::SetExtension(node, state);
 	return node;
+}
+
+void SetPlacement(Node* object, const Matrix64& placement)
+{
+	if (ObjectState* state = StateOf(object))
+		state->placement = placement;
 }
 
 void SetCache(Node* object, Node* cache)
@@ -1041,7 +1096,7 @@ bool KeepsSelection(const Node* object, SelectionKind kind)
 	if (StateOf(object) == nullptr)
 		return false;
 	const bool point = kind == SelectionKind::Point || kind == SelectionKind::SecondPoint;
-	return !point || scene::TypeOf(object) == Opolygon || scene::TypeOf(object) == OBJECT_SPLINE;
+	return !point || scene::IsInstanceOf(object, INSTANCETYPE_POINTOBJECT);
 }
 
 BaseSelect* Selection(Node* object, SelectionKind kind)
@@ -1080,6 +1135,7 @@ void RegisterObjectEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, SplineAlloc, SplineAlloc);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetMl, GetMl);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetMg, GetMg);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetRad, GetRad);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, SetMg, SetMg);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetUpMg, GetUpMg);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetTag, GetTag);

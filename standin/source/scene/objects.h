@@ -22,8 +22,12 @@ using ostrid::Int32;
 // The type of the host's spline objects; polygon and Null objects have the types plug-ins know (Opolygon, Onull).
 inline constexpr Int32 OBJECT_SPLINE = 5101;
 
-// An object node of the type, with no tags; null when memory is short.
-scene::Node* NewObject(Int32 type);
+// An object node of the type, with no tags; null when memory is short. Polygons and splines are point objects
+// (INSTANCETYPE_POINTOBJECT) by their type, plug-in objects when `pointObject` says so.
+scene::Node* NewObject(Int32 type, bool pointObject = false);
+// A loose object (one without a parent) answers GetMg with this placement instead of its local matrix: the copy a
+// deformer modifies stands where its source stands.
+void SetPlacement(scene::Node* object, const Matrix64& placement);
 // The generator's cache; the object takes `cache` (null drops it) and counts a cache change.
 void SetCache(scene::Node* object, scene::Node* cache);
 scene::Node* CacheOf(const scene::Node* object);

@@ -660,6 +660,11 @@ void SetNodeData(Node* node, NodeData* data)
 	node->nodeData = data;
 }
 
+NodeData* NodeDataOf(const Node* node)
+{
+	return node->nodeData;
+}
+
 ostrid::Int LiveNodeCount()
 {
 	LiveNodes& live = Live();

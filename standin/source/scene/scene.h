@@ -79,6 +79,8 @@ Int32 TypeOf(const Node* node);
 
 void SetRoute(Node* node, ParameterRoute route);
 void SetNodeData(Node* node, NodeData* data);
+// Null for a node without plug-in data.
+NodeData* NodeDataOf(const Node* node);
 
 // Nodes alive now.
 ostrid::Int LiveNodeCount();

@@ -11,19 +11,54 @@ namespace standin
 namespace drawing
 {
 
+// Views start with a highlight colour and a grey for objects.
 struct HostView
 {
 	Camera camera;
 	std::vector<Call> calls;
+	std::optional<Vector64> highlight = Vector64{1.0, 0.75, 0.0};
+	Vector64 objectColor{0.5, 0.5, 0.5};
 };
 
 struct DrawHelpAccess
 {
 	static const Matrix& MatrixOf(const DrawHelp* help) { return help->_matrix; }
+	static BaseDocument* DocumentOf(const DrawHelp* help) { return help->_document; }
 };
+
+namespace
+{
+constexpr Int32 COLOR_STEPS = 7;
+}
+
+Vector64 ViewColor(Int32 id)
+{
+	const auto step = [](Int32 n) { return ostrid::Float64(n % COLOR_STEPS) / (COLOR_STEPS - 1); };
+	const Int32 n = id < 0 ? 0 : id;
+	return {step(n), step(n / COLOR_STEPS), step(n / (COLOR_STEPS * COLOR_STEPS))};
+}
+
+std::optional<Int32> ViewColorId(const Vector64& color)
+{
+	const auto index = [](ostrid::Float64 c) { return Int32(std::lround(c * (COLOR_STEPS - 1))); };
+	const Int32 id = index(color.x) + COLOR_STEPS * (index(color.y) + COLOR_STEPS * index(color.z));
+	if (ViewColor(id) == color)
+		return id;
+	return std::nullopt;
+}
 
 View::View(const Camera& camera) : _view(new HostView{camera, {}})
 {
+}
+
+void View::SetHighlightColor(const Vector64* color)
+{
+	_view->highlight = color != nullptr ? std::optional<Vector64>(*color) : std::nullopt;
+}
+
+void View::SetObjectColor(const Vector64& color)
+{
+	_view->objectColor = color;
 }
 
 View::~View()
@@ -71,6 +106,18 @@ Vector64 MouseRayPoint(const drawing::Camera& camera, Float64 mouseX, Float64 mo
 			camera.eye.y + (camera.centerY - mouseY) / camera.scale, camera.eye.z};
 }
 
+drawing::Call CallOf(drawing::CallKind kind, const Vector64& point = {}, Int32 value = 0, Int32 flags = 0,
+					 const BaseObject* object = nullptr)
+{
+	drawing::Call call{};
+	call.kind = kind;
+	call.point = point;
+	call.value = value;
+	call.flags = flags;
+	call.object = object;
+	return call;
+}
+
 // ---- BaseDrawFunctions ----
 
 Bool PointInRange(BaseDraw*, const Vector64* screenPoint, Int32 x, Int32 y, Float64 range)
@@ -80,7 +127,7 @@ Bool PointInRange(BaseDraw*, const Vector64* screenPoint, Int32 x, Int32 y, Floa
 
 void SetPen(BaseDraw* view, const Vector64* color, Int32 flags)
 {
-	HostOf(view)->calls.push_back({drawing::CallKind::SET_PEN, *color, 0, flags, nullptr, {}});
+	HostOf(view)->calls.push_back(CallOf(drawing::CallKind::SET_PEN, *color, 0, flags));
 }
 
 const Matrix64* GetMg(BaseDrawHelp* help)
@@ -91,14 +138,64 @@ const Matrix64* GetMg(BaseDrawHelp* help)
 
 void SetMatrix(BaseDraw* view, BaseObject* object, const Matrix64* matrix)
 {
-	drawing::Call call{drawing::CallKind::SET_MATRIX, {}, 0, 0, object, {}};
+	drawing::Call call = CallOf(drawing::CallKind::SET_MATRIX, {}, 0, 0, object);
 	std::memcpy(call.matrix.data(), matrix, sizeof(call.matrix));
 	HostOf(view)->calls.push_back(call);
 }
 
 void DrawHandle(BaseDraw* view, const Vector64* position, Int32 kind, Int32 flags)
 {
-	HostOf(view)->calls.push_back({drawing::CallKind::DRAW_HANDLE, *position, kind, flags, nullptr, {}});
+	HostOf(view)->calls.push_back(CallOf(drawing::CallKind::DRAW_HANDLE, *position, kind, flags));
+}
+
+Bool GetHighlightColor(BaseDraw* view, BaseDrawHelp*, Bool, Vector64* color)
+{
+	const std::optional<Vector64>& highlight = HostOf(view)->highlight;
+	if (!highlight.has_value())
+		return false;
+	*color = *highlight;
+	return true;
+}
+
+Vector64* GetObjectColor(BaseDraw* view, Vector64* result, BaseDrawHelp*, BaseObject*)
+{
+	*result = HostOf(view)->objectColor;
+	return result;
+}
+
+void DrawLine(BaseDraw* view, const Vector64* from, const Vector64* to, Int32 flags)
+{
+	drawing::Call call = CallOf(drawing::CallKind::LINE, *from, 0, flags, nullptr);
+	call.to = *to;
+	HostOf(view)->calls.push_back(call);
+}
+
+void SetPointSize(BaseDraw* view, Float64 size)
+{
+	drawing::Call call = CallOf(drawing::CallKind::POINT_SIZE);
+	call.size = size;
+	HostOf(view)->calls.push_back(call);
+}
+
+void DrawPoints(BaseDraw* view, const Vector32* points, Int32 count)
+{
+	drawing::Call call = CallOf(drawing::CallKind::POINTS);
+	if (points != nullptr && count > 0)
+		call.points.assign(points, points + count);
+	HostOf(view)->calls.push_back(std::move(call));
+}
+
+BaseDocument* DrawnDocument(BaseDrawHelp* help)
+{
+	return drawing::DrawHelpAccess::DocumentOf(reinterpret_cast<const drawing::DrawHelp*>(help));
+}
+
+// ---- GeneralFunctions ----
+
+Vector64* GetViewColor(Vector64* result, Int32 id, Bool)
+{
+	*result = drawing::ViewColor(id);
+	return result;
 }
 
 // ---- BaseViewFunctions ----
@@ -175,6 +272,13 @@ void RegisterDrawingEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, GetMg, GetMg);
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, SetMatrix_Matrix, SetMatrix);
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, DrawHandle, DrawHandle);
+	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, GetHighlightColor, GetHighlightColor);
+	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, GetObjectColor, GetObjectColor);
+	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, DrawLine, DrawLine);
+	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, SetPointSize, SetPointSize);
+	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, DrawPoints, DrawPoints);
+	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, GetDocument, DrawnDocument);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetViewColor, GetViewColor);
 	STANDIN_IMPLEMENT_ENTRY(BaseViewFunctions, WS, WorldToScreen);
 	STANDIN_IMPLEMENT_ENTRY(BaseViewFunctions, SW, ScreenToWorld);
 	STANDIN_IMPLEMENT_ENTRY(BaseViewFunctions, WC, WorldToCamera);

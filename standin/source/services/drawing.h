@@ -2,6 +2,9 @@
 // drawing context of one object (BaseDrawHelp). Each view records the drawing calls it receives, so that a test can
 // read what was drawn.
 //
+// A view draws objects in its object colour and highlights them in its highlight colour, which a view may lack. The
+// host's view colours (GeneralFunctions 42) are one colour per id, ViewColor below.
+//
 // A view looks along +z from its eye without turning: camera space is world space minus the eye; screen x is
 // centre x + scale * camera x, screen y is centre y - scale * camera y, screen z the camera depth.
 #pragma once
@@ -10,6 +13,7 @@
 #include "hldos.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace standin::drawing
@@ -33,17 +37,28 @@ enum class CallKind
 	SET_PEN,
 	DRAW_HANDLE,
 	SET_MATRIX,
+	LINE,
+	POINT_SIZE,
+	POINTS,
 };
 
 struct Call
 {
 	CallKind kind;
-	Vector64 point;           // the pen's colour, or the handle's position
+	Vector64 point;           // the pen's colour, the handle's position, or where a line starts
 	Int32 value = 0;          // the handle kind
-	Int32 flags = 0;          // the pen's or the handle's flags
+	Int32 flags = 0;          // the pen's, the handle's or the line's flags
 	const BaseObject* object = nullptr;
 	Matrix matrix{};
+	Vector64 to;              // where a line ends
+	double size = 0.0;        // the point size
+	std::vector<Vector32> points;
 };
+
+// The host's colour for a view colour id: distinct for the ids 0 to 342, components in steps of 1/6.
+Vector64 ViewColor(Int32 id);
+// The view colour id whose colour this is, when there is one.
+std::optional<Int32> ViewColorId(const Vector64& color);
 
 struct HostView;
 
@@ -59,6 +74,10 @@ public:
 	BaseView* AsView() const;
 	const std::vector<Call>& Calls() const;
 
+	// Null: the view has no highlight colour.
+	void SetHighlightColor(const Vector64* color);
+	void SetObjectColor(const Vector64& color);
+
 private:
 	HostView* _view;
 };
@@ -66,13 +85,17 @@ private:
 class DrawHelp
 {
 public:
-	explicit DrawHelp(const Matrix& globalMatrix) : _matrix(globalMatrix) {}
+	explicit DrawHelp(const Matrix& globalMatrix, BaseDocument* document = nullptr)
+		: _matrix(globalMatrix), _document(document)
+	{
+	}
 
 	BaseDrawHelp* Get() { return reinterpret_cast<BaseDrawHelp*>(this); }
 
 private:
 	friend struct DrawHelpAccess;
 	Matrix _matrix;
+	BaseDocument* _document;
 };
 
 } // namespace standin::drawing

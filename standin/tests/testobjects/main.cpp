@@ -1,6 +1,7 @@
 // Object plug-ins for the stand-in's evaluation tests: a generator that builds a square polygon with its UVW, a
-// deformer that moves its parent's points by a vector, and a generator that keeps its square's side outside its
-// container, in its own data, for the tests of document files.
+// deformer that moves its parent's points by a vector, a generator that keeps its square's side outside its
+// container, in its own data, for the tests of document files, and a point-object deformer that writes what the host
+// tells it about the objects into the points it deforms.
 #include "hld_basecontainer.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
@@ -26,12 +27,14 @@ using ostrid::Int32;
 constexpr Int32 SQUARE_ID = 1000201;
 constexpr Int32 SHIFT_ID = 1000202;
 constexpr Int32 KEEPER_ID = 1000203;
+constexpr Int32 PROBE_ID = 1000204;
 
 // Parameters.
 constexpr Int32 SQUARE_SIZE = 1000;   // Float: the side of the square, 100 when unset
 constexpr Int32 SHIFT_OFFSET = 1000;  // Vector: added to every point of the parent
 constexpr Int32 KEEPER_SEED = 1000;   // Float: the side the keeper takes at its first build, 100 when unset
 constexpr Int32 KEEPER_FAULT = 1001;  // Int32: how the keeper's Read goes wrong (KeeperFault)
+constexpr Int32 PROBE_RADIUS = 1000;  // Vector: the radius the probe's GetDimension reports
 
 // The keeper's data as its Write writes it, at this disk level.
 constexpr Int32 KEEPER_LEVEL = 1;
@@ -141,6 +144,33 @@ public:
 	}
 };
 
+// Replaces its parent's first four points (it needs that many, else it fails) with what the host answers: the
+// parent's global matrix offset, the parent's radius, its own radius, and (parent is a point object, itself is one, 0).
+class Probe : public ObjectData
+{
+public:
+	void GetDimension(BaseObject* op, Vector64*, Vector64* radius) override
+	{
+		*radius = op->GetDataInstance()->GetVector(PROBE_RADIUS);
+	}
+
+	Bool ModifyObject(BaseObject* mod, BaseDocument*, BaseObject* op, const Matrix64&, const Matrix64&, Float, Int32,
+					  BaseThread*) override
+	{
+		auto* target = static_cast<PointObject*>(op);
+		if (target->GetPointCount() < 4)
+			return false;
+		const Vector64 answers[4] = {
+			op->GetMg().off, op->GetRad(), mod->GetRad(),
+			Vector64{op->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0,
+					 mod->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0, 0.0}};
+		Vector64* points = target->GetPointW();
+		for (Int32 i = 0; i < 4; ++i)
+			points[i] = answers[i];
+		return true;
+	}
+};
+
 } // namespace
 
 ostrid::Bool PluginStart()
@@ -150,7 +180,9 @@ ostrid::Bool PluginStart()
 		   && RegisterObjectPlugin(SHIFT_ID, ostrid::String(), OBJECTINFO_MODIFIER, &Allocate<Shift>, ostrid::String(),
 								   nullptr, 0)
 		   && RegisterObjectPlugin(KEEPER_ID, ostrid::String(), OBJECTINFO_GENERATOR, &Allocate<Keeper>,
-								   ostrid::String(), nullptr, KEEPER_LEVEL);
+								   ostrid::String(), nullptr, KEEPER_LEVEL)
+		   && RegisterObjectPlugin(PROBE_ID, ostrid::String(), OBJECTINFO_MODIFIER | OBJECTINFO_POINTOBJECT,
+								   &Allocate<Probe>, ostrid::String(), nullptr, 0);
 }
 
 void PluginEnd() {}

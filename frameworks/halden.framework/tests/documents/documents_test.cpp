@@ -581,6 +581,9 @@ std::vector<std::string> Describe(const std::vector<standin::drawing::Call>& cal
 			case standin::drawing::CallKind::SET_MATRIX:
 				lines.push_back("matrix at " + std::to_string(Int32(call.matrix[0])));
 				break;
+			default:
+				lines.push_back("other");
+				break;
 		}
 	return lines;
 }

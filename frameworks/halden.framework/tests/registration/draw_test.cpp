@@ -1,5 +1,6 @@
 // Drawing wrappers: what reaches a view the host draws in, and the projections with their result storage.
 #include "hld_basedraw.h"
+#include "hld_general.h"
 
 #include "registrationtest.h"
 #include "drawing.h"
@@ -46,6 +47,72 @@ TEST_F(DrawTest, DrawingCallsReachTheViewInOrder)
 	EXPECT_EQ(calls[2].kind, CallKind::DRAW_HANDLE);
 	EXPECT_EQ(calls[2].point, (Vector64{4.0, 5.0, 6.0}));
 	EXPECT_EQ(calls[2].value, 3);
+}
+
+TEST_F(DrawTest, LinesPointsAndThePointSizeReachTheView)
+{
+	standin::drawing::View view(TestCamera());
+	BaseDraw* draw = view.Draw();
+	const Vector32 points[2] = {{1.0f, 2.0f, 3.0f}, {4.5f, 5.0f, 6.0f}};
+
+	draw->DrawLine(Vector64{1.0, 2.0, 3.0}, Vector64{4.0, 5.0, 6.0}, 2);
+	draw->SetPointSize(5.0);
+	draw->DrawPoints(points, 2);
+
+	const std::vector<standin::drawing::Call>& calls = view.Calls();
+	ASSERT_EQ(calls.size(), 3u);
+	EXPECT_EQ(calls[0].kind, CallKind::LINE);
+	EXPECT_EQ(calls[0].point, (Vector64{1.0, 2.0, 3.0}));
+	EXPECT_EQ(calls[0].to, (Vector64{4.0, 5.0, 6.0}));
+	EXPECT_EQ(calls[0].flags, 2);
+	EXPECT_EQ(calls[1].kind, CallKind::POINT_SIZE);
+	EXPECT_EQ(calls[1].size, 5.0);
+	EXPECT_EQ(calls[2].kind, CallKind::POINTS);
+	EXPECT_EQ(calls[2].points, (std::vector<Vector32>{points[0], points[1]}));
+}
+
+TEST_F(DrawTest, AViewMayLackAHighlightColourButAlwaysHasAnObjectColour)
+{
+	standin::drawing::View view(TestCamera());
+	standin::drawing::DrawHelp help({});
+	auto* object = reinterpret_cast<BaseObject*>(0x5000);
+	const Vector64 orange{1.0, 0.5, 0.0};
+	view.SetHighlightColor(&orange);
+	view.SetObjectColor(Vector64{0.25, 0.5, 0.75});
+
+	Vector64 color{-1.0, -1.0, -1.0};
+	EXPECT_TRUE(view.Draw()->GetHighlightColor(help.Get(), true, color));
+	EXPECT_EQ(color, orange);
+	EXPECT_EQ(view.Draw()->GetObjectColor(help.Get(), object), (Vector64{0.25, 0.5, 0.75}));
+
+	view.SetHighlightColor(nullptr);
+	color = Vector64{-1.0, -1.0, -1.0};
+	EXPECT_FALSE(view.Draw()->GetHighlightColor(help.Get(), true, color));
+	EXPECT_EQ(color, (Vector64{-1.0, -1.0, -1.0})) << "the caller's colour stays as it was";
+}
+
+TEST_F(DrawTest, TheDrawHelpAnswersTheDocumentOfTheDrawnObject)
+{
+	auto* document = reinterpret_cast<BaseDocument*>(0x6000);
+	standin::drawing::DrawHelp inDocument({}, document);
+	standin::drawing::DrawHelp loose({});
+	EXPECT_EQ(inDocument.Get()->GetDocument(), document);
+	EXPECT_EQ(loose.Get()->GetDocument(), nullptr);
+}
+
+// Each view colour id has a colour of its own, which names the id back.
+TEST_F(DrawTest, ViewColoursAreOnePerId)
+{
+	std::vector<Vector64> seen;
+	for (Int32 id = 0; id < 343; ++id)
+	{
+		const Vector64 color = GetViewColor(id);
+		for (const Vector64& other : seen)
+			ASSERT_NE(color, other) << id;
+		seen.push_back(color);
+		EXPECT_EQ(standin::drawing::ViewColorId(color), id);
+	}
+	EXPECT_EQ(standin::drawing::ViewColorId(Vector64{0.3, 0.0, 0.0}), std::nullopt);
 }
 
 TEST_F(DrawTest, TheDrawHelpAnswersTheHostsMatrix)
