@@ -2,6 +2,7 @@
 
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "libraries.h"
 #include "objects.h"
 #include "selections.h"
 
@@ -123,6 +124,22 @@ bool SetPlain(Node* object, Int32 id, containers::ValueType type, const void* pa
 	containers::ValueRecord value{type, 0, 0};
 	std::memcpy(&value.payload, payload, size);
 	return containers::SetValue(scene::DataOf(object), id, &value);
+}
+
+// A parameter set as a plug-in sets one, so a plug-in object's SetDParameter sees it first; false when the object
+// refuses it or memory is short.
+bool StoreParameter(Node* object, Int32 id, const containers::ValueRecord* value)
+{
+	const libraries::HostDescID descId({{id, 0, 0}});
+	return !descId.Null()
+		   && scene::SetParameterOf(object, descId.Get(), reinterpret_cast<const GeData*>(value));
+}
+
+bool SetPlainParameter(Node* object, Int32 id, containers::ValueType type, const void* payload, size_t size)
+{
+	containers::ValueRecord value{type, 0, 0};
+	std::memcpy(&value.payload, payload, size);
+	return StoreParameter(object, id, &value);
 }
 
 bool SetGeometry(Node* object, const json& spec, std::string* error)
@@ -498,7 +515,7 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 	if (value.is_boolean())
 	{
 		const Int32 number = value.get<bool>() ? 1 : 0;
-		stored = SetPlain(object, id, containers::VALUE_INT32, &number, sizeof(number));
+		stored = SetPlainParameter(object, id, containers::VALUE_INT32, &number, sizeof(number));
 	}
 	else if (value.is_number())
 	{
@@ -512,12 +529,12 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 				*error = "parameter " + idText + " holds an Int32: " + value.dump() + NOT_INT32;
 				return false;
 			}
-			stored = SetPlain(object, id, containers::VALUE_INT32, &whole, sizeof(whole));
+			stored = SetPlainParameter(object, id, containers::VALUE_INT32, &whole, sizeof(whole));
 		}
 		else
 		{
 			const double number = value.get<double>();
-			stored = SetPlain(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
+			stored = SetPlainParameter(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
 		}
 	}
 	else if (value.is_object() && value.contains("int"))
@@ -528,13 +545,13 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 			*error = "parameter " + idText + ": " + value["int"].dump() + NOT_INT32;
 			return false;
 		}
-		stored = SetPlain(object, id, containers::VALUE_INT32, &number, sizeof(number));
+		stored = SetPlainParameter(object, id, containers::VALUE_INT32, &number, sizeof(number));
 	}
 	else if (ReadVector(value, &vector))
 	{
 		containers::VectorRecord box{vector.x, vector.y, vector.z};
 		const void* address = &box;
-		stored = SetPlain(object, id, containers::VALUE_VECTOR, &address, sizeof(address));
+		stored = SetPlainParameter(object, id, containers::VALUE_VECTOR, &address, sizeof(address));
 	}
 	else if (value.is_object() && value.contains("link") && value["link"].is_string())
 	{
@@ -545,13 +562,13 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 			return false;
 		}
 		stored = containers::MakeLinkValue(&record, scene::IdentityOf(target))
-				 && containers::SetValue(scene::DataOf(object), id, &record);
+				 && StoreParameter(object, id, &record);
 		containers::FreeValue(&record);
 	}
 	else if (value.is_string())
 	{
 		stored = containers::MakeStringValue(&record, value.get<std::string>())
-				 && containers::SetValue(scene::DataOf(object), id, &record);
+				 && StoreParameter(object, id, &record);
 		containers::FreeValue(&record);
 	}
 	else
@@ -560,7 +577,7 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 		return false;
 	}
 	if (!stored)
-		*error = "out of memory";
+		*error = "parameter " + idText + " was not stored: the object refused it or memory is short";
 	return stored;
 }
 
@@ -578,6 +595,7 @@ bool Builder::Set(const json& edit, std::string* error)
 		*error = "set: no object named \"" + name + "\"";
 		return false;
 	}
+	_evaluator.AnnounceEdit(object);
 	return Edit(object, edit, false, error) || Refuse(name, error);
 }
 

@@ -40,6 +40,22 @@ struct Outcome
 	const scene::Node* geometry = nullptr;
 };
 
+// A message that reached a plug-in object's Message, with its answer.
+struct SentMessage
+{
+	const scene::Node* object;
+	Int32 type;
+	bool answer;
+};
+
+// The message the host sends an object before the user edits it, so that it can record an undo step; its data is a
+// record whose first field is the object's document.
+inline constexpr Int32 MESSAGE_BEFORE_EDIT = 16;
+struct BeforeEditRecord
+{
+	BaseDocument* document;
+};
+
 class Evaluator
 {
 public:
@@ -54,6 +70,11 @@ public:
 	scene::Node* NewPluginObject(Int32 type, std::string* error);
 	// The node data of a plug-in object it made; null for any other object.
 	const nodes::Instance* InstanceOf(const scene::Node* object) const;
+	// The messages that reached the node data of its plug-in objects, in order, since they were last taken.
+	std::vector<SentMessage> TakeMessages();
+	// Message 16 to an object, as before each edit by the user.
+	void AnnounceEdit(scene::Node* object);
+
 	// Frees the object with everything below it, their node data first.
 	void Delete(scene::Node* object);
 
@@ -76,6 +97,7 @@ private:
 	std::vector<scene::Node*> _documents;
 	std::map<const scene::Node*, std::unique_ptr<ObjectPlugin>> _plugins;
 	std::map<const scene::Node*, scene::Node*> _deformed;
+	std::vector<SentMessage> _messages;
 };
 
 // A copy of a point, polygon or spline object's geometry (container, matrix, points, polygons, tangents, UVW), lying

@@ -78,6 +78,10 @@ containers::ContainerRecord* DataOf(Node* node);
 Int32 TypeOf(const Node* node);
 
 void SetRoute(Node* node, ParameterRoute route);
+// What a plug-in's call of HLDAtom::Message or SetParameter on the node does: through its route first, then (for a
+// parameter the route left) into its container.
+bool SendMessage(Node* node, Int32 type, void* data);
+bool SetParameterOf(Node* node, const DescID* id, const GeData* value);
 void SetNodeData(Node* node, NodeData* data);
 // Null for a node without plug-in data.
 NodeData* NodeDataOf(const Node* node);
