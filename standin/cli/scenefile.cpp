@@ -488,6 +488,23 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 		else if (!SetParameter(object, id, value, error))
 			return false;
 	}
+	// A point-object plug-in's points come after its parameters, which may have made points of their own; a polygon's
+	// or spline's come with its geometry, when it is built.
+	if (spec.contains("points") && (_evaluator.InstanceOf(object) != nullptr || !building))
+	{
+		if (_evaluator.InstanceOf(object) == nullptr)
+		{
+			*error = "a set step changes the points of point-object plug-ins only";
+			return false;
+		}
+		if (!scene::IsInstanceOf(object, INSTANCETYPE_POINTOBJECT))
+		{
+			*error = "points are for polygons, splines and point-object plug-ins";
+			return false;
+		}
+		if (!SetGeometry(object, spec, error))
+			return false;
+	}
 	for (const auto& [key, kind] : POINT_SELECTIONS)
 		if (spec.contains(key) && !SetPointSelection(object, key, kind, spec[key], error))
 			return false;
