@@ -391,6 +391,12 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			if (ok)
 				record["set"] = step["set"]["object"];
 		}
+		else if (step.is_object() && step.contains("command"))
+		{
+			ok = builder.Command(step["command"], &error);
+			if (ok)
+				record["command"] = step["command"];
+		}
 		else if (step.is_object() && step.contains("delete") && step["delete"].is_string())
 		{
 			ok = builder.Delete(step["delete"].get<std::string>(), &error);
@@ -401,8 +407,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		else
 		{
 			ok = false;
-			error = "is not \"evaluate\", {\"set\": ...}, {\"delete\": NAME}, {\"save\": FILE}, {\"load\": FILE} or "
-					"\"reload\"";
+			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"delete\": NAME}, {\"save\": FILE}, "
+					"{\"load\": FILE} or \"reload\"";
 		}
 		ListMessagesAndUndo(evaluator, &undoSeen, &record);
 		if (ok && !record.contains("evaluate"))

@@ -616,6 +616,34 @@ bool Builder::Set(const json& edit, std::string* error)
 	return Edit(object, edit, false, error) || Refuse(name, error);
 }
 
+bool Builder::Command(const json& command, std::string* error)
+{
+	Int32 id = 0;
+	if (!command.is_object() || !FieldOr(command, "object", NONE).is_string() || !command.contains("id")
+		|| !ReadInt32(command["id"], &id))
+	{
+		*error = "a command step names an object and gives a whole-number command id";
+		return false;
+	}
+	const std::string name = command["object"].get<std::string>();
+	Node* object = Find(name);
+	if (object == nullptr)
+	{
+		*error = "command: no object named \"" + name + "\"";
+		return false;
+	}
+	const libraries::HostDescID descId({{id, 0, 0}});
+	if (descId.Null())
+	{
+		*error = "out of memory";
+		return false;
+	}
+	_evaluator.AnnounceEdit(object);
+	// The message's data begins with the description id.
+	scene::SendMessage(object, evaluation::MESSAGE_COMMAND, const_cast<DescID*>(descId.Get()));
+	return true;
+}
+
 bool Builder::Delete(const std::string& name, std::string* error)
 {
 	Node* object = Find(name);

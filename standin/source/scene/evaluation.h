@@ -55,6 +55,9 @@ struct BeforeEditRecord
 {
 	BaseDocument* document;
 };
+// The message of a command the user gives an object (a button of its description); its data starts with the
+// command's description id.
+inline constexpr Int32 MESSAGE_COMMAND = 18;
 
 class Evaluator
 {

@@ -45,6 +45,9 @@ constexpr Int32 GATE_STEP = 1000;     // Float: twice what was set, added to x o
 // The message before an edit: its data's first field is the document.
 constexpr Int32 MESSAGE_BEFORE_EDIT = 16;
 constexpr Int32 UNDOTYPE_CHANGE_NOCHILDREN = 41;
+// A command to an object: its data starts with the command's description id.
+constexpr Int32 MESSAGE_COMMAND = 18;
+constexpr Int32 GATE_CLOSE = 1; // the gate's one command: its step becomes 0
 
 // The keeper's data as its Write writes it, at this disk level.
 constexpr Int32 KEEPER_LEVEL = 1;
@@ -182,7 +185,8 @@ public:
 };
 
 // Stores twice the step it is given and refuses a negative one; every other parameter goes to the container as the
-// host puts it. Before an edit it records an undo step for itself.
+// host puts it. Before an edit it records an undo step for itself. Its one command sets its step to 0; it answers
+// false to any other.
 class Gate : public ObjectData
 {
 public:
@@ -199,6 +203,13 @@ public:
 
 	Bool Message(GeListNode* node, Int32 type, void* data) override
 	{
+		if (type == MESSAGE_COMMAND && data != nullptr)
+		{
+			if ((*static_cast<const DescID*>(data))[0].id != GATE_CLOSE)
+				return false;
+			static_cast<BaseObject*>(node)->GetDataInstance()->SetFloat(GATE_STEP, 0.0);
+			return true;
+		}
 		if (type != MESSAGE_BEFORE_EDIT || data == nullptr)
 			return true;
 		BaseDocument* document = *static_cast<BaseDocument**>(data);
