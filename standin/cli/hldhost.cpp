@@ -391,6 +391,12 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			if (ok)
 				record["set"] = step["set"]["object"];
 		}
+		else if (step.is_object() && step.contains("copy"))
+		{
+			ok = builder.Copy(step["copy"], &error);
+			if (ok)
+				record["copy"] = step["copy"];
+		}
 		else if (step.is_object() && step.contains("command"))
 		{
 			ok = builder.Command(step["command"], &error);
@@ -407,7 +413,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		else
 		{
 			ok = false;
-			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"delete\": NAME}, {\"save\": FILE}, "
+			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"delete\": NAME}, {\"save\": FILE}, "
 					"{\"load\": FILE} or \"reload\"";
 		}
 		ListMessagesAndUndo(evaluator, &undoSeen, &record);

@@ -644,6 +644,35 @@ bool Builder::Command(const json& command, std::string* error)
 	return true;
 }
 
+bool Builder::Copy(const json& copy, std::string* error)
+{
+	if (!copy.is_object() || !FieldOr(copy, "object", NONE).is_string() || !FieldOr(copy, "name", NONE).is_string())
+	{
+		*error = "a copy step names an object and the copy";
+		return false;
+	}
+	const std::string source = copy["object"].get<std::string>();
+	const std::string name = copy["name"].get<std::string>();
+	Node* object = Find(source);
+	if (object == nullptr)
+	{
+		*error = "copy: no object named \"" + source + "\"";
+		return false;
+	}
+	if (_byName.contains(name))
+	{
+		*error = "two objects are named \"" + name + "\"";
+		return false;
+	}
+	Node* made = _evaluator.CopyPluginObject(object, error);
+	if (made == nullptr)
+		return Refuse(source, error);
+	scene::PlaceNode(made, nullptr, object);
+	scene::SetNameOf(made, name);
+	_byName[name] = made;
+	return true;
+}
+
 bool Builder::Delete(const std::string& name, std::string* error)
 {
 	Node* object = Find(name);

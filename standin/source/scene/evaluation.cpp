@@ -154,6 +154,33 @@ Node* Evaluator::NewPluginObject(Int32 type, std::string* error)
 	return object;
 }
 
+Node* Evaluator::CopyPluginObject(const Node* source, std::string* error)
+{
+	const ObjectPlugin* plugin = PluginOf(source);
+	if (plugin == nullptr)
+	{
+		*error = "only plug-in objects are copied";
+		return nullptr;
+	}
+	if (scene::FirstChildOf(source) != nullptr)
+	{
+		*error = "only an object without objects below it is copied";
+		return nullptr;
+	}
+	Node* copy = NewPluginObject(scene::TypeOf(source), error);
+	if (copy == nullptr)
+		return nullptr;
+	if (!scene::CopyNodeContents(source, copy))
+		*error = "out of memory";
+	else if (!plugin->instance->CopyTo(PluginOf(copy)->instance->Data(), scene::HandleOf<GeListNode>(const_cast<Node*>(source)),
+									   scene::HandleOf<GeListNode>(copy), COPYFLAGS_NONE, nullptr))
+		*error = "the plug-in's CopyTo failed";
+	else
+		return copy;
+	Delete(copy);
+	return nullptr;
+}
+
 std::vector<SentMessage> Evaluator::TakeMessages()
 {
 	return std::exchange(_messages, {});

@@ -71,6 +71,10 @@ public:
 	// An object of a registered object plug-in type with its node data made and initialised, lying in no document
 	// yet; null with the reason when there is no such registration or the plug-in refuses.
 	scene::Node* NewPluginObject(Int32 type, std::string* error);
+	// A copy of a plug-in object without children, lying in no document: new node data made and initialised, the
+	// object's name, container and points copied, then the plug-in's CopyTo from the source's node data to the
+	// copy's. Null with the reason for any other object or when a part fails.
+	scene::Node* CopyPluginObject(const scene::Node* source, std::string* error);
 	// The node data of a plug-in object it made; null for any other object.
 	const nodes::Instance* InstanceOf(const scene::Node* object) const;
 	// The messages that reached the node data of its plug-in objects, in order, since they were last taken.

@@ -660,6 +660,11 @@ bool SendMessage(Node* node, Int32 type, void* data)
 	return Message(HandleOf<HLDAtom>(node), type, data);
 }
 
+bool CopyNodeContents(const Node* source, Node* destination)
+{
+	return CopyContents(source, destination);
+}
+
 bool SetParameterOf(Node* node, const DescID* id, const GeData* value)
 {
 	return SetParameter(HandleOf<HLDAtom>(node), id, value, 0);

@@ -82,6 +82,9 @@ void SetRoute(Node* node, ParameterRoute route);
 // parameter the route left) into its container.
 bool SendMessage(Node* node, Int32 type, void* data);
 bool SetParameterOf(Node* node, const DescID* id, const GeData* value);
+// What the host's CopyTo copies of a node: its name, container, state and what lies below it; false when memory is
+// short. Plug-in data is the caller's to copy.
+bool CopyNodeContents(const Node* source, Node* destination);
 void SetNodeData(Node* node, NodeData* data);
 // Null for a node without plug-in data.
 NodeData* NodeDataOf(const Node* node);

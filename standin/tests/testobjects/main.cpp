@@ -186,7 +186,8 @@ public:
 
 // Stores twice the step it is given and refuses a negative one; every other parameter goes to the container as the
 // host puts it. Before an edit it records an undo step for itself. Its one command sets its step to 0; it answers
-// false to any other.
+// false to any other. A copy of it steps one further than its source, so it is seen that CopyTo ran after the
+// host copied the container.
 class Gate : public ObjectData
 {
 public:
@@ -198,6 +199,13 @@ public:
 			return false;
 		static_cast<BaseObject*>(node)->GetDataInstance()->SetFloat(GATE_STEP, 2.0 * value.GetFloat());
 		flags = static_cast<DESCFLAGS_SET>(flags | DESCFLAGS_SET_PARAM_SET);
+		return true;
+	}
+
+	Bool CopyTo(NodeData*, const GeListNode*, GeListNode* destination, COPYFLAGS, AliasTrans*) override
+	{
+		BaseContainer* data = static_cast<BaseObject*>(destination)->GetDataInstance();
+		data->SetFloat(GATE_STEP, data->GetFloat(GATE_STEP) + 1.0);
 		return true;
 	}
 
