@@ -474,6 +474,16 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 			return false;
 		objects::SetLocalMatrix(object, matrix);
 	}
+	if (spec.contains("active"))
+	{
+		if (!spec["active"].is_boolean())
+		{
+			*error = "active is not true or false";
+			return false;
+		}
+		const Int32 others = scene::BitsOf(object) & ~scene::BIT_ACTIVE;
+		scene::SetBitsOf(object, spec["active"].get<bool>() ? others | scene::BIT_ACTIVE : others);
+	}
 	const json& parameters = FieldOr(spec, "parameters", EMPTY_OBJECT);
 	if (!parameters.is_object())
 	{

@@ -660,6 +660,16 @@ bool SendMessage(Node* node, Int32 type, void* data)
 	return Message(HandleOf<HLDAtom>(node), type, data);
 }
 
+void SetBitsOf(Node* node, Int32 bits)
+{
+	node->bits = bits;
+}
+
+Int32 BitsOf(const Node* node)
+{
+	return node->bits;
+}
+
 bool CopyNodeContents(const Node* source, Node* destination)
 {
 	return CopyContents(source, destination);

@@ -34,6 +34,9 @@ constexpr Int32 KEEPER_ID = 1000203;
 constexpr Int32 PROBE_ID = 1000204;
 constexpr Int32 GATE_ID = 1000205;
 
+// An object's bit value that marks it active.
+constexpr Int32 BIT_ACTIVE = 2;
+
 // Parameters.
 constexpr Int32 SQUARE_SIZE = 1000;   // Float: the side of the square, 100 when unset
 constexpr Int32 SHIFT_OFFSET = 1000;  // Vector: added to every point of the parent
@@ -158,7 +161,8 @@ public:
 };
 
 // Replaces its parent's first four points (it needs that many, else it fails) with what the host answers: the
-// parent's global matrix offset, the parent's radius, its own radius, and (parent is a point object, itself is one, 0).
+// parent's global matrix offset, the parent's radius, its own radius, and (parent is a point object, itself is one,
+// itself is active).
 class Probe : public ObjectData
 {
 public:
@@ -176,7 +180,7 @@ public:
 		const Vector64 answers[4] = {
 			op->GetMg().off, op->GetRad(), mod->GetRad(),
 			Vector64{op->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0,
-					 mod->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0, 0.0}};
+					 mod->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0, (mod->GetAllBits() & BIT_ACTIVE) != 0 ? 1.0 : 0.0}};
 		Vector64* points = target->GetPointW();
 		for (Int32 i = 0; i < 4; ++i)
 			points[i] = answers[i];
