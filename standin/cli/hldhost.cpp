@@ -332,6 +332,18 @@ bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirecto
 	return true;
 }
 
+// What reached plug-in objects' Message during a step, and the undo steps recorded, by object name.
+void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, nlohmann::ordered_json* record)
+{
+	for (const evaluation::SentMessage& message : evaluator.TakeMessages())
+		(*record)["messages"].push_back(
+			{{"object", scene::NameOf(message.object)}, {"type", message.type}, {"answer", message.answer}});
+	const std::vector<documents::UndoStep>& undo = documents::UndoSteps();
+	for (size_t i = *undoSeen; i < undo.size(); ++i)
+		(*record)["undo"].push_back({{"object", scene::NameOf(undo[i].node)}, {"type", undo[i].type}});
+	*undoSeen = undo.size();
+}
+
 bool IsDocumentStep(const nlohmann::json& step)
 {
 	const auto named = [&step](const char* key) { return step.contains(key) && step[key].is_string(); };
@@ -358,6 +370,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		ok = false;
 		error = "\"steps\" is a list of steps";
 	}
+	evaluator.TakeMessages();
+	size_t undoSeen = documents::UndoSteps().size();
 	int number = 0;
 	for (const nlohmann::json& step : stepList)
 	{
@@ -377,6 +391,18 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			if (ok)
 				record["set"] = step["set"]["object"];
 		}
+		else if (step.is_object() && step.contains("copy"))
+		{
+			ok = builder.Copy(step["copy"], &error);
+			if (ok)
+				record["copy"] = step["copy"];
+		}
+		else if (step.is_object() && step.contains("command"))
+		{
+			ok = builder.Command(step["command"], &error);
+			if (ok)
+				record["command"] = step["command"];
+		}
 		else if (step.is_object() && step.contains("delete") && step["delete"].is_string())
 		{
 			ok = builder.Delete(step["delete"].get<std::string>(), &error);
@@ -387,9 +413,10 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		else
 		{
 			ok = false;
-			error = "is not \"evaluate\", {\"set\": ...}, {\"delete\": NAME}, {\"save\": FILE}, {\"load\": FILE} or "
-					"\"reload\"";
+			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"delete\": NAME}, {\"save\": FILE}, "
+					"{\"load\": FILE} or \"reload\"";
 		}
+		ListMessagesAndUndo(evaluator, &undoSeen, &record);
 		if (ok && !record.contains("evaluate"))
 			output->Step(record);
 		if (ok)

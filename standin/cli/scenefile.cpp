@@ -2,6 +2,7 @@
 
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "libraries.h"
 #include "objects.h"
 #include "selections.h"
 
@@ -123,6 +124,22 @@ bool SetPlain(Node* object, Int32 id, containers::ValueType type, const void* pa
 	containers::ValueRecord value{type, 0, 0};
 	std::memcpy(&value.payload, payload, size);
 	return containers::SetValue(scene::DataOf(object), id, &value);
+}
+
+// A parameter set as a plug-in sets one, so a plug-in object's SetDParameter sees it first; false when the object
+// refuses it or memory is short.
+bool StoreParameter(Node* object, Int32 id, const containers::ValueRecord* value)
+{
+	const libraries::HostDescID descId({{id, 0, 0}});
+	return !descId.Null()
+		   && scene::SetParameterOf(object, descId.Get(), reinterpret_cast<const GeData*>(value));
+}
+
+bool SetPlainParameter(Node* object, Int32 id, containers::ValueType type, const void* payload, size_t size)
+{
+	containers::ValueRecord value{type, 0, 0};
+	std::memcpy(&value.payload, payload, size);
+	return StoreParameter(object, id, &value);
 }
 
 bool SetGeometry(Node* object, const json& spec, std::string* error)
@@ -457,6 +474,16 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 			return false;
 		objects::SetLocalMatrix(object, matrix);
 	}
+	if (spec.contains("active"))
+	{
+		if (!spec["active"].is_boolean())
+		{
+			*error = "active is not true or false";
+			return false;
+		}
+		const Int32 others = scene::BitsOf(object) & ~scene::BIT_ACTIVE;
+		scene::SetBitsOf(object, spec["active"].get<bool>() ? others | scene::BIT_ACTIVE : others);
+	}
 	const json& parameters = FieldOr(spec, "parameters", EMPTY_OBJECT);
 	if (!parameters.is_object())
 	{
@@ -469,6 +496,23 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 		if (building && value.is_object() && value.contains("link"))
 			_links.emplace_back(object, id, value);
 		else if (!SetParameter(object, id, value, error))
+			return false;
+	}
+	// A point-object plug-in's points come after its parameters, which may have made points of their own; a polygon's
+	// or spline's come with its geometry, when it is built.
+	if (spec.contains("points") && (_evaluator.InstanceOf(object) != nullptr || !building))
+	{
+		if (_evaluator.InstanceOf(object) == nullptr)
+		{
+			*error = "a set step changes the points of point-object plug-ins only";
+			return false;
+		}
+		if (!scene::IsInstanceOf(object, INSTANCETYPE_POINTOBJECT))
+		{
+			*error = "points are for polygons, splines and point-object plug-ins";
+			return false;
+		}
+		if (!SetGeometry(object, spec, error))
 			return false;
 	}
 	for (const auto& [key, kind] : POINT_SELECTIONS)
@@ -498,7 +542,7 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 	if (value.is_boolean())
 	{
 		const Int32 number = value.get<bool>() ? 1 : 0;
-		stored = SetPlain(object, id, containers::VALUE_INT32, &number, sizeof(number));
+		stored = SetPlainParameter(object, id, containers::VALUE_INT32, &number, sizeof(number));
 	}
 	else if (value.is_number())
 	{
@@ -512,12 +556,12 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 				*error = "parameter " + idText + " holds an Int32: " + value.dump() + NOT_INT32;
 				return false;
 			}
-			stored = SetPlain(object, id, containers::VALUE_INT32, &whole, sizeof(whole));
+			stored = SetPlainParameter(object, id, containers::VALUE_INT32, &whole, sizeof(whole));
 		}
 		else
 		{
 			const double number = value.get<double>();
-			stored = SetPlain(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
+			stored = SetPlainParameter(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
 		}
 	}
 	else if (value.is_object() && value.contains("int"))
@@ -528,13 +572,13 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 			*error = "parameter " + idText + ": " + value["int"].dump() + NOT_INT32;
 			return false;
 		}
-		stored = SetPlain(object, id, containers::VALUE_INT32, &number, sizeof(number));
+		stored = SetPlainParameter(object, id, containers::VALUE_INT32, &number, sizeof(number));
 	}
 	else if (ReadVector(value, &vector))
 	{
 		containers::VectorRecord box{vector.x, vector.y, vector.z};
 		const void* address = &box;
-		stored = SetPlain(object, id, containers::VALUE_VECTOR, &address, sizeof(address));
+		stored = SetPlainParameter(object, id, containers::VALUE_VECTOR, &address, sizeof(address));
 	}
 	else if (value.is_object() && value.contains("link") && value["link"].is_string())
 	{
@@ -545,13 +589,13 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 			return false;
 		}
 		stored = containers::MakeLinkValue(&record, scene::IdentityOf(target))
-				 && containers::SetValue(scene::DataOf(object), id, &record);
+				 && StoreParameter(object, id, &record);
 		containers::FreeValue(&record);
 	}
 	else if (value.is_string())
 	{
 		stored = containers::MakeStringValue(&record, value.get<std::string>())
-				 && containers::SetValue(scene::DataOf(object), id, &record);
+				 && StoreParameter(object, id, &record);
 		containers::FreeValue(&record);
 	}
 	else
@@ -560,7 +604,7 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 		return false;
 	}
 	if (!stored)
-		*error = "out of memory";
+		*error = "parameter " + idText + " was not stored: the object refused it or memory is short";
 	return stored;
 }
 
@@ -578,7 +622,65 @@ bool Builder::Set(const json& edit, std::string* error)
 		*error = "set: no object named \"" + name + "\"";
 		return false;
 	}
+	_evaluator.AnnounceEdit(object);
 	return Edit(object, edit, false, error) || Refuse(name, error);
+}
+
+bool Builder::Command(const json& command, std::string* error)
+{
+	Int32 id = 0;
+	if (!command.is_object() || !FieldOr(command, "object", NONE).is_string() || !command.contains("id")
+		|| !ReadInt32(command["id"], &id))
+	{
+		*error = "a command step names an object and gives a whole-number command id";
+		return false;
+	}
+	const std::string name = command["object"].get<std::string>();
+	Node* object = Find(name);
+	if (object == nullptr)
+	{
+		*error = "command: no object named \"" + name + "\"";
+		return false;
+	}
+	const libraries::HostDescID descId({{id, 0, 0}});
+	if (descId.Null())
+	{
+		*error = "out of memory";
+		return false;
+	}
+	_evaluator.AnnounceEdit(object);
+	// The message's data begins with the description id.
+	scene::SendMessage(object, evaluation::MESSAGE_COMMAND, const_cast<DescID*>(descId.Get()));
+	return true;
+}
+
+bool Builder::Copy(const json& copy, std::string* error)
+{
+	if (!copy.is_object() || !FieldOr(copy, "object", NONE).is_string() || !FieldOr(copy, "name", NONE).is_string())
+	{
+		*error = "a copy step names an object and the copy";
+		return false;
+	}
+	const std::string source = copy["object"].get<std::string>();
+	const std::string name = copy["name"].get<std::string>();
+	Node* object = Find(source);
+	if (object == nullptr)
+	{
+		*error = "copy: no object named \"" + source + "\"";
+		return false;
+	}
+	if (_byName.contains(name))
+	{
+		*error = "two objects are named \"" + name + "\"";
+		return false;
+	}
+	Node* made = _evaluator.CopyPluginObject(object, error);
+	if (made == nullptr)
+		return Refuse(source, error);
+	scene::PlaceNode(made, nullptr, object);
+	scene::SetNameOf(made, name);
+	_byName[name] = made;
+	return true;
 }
 
 bool Builder::Delete(const std::string& name, std::string* error)

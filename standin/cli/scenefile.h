@@ -47,6 +47,11 @@ public:
 			   const nlohmann::json& otherDocument = nlohmann::json::array());
 	// A "set" step: a parameter or the matrix of a named object.
 	bool Set(const nlohmann::json& edit, std::string* error);
+	// A "command" step: message 16, then the command's message 18 to the named object; the object's answer is not
+	// a failure of the step.
+	bool Command(const nlohmann::json& command, std::string* error);
+	// A "copy" step: a copy of a plug-in object, named anew, placed after it.
+	bool Copy(const nlohmann::json& copy, std::string* error);
 	// A "delete" step: the named object with everything below it.
 	bool Delete(const std::string& name, std::string* error);
 	// Finds the objects by name again once the documents' objects were replaced (a load); where two objects have one

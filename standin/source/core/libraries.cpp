@@ -428,6 +428,16 @@ void SetSingleDescID(Description* description, const std::vector<Level>& levels)
 	AssignLevels(&reinterpret_cast<DescriptionObject*>(description)->single, levels);
 }
 
+HostDescID::HostDescID(const std::vector<Level>& levels)
+{
+	_null = !AssignLevels(reinterpret_cast<DescIdRecord*>(_record), levels);
+}
+
+HostDescID::~HostDescID()
+{
+	ReleaseLevels(reinterpret_cast<DescIdRecord*>(_record));
+}
+
 } // namespace standin::libraries
 
 namespace standin

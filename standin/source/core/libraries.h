@@ -49,6 +49,24 @@ std::string RegisteredDescription(Int32 pluginId);
 // Tests: the one element a description asks for (empty: every element).
 void SetSingleDescID(Description* description, const std::vector<Level>& levels);
 
+// A description id the host makes itself to hand to a plug-in, in the library's record; its levels go with it.
+class HostDescID
+{
+public:
+	// Null() is true when memory was short.
+	explicit HostDescID(const std::vector<Level>& levels);
+	~HostDescID();
+	HostDescID(const HostDescID&) = delete;
+	HostDescID& operator=(const HostDescID&) = delete;
+
+	const DescID* Get() const { return reinterpret_cast<const DescID*>(_record); }
+	bool Null() const { return _null; }
+
+private:
+	alignas(8) unsigned char _record[hld::DESCID_RECORD_SIZE] = {};
+	bool _null = false;
+};
+
 } // namespace standin::libraries
 
 // Registers `Impl` as the host's entry Ident of a host library; its type must be exactly the row's signature.

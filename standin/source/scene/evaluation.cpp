@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace standin::evaluation
 {
@@ -82,6 +83,9 @@ Evaluator::~Evaluator()
 	for (auto& [object, copy] : _deformed)
 		scene::FreeNode(copy);
 	_deformed.clear();
+	// The routes would outlive the evaluator; Free runs with the object's own answers.
+	for (auto& [object, plugin] : _plugins)
+		scene::SetRoute(const_cast<Node*>(object), {});
 	_plugins.clear();
 }
 
@@ -116,7 +120,76 @@ Node* Evaluator::NewPluginObject(Int32 type, std::string* error)
 	}
 	scene::SetNodeData(object, plugin->instance->Data());
 	_plugins.emplace(object, std::move(plugin));
+	// Parameters and messages go to the node data first. A copy of the object takes the route along but has no node
+	// data of its own here, so the route looks the instance up each time and leaves a copy's parameters to its
+	// container.
+	scene::ParameterRoute route;
+	route.get = [this](Node* node, const DescID* id, GeData* value, Int32* flags) {
+		const ObjectPlugin* owner = PluginOf(node);
+		if (owner == nullptr)
+			return true;
+		DESCFLAGS_GET given = static_cast<DESCFLAGS_GET>(*flags);
+		const bool ok = owner->instance->GetDParameter(scene::HandleOf<GeListNode>(node), *id, *value, given);
+		*flags = given;
+		return ok;
+	};
+	route.set = [this](Node* node, const DescID* id, const GeData* value, Int32* flags) {
+		const ObjectPlugin* owner = PluginOf(node);
+		if (owner == nullptr)
+			return true;
+		DESCFLAGS_SET given = static_cast<DESCFLAGS_SET>(*flags);
+		const bool ok = owner->instance->SetDParameter(scene::HandleOf<GeListNode>(node), *id, *value, given);
+		*flags = given;
+		return ok;
+	};
+	route.message = [this](Node* node, Int32 type, void* data) {
+		const ObjectPlugin* owner = PluginOf(node);
+		if (owner == nullptr)
+			return true;
+		const bool answer = owner->instance->Message(scene::HandleOf<GeListNode>(node), type, data);
+		_messages.push_back({node, type, answer});
+		return answer;
+	};
+	scene::SetRoute(object, std::move(route));
 	return object;
+}
+
+Node* Evaluator::CopyPluginObject(const Node* source, std::string* error)
+{
+	const ObjectPlugin* plugin = PluginOf(source);
+	if (plugin == nullptr)
+	{
+		*error = "only plug-in objects are copied";
+		return nullptr;
+	}
+	if (scene::FirstChildOf(source) != nullptr)
+	{
+		*error = "only an object without objects below it is copied";
+		return nullptr;
+	}
+	Node* copy = NewPluginObject(scene::TypeOf(source), error);
+	if (copy == nullptr)
+		return nullptr;
+	if (!scene::CopyNodeContents(source, copy))
+		*error = "out of memory";
+	else if (!plugin->instance->CopyTo(PluginOf(copy)->instance->Data(), scene::HandleOf<GeListNode>(const_cast<Node*>(source)),
+									   scene::HandleOf<GeListNode>(copy), COPYFLAGS_NONE, nullptr))
+		*error = "the plug-in's CopyTo failed";
+	else
+		return copy;
+	Delete(copy);
+	return nullptr;
+}
+
+std::vector<SentMessage> Evaluator::TakeMessages()
+{
+	return std::exchange(_messages, {});
+}
+
+void Evaluator::AnnounceEdit(Node* object)
+{
+	BeforeEditRecord record{scene::HandleOf<BaseDocument>(scene::DocumentOf(object))};
+	scene::SendMessage(object, MESSAGE_BEFORE_EDIT, &record);
 }
 
 void Evaluator::ForgetBelow(Node* object)
@@ -128,8 +201,11 @@ void Evaluator::ForgetBelow(Node* object)
 		scene::FreeNode(deformed->second);
 		_deformed.erase(deformed);
 	}
-	// The instance's Free runs while the node is still alive.
+	// The instance's Free runs while the node is still alive, with the object's own answers.
+	if (_plugins.contains(object))
+		scene::SetRoute(object, {});
 	_plugins.erase(object);
+	std::erase_if(_messages, [object](const SentMessage& message) { return message.object == object; });
 }
 
 void Evaluator::Delete(Node* object)

@@ -40,6 +40,25 @@ struct Outcome
 	const scene::Node* geometry = nullptr;
 };
 
+// A message that reached a plug-in object's Message, with its answer.
+struct SentMessage
+{
+	const scene::Node* object;
+	Int32 type;
+	bool answer;
+};
+
+// The message the host sends an object before the user edits it, so that it can record an undo step; its data is a
+// record whose first field is the object's document.
+inline constexpr Int32 MESSAGE_BEFORE_EDIT = 16;
+struct BeforeEditRecord
+{
+	BaseDocument* document;
+};
+// The message of a command the user gives an object (a button of its description); its data starts with the
+// command's description id.
+inline constexpr Int32 MESSAGE_COMMAND = 18;
+
 class Evaluator
 {
 public:
@@ -52,8 +71,17 @@ public:
 	// An object of a registered object plug-in type with its node data made and initialised, lying in no document
 	// yet; null with the reason when there is no such registration or the plug-in refuses.
 	scene::Node* NewPluginObject(Int32 type, std::string* error);
+	// A copy of a plug-in object without children, lying in no document: new node data made and initialised, the
+	// object's name, container and points copied, then the plug-in's CopyTo from the source's node data to the
+	// copy's. Null with the reason for any other object or when a part fails.
+	scene::Node* CopyPluginObject(const scene::Node* source, std::string* error);
 	// The node data of a plug-in object it made; null for any other object.
 	const nodes::Instance* InstanceOf(const scene::Node* object) const;
+	// The messages that reached the node data of its plug-in objects, in order, since they were last taken.
+	std::vector<SentMessage> TakeMessages();
+	// Message 16 to an object, as before each edit by the user.
+	void AnnounceEdit(scene::Node* object);
+
 	// Frees the object with everything below it, their node data first.
 	void Delete(scene::Node* object);
 
@@ -76,6 +104,7 @@ private:
 	std::vector<scene::Node*> _documents;
 	std::map<const scene::Node*, std::unique_ptr<ObjectPlugin>> _plugins;
 	std::map<const scene::Node*, scene::Node*> _deformed;
+	std::vector<SentMessage> _messages;
 };
 
 // A copy of a point, polygon or spline object's geometry (container, matrix, points, polygons, tangents, UVW), lying

@@ -655,6 +655,31 @@ void SetRoute(Node* node, ParameterRoute route)
 	node->route = std::move(route);
 }
 
+bool SendMessage(Node* node, Int32 type, void* data)
+{
+	return Message(HandleOf<HLDAtom>(node), type, data);
+}
+
+void SetBitsOf(Node* node, Int32 bits)
+{
+	node->bits = bits;
+}
+
+Int32 BitsOf(const Node* node)
+{
+	return node->bits;
+}
+
+bool CopyNodeContents(const Node* source, Node* destination)
+{
+	return CopyContents(source, destination);
+}
+
+bool SetParameterOf(Node* node, const DescID* id, const GeData* value)
+{
+	return SetParameter(HandleOf<HLDAtom>(node), id, value, 0);
+}
+
 void SetNodeData(Node* node, NodeData* data)
 {
 	node->nodeData = data;

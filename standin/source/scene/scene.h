@@ -78,6 +78,17 @@ containers::ContainerRecord* DataOf(Node* node);
 Int32 TypeOf(const Node* node);
 
 void SetRoute(Node* node, ParameterRoute route);
+// What a plug-in's call of HLDAtom::Message or SetParameter on the node does: through its route first, then (for a
+// parameter the route left) into its container.
+bool SendMessage(Node* node, Int32 type, void* data);
+bool SetParameterOf(Node* node, const DescID* id, const GeData* value);
+// What the host's CopyTo copies of a node: its name, container, state and what lies below it; false when memory is
+// short. Plug-in data is the caller's to copy.
+bool CopyNodeContents(const Node* source, Node* destination);
+// A node's bits (BaseList2D::GetAllBits); bit value 2 marks an active object.
+inline constexpr Int32 BIT_ACTIVE = 2;
+void SetBitsOf(Node* node, Int32 bits);
+Int32 BitsOf(const Node* node);
 void SetNodeData(Node* node, NodeData* data);
 // Null for a node without plug-in data.
 NodeData* NodeDataOf(const Node* node);

@@ -1,8 +1,12 @@
 // Object plug-ins for the stand-in's evaluation tests: a generator that builds a square polygon with its UVW, a
 // deformer that moves its parent's points by a vector, a generator that keeps its square's side outside its
 // container, in its own data, for the tests of document files, and a point-object deformer that writes what the host
-// tells it about the objects into the points it deforms.
+// tells it about the objects into the points it deforms, and a deformer that takes its parameter through its own
+// SetDParameter and records an undo step before each edit.
 #include "hld_basecontainer.h"
+#include "hld_basedocument.h"
+#include "hld_description.h"
+#include "hld_gedata.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
 #include "hld_hyperfile.h"
@@ -28,6 +32,10 @@ constexpr Int32 SQUARE_ID = 1000201;
 constexpr Int32 SHIFT_ID = 1000202;
 constexpr Int32 KEEPER_ID = 1000203;
 constexpr Int32 PROBE_ID = 1000204;
+constexpr Int32 GATE_ID = 1000205;
+
+// An object's bit value that marks it active.
+constexpr Int32 BIT_ACTIVE = 2;
 
 // Parameters.
 constexpr Int32 SQUARE_SIZE = 1000;   // Float: the side of the square, 100 when unset
@@ -35,6 +43,14 @@ constexpr Int32 SHIFT_OFFSET = 1000;  // Vector: added to every point of the par
 constexpr Int32 KEEPER_SEED = 1000;   // Float: the side the keeper takes at its first build, 100 when unset
 constexpr Int32 KEEPER_FAULT = 1001;  // Int32: how the keeper's Read goes wrong (KeeperFault)
 constexpr Int32 PROBE_RADIUS = 1000;  // Vector: the radius the probe's GetDimension reports
+constexpr Int32 GATE_STEP = 1000;     // Float: twice what was set, added to x of every point; negative refused
+
+// The message before an edit: its data's first field is the document.
+constexpr Int32 MESSAGE_BEFORE_EDIT = 16;
+constexpr Int32 UNDOTYPE_CHANGE_NOCHILDREN = 41;
+// A command to an object: its data starts with the command's description id.
+constexpr Int32 MESSAGE_COMMAND = 18;
+constexpr Int32 GATE_CLOSE = 1; // the gate's one command: its step becomes 0
 
 // The keeper's data as its Write writes it, at this disk level.
 constexpr Int32 KEEPER_LEVEL = 1;
@@ -145,7 +161,8 @@ public:
 };
 
 // Replaces its parent's first four points (it needs that many, else it fails) with what the host answers: the
-// parent's global matrix offset, the parent's radius, its own radius, and (parent is a point object, itself is one, 0).
+// parent's global matrix offset, the parent's radius, its own radius, and (parent is a point object, itself is one,
+// itself is active).
 class Probe : public ObjectData
 {
 public:
@@ -163,10 +180,62 @@ public:
 		const Vector64 answers[4] = {
 			op->GetMg().off, op->GetRad(), mod->GetRad(),
 			Vector64{op->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0,
-					 mod->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0, 0.0}};
+					 mod->IsInstanceOf(INSTANCETYPE_POINTOBJECT) ? 1.0 : 0.0, (mod->GetAllBits() & BIT_ACTIVE) != 0 ? 1.0 : 0.0}};
 		Vector64* points = target->GetPointW();
 		for (Int32 i = 0; i < 4; ++i)
 			points[i] = answers[i];
+		return true;
+	}
+};
+
+// Stores twice the step it is given and refuses a negative one; every other parameter goes to the container as the
+// host puts it. Before an edit it records an undo step for itself. Its one command sets its step to 0; it answers
+// false to any other. A copy of it steps one further than its source, so it is seen that CopyTo ran after the
+// host copied the container.
+class Gate : public ObjectData
+{
+public:
+	Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_SET& flags) override
+	{
+		if (id[0].id != GATE_STEP)
+			return true;
+		if (value.GetFloat() < 0.0)
+			return false;
+		static_cast<BaseObject*>(node)->GetDataInstance()->SetFloat(GATE_STEP, 2.0 * value.GetFloat());
+		flags = static_cast<DESCFLAGS_SET>(flags | DESCFLAGS_SET_PARAM_SET);
+		return true;
+	}
+
+	Bool CopyTo(NodeData*, const GeListNode*, GeListNode* destination, COPYFLAGS, AliasTrans*) override
+	{
+		BaseContainer* data = static_cast<BaseObject*>(destination)->GetDataInstance();
+		data->SetFloat(GATE_STEP, data->GetFloat(GATE_STEP) + 1.0);
+		return true;
+	}
+
+	Bool Message(GeListNode* node, Int32 type, void* data) override
+	{
+		if (type == MESSAGE_COMMAND && data != nullptr)
+		{
+			if ((*static_cast<const DescID*>(data))[0].id != GATE_CLOSE)
+				return false;
+			static_cast<BaseObject*>(node)->GetDataInstance()->SetFloat(GATE_STEP, 0.0);
+			return true;
+		}
+		if (type != MESSAGE_BEFORE_EDIT || data == nullptr)
+			return true;
+		BaseDocument* document = *static_cast<BaseDocument**>(data);
+		return document != nullptr && document->AddUndo(UNDOTYPE_CHANGE_NOCHILDREN, node);
+	}
+
+	Bool ModifyObject(BaseObject* mod, BaseDocument*, BaseObject* op, const Matrix64&, const Matrix64&, Float, Int32,
+					  BaseThread*) override
+	{
+		const Float step = mod->GetDataInstance()->GetFloat(GATE_STEP);
+		auto* target = static_cast<PointObject*>(op);
+		Vector64* points = target->GetPointW();
+		for (Int32 i = 0; i < target->GetPointCount(); ++i)
+			points[i].x += step;
 		return true;
 	}
 };
@@ -182,7 +251,9 @@ ostrid::Bool PluginStart()
 		   && RegisterObjectPlugin(KEEPER_ID, ostrid::String(), OBJECTINFO_GENERATOR, &Allocate<Keeper>,
 								   ostrid::String(), nullptr, KEEPER_LEVEL)
 		   && RegisterObjectPlugin(PROBE_ID, ostrid::String(), OBJECTINFO_MODIFIER | OBJECTINFO_POINTOBJECT,
-								   &Allocate<Probe>, ostrid::String(), nullptr, 0);
+								   &Allocate<Probe>, ostrid::String(), nullptr, 0)
+		   && RegisterObjectPlugin(GATE_ID, ostrid::String(), OBJECTINFO_MODIFIER, &Allocate<Gate>, ostrid::String(),
+								   nullptr, 0);
 }
 
 void PluginEnd() {}
