@@ -44,12 +44,13 @@ std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOption
 	const std::string& loaded = library->_path;
 	// A refused library is unloaded here and its path freed with it; what it took is checked as after any unload.
 	auto refuse = [&](const std::string& reason) -> std::unique_ptr<Library> {
-		const memory::Counts before = library->_baseline;
+		LeakReport report;
+		report.before = library->_baseline;
 		library.reset();
-		const memory::Counts after = memory::Live();
+		report.after = memory::Live();
 		*error = reason;
-		if (after.blocks != before.blocks || after.bytes != before.bytes)
-			*error += "; " + std::to_string(after.blocks - before.blocks) + " blocks of it leaked";
+		if (!report.Clean())
+			*error += "; " + std::to_string(report.after.blocks - report.before.blocks) + " blocks of it leaked";
 		return nullptr;
 	};
 
