@@ -31,6 +31,16 @@ bool Matches(const json& expected, const ordered_json& came, double tolerance)
 				return false;
 		return true;
 	}
+	// Objects hold the same keys, in any order, each with a matching value.
+	if (expected.is_object() && came.is_object())
+	{
+		if (expected.size() != came.size())
+			return false;
+		for (const auto& [key, value] : expected.items())
+			if (!came.contains(key) || !Matches(value, came[key], tolerance))
+				return false;
+		return true;
+	}
 	return expected.dump() == came.dump();
 }
 
@@ -71,11 +81,53 @@ ordered_json Came(const ordered_json& entry, const std::string& key)
 	return geometry.is_object() && geometry.contains(key) ? geometry[key] : ordered_json();
 }
 
+// A group of points as an expectation names it: by its view colour when it has one, else by its pen.
+ordered_json PointGroup(const ordered_json& group)
+{
+	ordered_json named = group;
+	if (named.contains("viewColour"))
+		named.erase("pen");
+	return named;
+}
+
+void CheckPass(const Expectation& expectation, const std::string& subject, const ordered_json& record,
+			   std::vector<Verdict>* verdicts)
+{
+	if (!record.contains("draw"))
+	{
+		verdicts->push_back({false, subject + ": step " + std::to_string(expectation.step) + " is not a draw step"});
+		return;
+	}
+	const ordered_json* pass = nullptr;
+	for (const ordered_json& candidate : record["passes"])
+		if (pass == nullptr && candidate["pass"] == expectation.pass)
+			pass = &candidate;
+	if (pass == nullptr)
+	{
+		verdicts->push_back({false, subject + ": the step drew no such pass"});
+		return;
+	}
+	if (expectation.checks.empty())
+		verdicts->push_back({true, subject + ": present"});
+	for (const auto& [key, expected] : expectation.checks)
+	{
+		ordered_json came = (*pass)[key];
+		if (key == "points")
+			for (ordered_json& group : came)
+				group = PointGroup(group);
+		const bool passed = Matches(expected, came, 0);
+		verdicts->push_back(
+			{passed, subject + " " + key + ": " + (passed ? Shown(came) : Difference(expected, came, 0))});
+	}
+}
+
 void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdict>* verdicts)
 {
 	const std::string step = "step " + std::to_string(expectation.step);
 	std::string subject = step;
-	if (expectation.objects.is_null())
+	if (!expectation.pass.empty())
+		subject += " pass " + expectation.pass;
+	else if (expectation.objects.is_null())
 		subject += " \"" + expectation.object + "\"" + (expectation.role.empty() ? "" : " (" + expectation.role + ")");
 	const size_t index = static_cast<size_t>(expectation.step) - 1;
 	if (index >= run.steps.size())
@@ -84,6 +136,11 @@ void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdi
 		return;
 	}
 	const ordered_json& record = run.steps[index];
+	if (!expectation.pass.empty())
+	{
+		CheckPass(expectation, subject, record, verdicts);
+		return;
+	}
 	if (!record.contains("evaluate"))
 	{
 		verdicts->push_back({false, subject + ": " + step + " is not an evaluation"});

@@ -27,6 +27,7 @@
 //   but cannot be read.
 
 #include "check.h"
+#include "drawstep.h"
 #include "configuration.h"
 #include "documentfiles.h"
 #include "documents.h"
@@ -344,6 +345,37 @@ void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, nlo
 	*undoSeen = undo.size();
 }
 
+// A draw step: the named object draws itself; its picture is written beside the run's output file.
+bool RunDrawStep(const nlohmann::json& step, int number, scenefile::Builder& builder, evaluation::Evaluator& evaluator,
+				 const std::vector<results::Segment>& backdrop, results::RunOutput* output,
+				 nlohmann::ordered_json* record, std::string* error)
+{
+	if (!step.is_object() || !step.contains("object") || !step["object"].is_string())
+	{
+		*error = "a draw step names an object";
+		return false;
+	}
+	const std::string name = step["object"].get<std::string>();
+	scene::Node* object = builder.Find(name);
+	if (object == nullptr)
+	{
+		*error = "draw: no object named \"" + name + "\"";
+		return false;
+	}
+	std::string svg;
+	if (!drawstep::Run(step, object, evaluator, backdrop, record, &svg, error))
+	{
+		*error = name + ": " + *error;
+		return false;
+	}
+	std::string path;
+	if (!output->Picture(number, svg, &path, error))
+		return false;
+	if (!path.empty())
+		(*record)["svg"] = path;
+	return true;
+}
+
 bool IsDocumentStep(const nlohmann::json& step)
 {
 	const auto named = [&step](const char* key) { return step.contains(key) && step[key].is_string(); };
@@ -363,8 +395,16 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 	evaluation::Evaluator evaluator(document);
 	scenefile::Builder builder(evaluator, document);
 	std::string error;
-	bool ok = builder.Build(field("objects", none), &error, field("otherDocument", none));
+	static const nlohmann::json noDocument = nlohmann::json::object();
+	bool ok = builder.Build(field("objects", none), &error, field("otherDocument", none))
+			  && builder.SetDocument(field("document", noDocument), &error);
 	const nlohmann::json& stepList = Steps(file);
+	// Draw steps show their drawing over the geometry of the evaluation before them.
+	const bool drawing = ok && stepList.is_array()
+						 && std::any_of(stepList.begin(), stepList.end(), [](const nlohmann::json& step) {
+								return step.is_object() && step.contains("draw");
+							});
+	std::vector<results::Segment> backdrop;
 	if (ok && !stepList.is_array())
 	{
 		ok = false;
@@ -384,7 +424,11 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
 			std::vector<results::Entry> entries = results::Collect(evaluator.Documents(), outcomes);
 			record["evaluate"] = output->Evaluation(number, entries);
+			if (drawing)
+				backdrop = results::Edges(entries);
 		}
+		else if (step.is_object() && step.contains("draw"))
+			ok = RunDrawStep(step["draw"], number, builder, evaluator, backdrop, output, &record, &error);
 		else if (step.is_object() && step.contains("set"))
 		{
 			ok = builder.Set(step["set"], &error);
@@ -413,8 +457,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		else
 		{
 			ok = false;
-			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"delete\": NAME}, {\"save\": FILE}, "
-					"{\"load\": FILE} or \"reload\"";
+			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"draw\": ...}, "
+					"{\"delete\": NAME}, {\"save\": FILE}, {\"load\": FILE} or \"reload\"";
 		}
 		ListMessagesAndUndo(evaluator, &undoSeen, &record);
 		if (ok && !record.contains("evaluate"))

@@ -262,6 +262,40 @@ std::string Quote(std::string_view text)
 	return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::vector<Segment> Edges(const std::vector<Entry>& entries)
+{
+	std::vector<Segment> edges;
+	for (const Entry& entry : entries)
+	{
+		if (entry.geometry == nullptr)
+			continue;
+		const Arrays arrays(entry.geometry);
+		const auto world = [&](Int32 i) { return entry.world * arrays.points[i]; };
+		const auto inside = [&](Int32 i) { return i >= 0 && i < arrays.pointCount; };
+		if (arrays.polygons != nullptr)
+		{
+			for (Int32 i = 0; i < arrays.polygonCount; ++i)
+			{
+				const CPolygon& polygon = arrays.polygons[i];
+				const Int32 corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
+				const int cornerCount = polygon.c == polygon.d ? 3 : 4;
+				if (!std::all_of(corners, corners + cornerCount, inside))
+					continue;
+				for (int c = 0; c < cornerCount; ++c)
+					edges.push_back({world(corners[c]), world(corners[(c + 1) % cornerCount])});
+			}
+		}
+		else if (scene::TypeOf(entry.geometry) == objects::OBJECT_SPLINE && arrays.pointCount > 1)
+		{
+			for (Int32 i = 0; i + 1 < arrays.pointCount; ++i)
+				edges.push_back({world(i), world(i + 1)});
+			if (SplineValue(entry.geometry, SPLINEOBJECT_CLOSED) != 0)
+				edges.push_back({world(arrays.pointCount - 1), world(0)});
+		}
+	}
+	return edges;
+}
+
 std::vector<Entry> Collect(const std::vector<Node*>& documents, const std::vector<evaluation::Outcome>& outcomes)
 {
 	// Generators reach the pass before their deformed copies, so the order within one object is kept.
@@ -614,20 +648,51 @@ bool RunOutput::Failed() const
 	return StandardOutput().Failed() || (_file != nullptr && _file->Out().Failed());
 }
 
+bool RunOutput::Picture(int step, const std::string& svg, std::string* path, std::string* error)
+{
+	path->clear();
+	if (_options.out.empty())
+		return true;
+	const std::filesystem::path out(_options.out);
+	const std::string named = (out.parent_path() / out.stem()).string() + ".step" + std::to_string(step) + ".svg";
+	std::unique_ptr<FileOutput> file = FileOutput::Create(named, error);
+	if (file == nullptr)
+		return false;
+	file->Out().Text(svg);
+	if (file->Out().Failed())
+	{
+		*error = file->Out().Error();
+		return false;
+	}
+	_pictures.push_back(std::move(file));
+	*path = named;
+	return true;
+}
+
 bool RunOutput::Finish(bool succeeded, long long leakedBlocks, long long leakedBytes, std::string* error)
 {
 	if (_json != nullptr)
 		_json->End(leakedBlocks, leakedBytes);
-	// A run whose JSON did not reach standard output has failed too, and its OBJ must not go into place.
+	// A run whose JSON did not reach standard output has failed too, and its files must not go into place.
 	const bool standardOutputWritten = StandardOutput().Flush();
-	if (_file == nullptr)
-		return true;
-	if (succeeded && standardOutputWritten)
-		_file->Commit();
-	const bool written = !_file->Out().Failed();
-	if (!written)
-		*error = _file->Out().Error();
-	_file.reset();
+	// The pictures go into place after the file they lie beside, and only when it did.
+	bool written = true;
+	std::vector<std::unique_ptr<FileOutput>> files;
+	if (_file != nullptr)
+		files.push_back(std::move(_file));
+	for (std::unique_ptr<FileOutput>& picture : _pictures)
+		files.push_back(std::move(picture));
+	_pictures.clear();
+	for (std::unique_ptr<FileOutput>& file : files)
+	{
+		if (succeeded && standardOutputWritten && written)
+			file->Commit();
+		if (written && file->Out().Failed())
+		{
+			*error = file->Out().Error();
+			written = false;
+		}
+	}
 	return written;
 }
 

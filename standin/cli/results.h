@@ -45,6 +45,17 @@ struct Entry
 std::vector<Entry> Collect(const std::vector<scene::Node*>& documents,
 						   const std::vector<evaluation::Outcome>& outcomes);
 
+// A line in world space.
+struct Segment
+{
+	Vector64 from;
+	Vector64 to;
+};
+
+// The entries' geometry as lines in world space: the edges of every polygon (a corner outside the points leaves its
+// edges out) and the runs of every spline, closed ones back to their first point.
+std::vector<Segment> Edges(const std::vector<Entry>& entries);
+
 // The text as a JSON string; bytes that are not UTF-8 become U+FFFD.
 std::string Quote(std::string_view text);
 
@@ -161,6 +172,10 @@ public:
 	// An evaluation written where it goes; each object with non-finite coordinates among them is named on standard
 	// error. The entries as the check reads them when `records` is on, else null.
 	nlohmann::ordered_json Evaluation(int step, std::vector<Entry>& entries);
+	// A draw step's picture, beside the file `out` names: its path without the extension, then ".stepN.svg". Written
+	// and put in place with that file; nothing, with `path` left empty, when the run writes no file. False with the
+	// reason when the file cannot be made.
+	bool Picture(int step, const std::string& svg, std::string* path, std::string* error);
 	// A write failed: there is no point in running on.
 	bool Failed() const;
 	// Ends the JSON with what leaked. The file goes into place when `succeeded` and standard output took everything
@@ -171,6 +186,7 @@ public:
 private:
 	Options _options;
 	std::unique_ptr<FileOutput> _file;
+	std::vector<std::unique_ptr<FileOutput>> _pictures;
 	bool _obj = false; // the file is the OBJ; the JSON goes to standard output
 	std::unique_ptr<JsonDocument> _json;
 };

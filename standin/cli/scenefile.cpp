@@ -47,46 +47,6 @@ bool Refuse(const std::string& object, std::string* error)
 
 const char* const NOT_INT32 = " is not a whole number from -2147483648 to 2147483647";
 
-// A whole number an Int32 holds, written as a JSON integer or as a number with a fraction of zero (2 or 2.0).
-bool ReadInt32(const json& value, Int32* number)
-{
-	if (value.is_number_unsigned())
-	{
-		if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
-			return false;
-		*number = static_cast<Int32>(value.get<std::uint64_t>());
-		return true;
-	}
-	if (value.is_number_integer())
-	{
-		const std::int64_t whole = value.get<std::int64_t>();
-		if (whole < INT32_MIN || whole > INT32_MAX)
-			return false;
-		*number = static_cast<Int32>(whole);
-		return true;
-	}
-	if (value.is_number_float())
-	{
-		const double real = value.get<double>();
-		if (!(real >= INT32_MIN && real <= INT32_MAX) || real != std::trunc(real))
-			return false;
-		*number = static_cast<Int32>(real);
-		return true;
-	}
-	return false;
-}
-
-bool ReadVector(const json& value, Vector64* vector)
-{
-	if (!value.is_array() || value.size() != 3)
-		return false;
-	for (const json& component : value)
-		if (!component.is_number())
-			return false;
-	*vector = {value[0].get<double>(), value[1].get<double>(), value[2].get<double>()};
-	return true;
-}
-
 // A matrix object: "offset", "v1", "v2", "v3", each optional (the identity's part when left out).
 bool ReadMatrix(const json& value, Matrix64* matrix, std::string* error)
 {
@@ -202,7 +162,7 @@ bool SetPointSelection(Node* object, const char* key, objects::SelectionKind kin
 {
 	if (!objects::KeepsSelection(object, kind))
 	{
-		*error = std::string(key) + " is for polygon and spline objects";
+		*error = std::string(key) + " is for polygons, splines and point-object plug-ins";
 		return false;
 	}
 	Int32 points = 0;
@@ -234,6 +194,46 @@ bool SetPointSelection(Node* object, const char* key, objects::SelectionKind kin
 }
 
 } // namespace
+
+bool ReadInt32(const json& value, Int32* number)
+{
+	if (value.is_number_unsigned())
+	{
+		if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+			return false;
+		*number = static_cast<Int32>(value.get<std::uint64_t>());
+		return true;
+	}
+	if (value.is_number_integer())
+	{
+		const std::int64_t whole = value.get<std::int64_t>();
+		if (whole < INT32_MIN || whole > INT32_MAX)
+			return false;
+		*number = static_cast<Int32>(whole);
+		return true;
+	}
+	if (value.is_number_float())
+	{
+		const double real = value.get<double>();
+		if (!(real >= INT32_MIN && real <= INT32_MAX) || real != std::trunc(real))
+			return false;
+		*number = static_cast<Int32>(real);
+		return true;
+	}
+	return false;
+}
+
+bool ReadVector(const json& value, Vector64* vector)
+{
+	if (!value.is_array() || value.size() != 3)
+		return false;
+	for (const json& component : value)
+		if (!component.is_number())
+			return false;
+	*vector = {value[0].get<double>(), value[1].get<double>(), value[2].get<double>()};
+	return true;
+}
+
 
 bool ReadFile(const std::string& path, std::string* bytes, std::string* error)
 {
@@ -608,6 +608,25 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 	return stored;
 }
 
+bool Builder::SetDocument(const json& document, std::string* error)
+{
+	if (!document.is_object() || document.size() != document.count("parameters"))
+	{
+		*error = "\"document\" holds the document's \"parameters\" and nothing else";
+		return false;
+	}
+	const json& parameters = FieldOr(document, "parameters", EMPTY_OBJECT);
+	if (!parameters.is_object())
+	{
+		*error = "document: parameters is not an object of parameter ids and values";
+		return false;
+	}
+	for (const auto& [id, value] : parameters.items())
+		if (!SetParameter(_document, id, value, error))
+			return Refuse("document", error);
+	return true;
+}
+
 bool Builder::Set(const json& edit, std::string* error)
 {
 	if (!edit.is_object() || !FieldOr(edit, "object", NONE).is_string())
@@ -782,6 +801,51 @@ const EntryCheck ENTRY_CHECKS[] = {
 	{"secondPointSelection", "a list of point indices", IsIndexList},
 };
 
+// What an expectation may check of a draw step's pass.
+const EntryCheck DRAW_CHECKS[] = {
+	{"result", "\"OK\", \"SKIP\", \"FAILURE\" or a number",
+	 [](const json& v) { return v.is_number_integer() || IsOneOf(v, {"OK", "SKIP", "FAILURE"}); }},
+	{"lines", "the number of lines drawn", [](const json& v) { return v.is_number_unsigned(); }},
+	{"points", "a list of point groups, each with its \"viewColour\" or \"pen\", \"size\" and \"count\"",
+	 [](const json& v) { return IsListOf(v, [](const json& group) { return group.is_object(); }); }},
+};
+
+bool ReadDrawExpectation(const json& entry, Expectation* expectation, std::string* error)
+{
+	const json& pass = entry["pass"];
+	Int32 number = 0;
+	if (pass.is_string() && !pass.get<std::string>().empty())
+		expectation->pass = pass.get<std::string>();
+	else if (!pass.is_string() && ReadInt32(pass, &number) && number >= 0)
+		expectation->pass = std::to_string(number);
+	else
+	{
+		*error = "\"pass\" is a pass's name or number";
+		return false;
+	}
+	for (const auto& [key, value] : entry.items())
+	{
+		if (key == "step" || key == "pass")
+			continue;
+		const auto known = std::find_if(std::begin(DRAW_CHECKS), std::end(DRAW_CHECKS),
+										[&](const EntryCheck& check) { return key == check.key; });
+		if (known == std::end(DRAW_CHECKS))
+		{
+			*error = "\"" + key + "\" is not something an expectation checks of a pass";
+			return false;
+		}
+		if (!known->valid(value))
+		{
+			*error = "\"" + key + "\" is " + known->form;
+			return false;
+		}
+	}
+	for (const EntryCheck& check : DRAW_CHECKS)
+		if (entry.contains(check.key))
+			expectation->checks.emplace_back(check.key, entry[check.key]);
+	return true;
+}
+
 bool ReadExpectation(const json& entry, Expectation* expectation, std::string* error)
 {
 	if (!entry.is_object())
@@ -806,6 +870,8 @@ bool ReadExpectation(const json& entry, Expectation* expectation, std::string* e
 		return false;
 	}
 	expectation->step = step.get<int>();
+	if (entry.contains("pass"))
+		return ReadDrawExpectation(entry, expectation, error);
 	if (entry.contains("objects"))
 	{
 		if (entry.size() != 2 || !IsListOf(entry["objects"], [](const json& name) { return name.is_string(); }))

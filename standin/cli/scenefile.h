@@ -21,6 +21,11 @@ namespace standin::scenefile
 inline constexpr int MAX_OBJECT_DEPTH = 100;
 inline constexpr int MAX_JSON_DEPTH = 256;
 
+// A whole number an Int32 holds, written as a JSON integer or as a number with a fraction of zero (2 or 2.0).
+bool ReadInt32(const nlohmann::json& value, ostrid::Int32* number);
+// Three numbers.
+bool ReadVector(const nlohmann::json& value, Vector64* vector);
+
 // The bytes of a file; false with the reason when it cannot be read or is a directory.
 bool ReadFile(const std::string& path, std::string* bytes, std::string* error);
 
@@ -45,6 +50,9 @@ public:
 	// or value it cannot build.
 	bool Build(const nlohmann::json& objects, std::string* error,
 			   const nlohmann::json& otherDocument = nlohmann::json::array());
+	// The scene's "document": {"parameters": {...}}, values in the active document's own container as an object's
+	// are in its; after Build, so that links reach the scene's objects.
+	bool SetDocument(const nlohmann::json& document, std::string* error);
 	// A "set" step: a parameter or the matrix of a named object.
 	bool Set(const nlohmann::json& edit, std::string* error);
 	// A "command" step: message 16, then the command's message 18 to the named object; the object's answer is not
@@ -84,9 +92,12 @@ private:
 struct Expectation
 {
 	// What a step's evaluation should give: an entry of `object` (the one of `role`, or its first) that holds each of
-	// `checks`, in the order they are reported, or entries named `objects`, in order. Step 0: the scene is refused
+	// `checks`, in the order they are reported, or entries named `objects`, in order. What a draw step's `pass` should
+	// give: `checks` of its record. Step 0: the scene is refused
 	// with an error that contains `error`.
 	int step = 0;
+	// A draw step's pass, by its name as the output writes it; empty for an evaluation's entry.
+	std::string pass;
 	std::string object;
 	std::string role;
 	std::vector<std::pair<std::string, nlohmann::json>> checks;

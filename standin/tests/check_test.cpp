@@ -81,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
 				R"(expectation 1: "splineType" is a number or one of linear, cubic, akima, bspline, bezier)"},
 		Refused{R"([{"step": 1, "object": "a", "tolerance": -1}])",
 				"expectation 1: the tolerance is a number, 0 or more"},
+		Refused{R"([{"step": 1, "pass": ""}])", R"(expectation 1: "pass" is a pass's name or number)"},
+		Refused{R"([{"step": 1, "pass": "object", "object": "a"}])",
+				R"(expectation 1: "object" is not something an expectation checks of a pass)"},
+		Refused{R"([{"step": 1, "pass": 0, "result": "fine"}])",
+				R"(expectation 1: "result" is "OK", "SKIP", "FAILURE" or a number)"},
+		Refused{R"([{"step": 1, "pass": 0, "lines": -1}])", R"(expectation 1: "lines" is the number of lines drawn)"},
 		Refused{R"([{"error": "x", "step": 1}])",
 				R"(expectation 1: {"error": TEXT} stands alone, with the text the scene is refused with)"}));
 
@@ -107,7 +113,8 @@ TEST(Reader, KeepsChecksInReportOrderAndSplineTypesAsNumbers)
 	EXPECT_EQ(expectations[3].objects, json::array({"a", "b"}));
 }
 
-// A pass with a generator deformed below, and a generator that answered nothing, then a step that is not a pass.
+// A pass with a generator deformed below, and a generator that answered nothing, then a step that is not a pass, then
+// a draw step.
 Run TwoSteps()
 {
 	Run run;
@@ -120,7 +127,12 @@ Run TwoSteps()
 			 "geometry": {"type": "polygon", "points": [[-1.0, 0.0, 2.0], [1.0, 0.0, 4.0], [1.0, 0.0, 2.0]],
 						  "polygons": [[0, 1, 2, 2]]}},
 			{"name": "empty", "role": "generator", "cache": "returned", "geometry": null}]},
-		{"step": 2, "delete": "square"}])");
+		{"step": 2, "delete": "square"},
+		{"step": 3, "draw": "warp", "view": "front", "passes": [
+			{"pass": "object", "result": "OK", "lines": 2, "points": [
+				{"pen": [1.0, 0.16666666666666666, 0.0], "viewColour": 13, "size": 5.0, "count": 3},
+				{"pen": [0.3, 0.3, 0.3], "size": 5.0, "count": 1}], "drawn": []},
+			{"pass": "highlights", "result": "SKIP", "lines": 0, "points": [], "drawn": []}]}])");
 	return run;
 }
 
@@ -190,7 +202,23 @@ INSTANTIATE_TEST_SUITE_P(
 		StepCase{R"({"step": 1, "objects": ["square", "empty"]})", false,
 				 R"(step 1 objects: expected 2 items, came 3: ["square","square","empty"])"},
 		StepCase{R"({"step": 2, "object": "square"})", false, R"(step 2 "square": step 2 is not an evaluation)"},
-		StepCase{R"({"step": 3, "objects": []})", false, "step 3: the run ended before step 3"}));
+		StepCase{R"({"step": 4, "objects": []})", false, "step 4: the run ended before step 4"},
+		// A pass's point groups are named by view colour where they have one, by pen where not; keys in any order.
+		StepCase{R"({"step": 3, "pass": "object", "points": [{"count": 3, "size": 5, "viewColour": 13},)"
+				 R"( {"pen": [0.3, 0.3, 0.3], "size": 5, "count": 1}]})",
+				 true, R"(step 3 pass object points: [{"viewColour":13,"size":5.0,"count":3},)"
+					   R"({"pen":[0.3,0.3,0.3],"size":5.0,"count":1}])"},
+		StepCase{R"({"step": 3, "pass": "object", "points": [{"viewColour": 12, "size": 5, "count": 3},)"
+				 R"( {"pen": [0.3, 0.3, 0.3], "size": 5, "count": 1}]})",
+				 false, R"(step 3 pass object points: item 0: expected {"count":3,"size":5,"viewColour":12}, came )"
+						R"({"viewColour":13,"size":5.0,"count":3})"},
+		StepCase{R"({"step": 3, "pass": "object", "lines": 24})", false,
+				 "step 3 pass object lines: expected 24, came 2"},
+		StepCase{R"({"step": 3, "pass": "highlights", "result": "SKIP"})", true,
+				 R"(step 3 pass highlights result: "SKIP")"},
+		StepCase{R"({"step": 3, "pass": "box"})", false, "step 3 pass box: the step drew no such pass"},
+		StepCase{R"({"step": 1, "pass": "object"})", false, "step 1 pass object: step 1 is not a draw step"},
+		StepCase{R"({"step": 3, "object": "warp"})", false, R"(step 3 "warp": step 3 is not an evaluation)"}));
 
 struct RunCase
 {

@@ -1,6 +1,7 @@
 #include "evaluation.h"
 
 #include "documents.h"
+#include "drawing.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
 #include "hld_general.h"
@@ -217,6 +218,25 @@ void Evaluator::Delete(Node* object)
 void Evaluator::AddDocument(Node* document)
 {
 	_documents.push_back(document);
+}
+
+bool Evaluator::Draw(Node* object, Int32 pass, BaseDraw* view, Int32* result, std::string* error)
+{
+	const ObjectPlugin* plugin = PluginOf(object);
+	if (plugin == nullptr || plugin->record.Draw == nullptr)
+	{
+		*error = plugin == nullptr ? "only plug-in objects draw themselves" : "its plug-in does not draw";
+		return false;
+	}
+	const Matrix64 global = objects::GlobalMatrix(object);
+	drawing::Matrix matrix{};
+	static_assert(sizeof(matrix) == sizeof(global));
+	std::memcpy(matrix.data(), &global, sizeof(matrix));
+	drawing::DrawHelp help(matrix, scene::HandleOf<BaseDocument>(scene::DocumentOf(object)));
+	trace::Log("host -> plug-in Draw");
+	*result = plugin->record.Draw(plugin->instance->Data(), scene::HandleOf<BaseObject>(object),
+								  static_cast<DRAWPASS>(pass), view, help.Get());
+	return true;
 }
 
 const nodes::Instance* Evaluator::InstanceOf(const Node* object) const

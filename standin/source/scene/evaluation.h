@@ -81,6 +81,10 @@ public:
 	std::vector<SentMessage> TakeMessages();
 	// Message 16 to an object, as before each edit by the user.
 	void AnnounceEdit(scene::Node* object);
+	// A plug-in object drawing itself in one pass into `view`, as the host asks in a redraw: its Draw with a draw
+	// help that holds the object's global matrix and document. The DRAWRESULT it answered; false with the reason for
+	// an object of no plug-in, or of one that does not draw.
+	bool Draw(scene::Node* object, Int32 pass, BaseDraw* view, Int32* result, std::string* error);
 
 	// Frees the object with everything below it, their node data first.
 	void Delete(scene::Node* object);

@@ -29,6 +29,47 @@ struct DrawHelpAccess
 namespace
 {
 constexpr Int32 COLOR_STEPS = 7;
+
+// The view's right, up and forward directions in world space.
+struct Axes
+{
+	Vector64 right, up, forward;
+};
+
+Axes AxesOf(ViewAxis axis)
+{
+	switch (axis)
+	{
+	case ViewAxis::SIDE:
+		return {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+	case ViewAxis::TOP:
+		return {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+	case ViewAxis::FRONT:
+		break;
+	}
+	return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+}
+
+// A direction in camera space: turned, not moved.
+Vector64 TurnToCamera(const Camera& camera, const Vector64& direction)
+{
+	const Axes axes = AxesOf(camera.axis);
+	return {Dot(axes.right, direction), Dot(axes.up, direction), Dot(axes.forward, direction)};
+}
+
+} // namespace
+
+Vector64 ToCamera(const Camera& camera, const Vector64& world)
+{
+	return TurnToCamera(camera, {world.x - camera.eye.x, world.y - camera.eye.y, world.z - camera.eye.z});
+}
+
+Vector64 FromCamera(const Camera& camera, const Vector64& local)
+{
+	const Axes a = AxesOf(camera.axis);
+	return {camera.eye.x + a.right.x * local.x + a.up.x * local.y + a.forward.x * local.z,
+			camera.eye.y + a.right.y * local.x + a.up.y * local.y + a.forward.y * local.z,
+			camera.eye.z + a.right.z * local.x + a.up.z * local.y + a.forward.z * local.z};
 }
 
 Vector64 ViewColor(Int32 id)
@@ -94,16 +135,13 @@ HostView* HostOf(const void* view)
 	return static_cast<HostView*>(const_cast<void*>(view));
 }
 
-Vector64 ToCamera(const drawing::Camera& camera, const Vector64& world)
-{
-	return {world.x - camera.eye.x, world.y - camera.eye.y, world.z - camera.eye.z};
-}
+using drawing::FromCamera;
+using drawing::ToCamera;
 
-// The world point under a screen position, at camera depth 0.
-Vector64 MouseRayPoint(const drawing::Camera& camera, Float64 mouseX, Float64 mouseY)
+// The camera-space point under a screen position, at camera depth `depth`.
+Vector64 MouseRayPoint(const drawing::Camera& camera, Float64 mouseX, Float64 mouseY, Float64 depth = 0.0)
 {
-	return {camera.eye.x + (mouseX - camera.centerX) / camera.scale,
-			camera.eye.y + (camera.centerY - mouseY) / camera.scale, camera.eye.z};
+	return {(mouseX - camera.centerX) / camera.scale, (camera.centerY - mouseY) / camera.scale, depth};
 }
 
 drawing::Call CallOf(drawing::CallKind kind, const Vector64& point = {}, Int32 value = 0, Int32 flags = 0,
@@ -211,8 +249,7 @@ Vector64* WorldToScreen(Vector64* result, const BaseView* view, const Vector64* 
 Vector64* ScreenToWorld(Vector64* result, const BaseView* view, const Vector64* screen)
 {
 	const drawing::Camera& camera = HostOf(view)->camera;
-	*result = MouseRayPoint(camera, screen->x, screen->y);
-	result->z += screen->z;
+	*result = FromCamera(camera, MouseRayPoint(camera, screen->x, screen->y, screen->z));
 	return result;
 }
 
@@ -231,11 +268,14 @@ Float64 ScaleAt(const BaseView* view, const Vector64*, Bool)
 Vector64* ProjectPointOnLine(Vector64* result, BaseView* view, const Vector64* point, const Vector64* direction,
 							 Float64 mouseX, Float64 mouseY, Float64* offset, Int32* error)
 {
-	const Vector64 mouse = MouseRayPoint(HostOf(view)->camera, mouseX, mouseY);
-	const Float64 across = direction->x * direction->x + direction->y * direction->y;
+	const drawing::Camera& camera = HostOf(view)->camera;
+	const Vector64 mouse = MouseRayPoint(camera, mouseX, mouseY);
+	const Vector64 p = ToCamera(camera, *point);
+	const Vector64 d = drawing::TurnToCamera(camera, *direction);
+	const Float64 across = d.x * d.x + d.y * d.y;
 	Float64 t = 0.0;
 	if (across > 0.0)
-		t = ((mouse.x - point->x) * direction->x + (mouse.y - point->y) * direction->y) / across;
+		t = ((mouse.x - p.x) * d.x + (mouse.y - p.y) * d.y) / across;
 	*result = {point->x + t * direction->x, point->y + t * direction->y, point->z + t * direction->z};
 	if (offset != nullptr)
 		*offset = t;
@@ -248,16 +288,19 @@ Vector64* ProjectPointOnLine(Vector64* result, BaseView* view, const Vector64* p
 Vector64* ProjectPointOnPlane(Vector64* result, BaseView* view, const Vector64* point, const Vector64* normal,
 							  Float64 mouseX, Float64 mouseY, Int32* error)
 {
-	const Vector64 mouse = MouseRayPoint(HostOf(view)->camera, mouseX, mouseY);
-	if (normal->z == 0.0)
+	const drawing::Camera& camera = HostOf(view)->camera;
+	const Vector64 mouse = MouseRayPoint(camera, mouseX, mouseY);
+	const Vector64 p = ToCamera(camera, *point);
+	const Vector64 n = drawing::TurnToCamera(camera, *normal);
+	if (n.z == 0.0)
 	{
 		*result = *point;
 		if (error != nullptr)
 			*error = 1;
 		return result;
 	}
-	const Float64 z = point->z - ((mouse.x - point->x) * normal->x + (mouse.y - point->y) * normal->y) / normal->z;
-	*result = {mouse.x, mouse.y, z};
+	const Float64 depth = p.z - ((mouse.x - p.x) * n.x + (mouse.y - p.y) * n.y) / n.z;
+	*result = FromCamera(camera, {mouse.x, mouse.y, depth});
 	if (error != nullptr)
 		*error = 0;
 	return result;

@@ -5,8 +5,10 @@
 // A view draws objects in its object colour and highlights them in its highlight colour, which a view may lack. The
 // host's view colours (GeneralFunctions 42) are one colour per id, ViewColor below.
 //
-// A view looks along +z from its eye without turning: camera space is world space minus the eye; screen x is
-// centre x + scale * camera x, screen y is centre y - scale * camera y, screen z the camera depth.
+// A view looks from its eye along one of three directions: +z (the front view: x to the right, y up), -x (the side
+// view: z to the right, y up) or -y (the top view: x to the right, z up). Camera space holds a world point's offset
+// from the eye along the view's right, up and forward directions; screen x is centre x + scale * camera x, screen y
+// is centre y - scale * camera y, screen z the camera depth.
 #pragma once
 
 #include "hld_vector.h"
@@ -21,12 +23,20 @@ namespace standin::drawing
 
 using ostrid::Int32;
 
+enum class ViewAxis
+{
+	FRONT, // along +z
+	SIDE,  // along -x
+	TOP,   // along -y
+};
+
 struct Camera
 {
 	Vector64 eye;
 	double scale = 1.0; // pixels per world unit
 	double centerX = 0.0;
 	double centerY = 0.0;
+	ViewAxis axis = ViewAxis::FRONT;
 };
 
 // Offset, then the x, y and z axes.
@@ -59,6 +69,10 @@ struct Call
 Vector64 ViewColor(Int32 id);
 // The view colour id whose colour this is, when there is one.
 std::optional<Int32> ViewColorId(const Vector64& color);
+
+// A world point in the camera space of `camera`, and back.
+Vector64 ToCamera(const Camera& camera, const Vector64& world);
+Vector64 FromCamera(const Camera& camera, const Vector64& local);
 
 struct HostView;
 

@@ -179,6 +179,46 @@ TEST_F(DrawTest, ProjectionsWriteIntoTheCallersStorage)
 	EXPECT_EQ(baseView->WP_W(world, true), 2.0);
 }
 
+// The side and top views turn the same projections: a point maps to the screen and back, and the mouse ray meets a
+// plane facing the view where the front view's would, in the view's own directions.
+TEST_F(DrawTest, SideAndTopViewsProjectAlongTheirAxes)
+{
+	struct Case
+	{
+		standin::drawing::ViewAxis axis;
+		Vector64 world;
+		Vector64 screen;
+		Vector64 facing; // a normal toward the eye
+	};
+	const Case cases[] = {
+		// Right is +z, up +y, depth along -x: the eye at (100, 0, 0).
+		{standin::drawing::ViewAxis::SIDE, {-5.0, 10.0, 20.0}, {440.0, 280.0, 105.0}, {1.0, 0.0, 0.0}},
+		// Right is +x, up +z, depth along -y: the eye at (0, 100, 0).
+		{standin::drawing::ViewAxis::TOP, {20.0, -5.0, 10.0}, {440.0, 280.0, 105.0}, {0.0, 1.0, 0.0}},
+	};
+	for (const Case& c : cases)
+	{
+		standin::drawing::Camera camera{{0.0, 0.0, 0.0}, 2.0, 400.0, 300.0, c.axis};
+		camera.eye = c.axis == standin::drawing::ViewAxis::SIDE ? Vector64{100.0, 0.0, 0.0} : Vector64{0.0, 100.0, 0.0};
+		standin::drawing::View view(camera);
+		BaseView* baseView = view.AsView();
+		Vector64 screen;
+		hld::BaseViewFunctions::WS(&screen, baseView, &c.world);
+		EXPECT_EQ(screen, c.screen);
+		Vector64 back;
+		hld::BaseViewFunctions::SW(&back, baseView, &screen);
+		EXPECT_EQ(back, c.world);
+
+		Int32 error = -1;
+		Vector64 onPlane;
+		baseView->ProjectPointOnPlane(&onPlane, c.world, c.facing, c.screen.x, c.screen.y, &error);
+		EXPECT_EQ(error, 0);
+		EXPECT_EQ(onPlane, c.world);
+		baseView->ProjectPointOnLine(&onPlane, c.world, c.facing, c.screen.x, c.screen.y, nullptr, &error);
+		EXPECT_NE(error, 0) << "a line along the view direction";
+	}
+}
+
 TEST_F(DrawTest, ReadParameterAnswersTheViewsValueOrAnEmptyOne)
 {
 	standin::scene::Node* node = standin::scene::NewNode(1000700, standin::scene::NodeKind::Object);
