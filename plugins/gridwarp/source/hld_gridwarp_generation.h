@@ -26,4 +26,11 @@ inline constexpr ostrid::Bool WARN_THROUGH_CONSOLE = true;
 inline constexpr ostrid::Bool RESET_REPORTS_ERRORS = true;
 #endif
 
+// The library's module id: the 21000 and 22000 builds carry the maker's own, the others the example id.
+#if HLD_API_VERSION == 21000 || HLD_API_VERSION == 22000
+inline constexpr const char MODULE_ID[] = "net.ostridlabs.hld_gridwarp";
+#else
+inline constexpr const char MODULE_ID[] = "net.ostridexample.support.single_plugins.hld_gridwarp";
+#endif
+
 } // namespace gridwarp::generation

@@ -1,7 +1,8 @@
 // The Gridwarp library's module record and the frameworks it depends on.
+#include "hld_gridwarp_generation.h"
 #include "ostrid/module.h"
 
-OSTRID_PLUGIN_MODULE("net.ostridexample.support.single_plugins.hld_gridwarp",
+OSTRID_PLUGIN_MODULE(gridwarp::generation::MODULE_ID,
 					 ostrid::LiteralId::Of("net.ostrid.hld.halden.framework"),
 					 ostrid::LiteralId::Of("net.ostrid.core.framework"),
 					 ostrid::LiteralId::Of("net.ostrid.geom.framework"),
