@@ -217,10 +217,13 @@ std::string Picture(const drawing::Camera& camera, const std::vector<results::Se
 	const double extent = std::max(maxX - minX, maxY - minY);
 	const double scale = std::isfinite(extent) && extent > 0.0 ? (SIDE - 2 * MARGIN) / extent : 1.0;
 	if (!std::isfinite(minX))
-		minX = maxY = 0.0;
+		minX = maxX = minY = maxY = 0.0;
+	// The narrower side is centred.
+	const double padX = (SIDE - 2 * MARGIN - (maxX - minX) * scale) / 2;
+	const double padY = (SIDE - 2 * MARGIN - (maxY - minY) * scale) / 2;
 	const auto screen = [&](const Vector64& world) {
 		const Vector64 c = drawing::ToCamera(camera, world);
-		return std::pair{MARGIN + (c.x - minX) * scale, MARGIN + (maxY - c.y) * scale};
+		return std::pair{MARGIN + padX + (c.x - minX) * scale, MARGIN + padY + (maxY - c.y) * scale};
 	};
 
 	std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"600\" viewBox=\"0 0 600 600\">\n"
