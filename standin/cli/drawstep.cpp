@@ -112,8 +112,8 @@ struct Mark
 
 // The calls of one pass as the step lists them, and their marks in world space: lines and points lie in the space of
 // the last matrix set, the world's before any.
-ordered_json Drawn(const std::vector<drawing::Call>& calls, size_t begin, size_t end, Matrix64* matrix,
-				   Vector64* pen, double* pointSize, std::vector<Mark>* marks)
+ordered_json Drawn(const std::vector<drawing::Call>& calls, size_t begin, size_t end, Matrix64* matrix, Vector64* pen,
+				   double* pointSize, std::vector<Mark>* marks)
 {
 	ordered_json pass = {{"lines", 0}, {"points", ordered_json::array()}, {"drawn", ordered_json::array()}};
 	ordered_json& drawn = pass["drawn"];
@@ -122,47 +122,47 @@ ordered_json Drawn(const std::vector<drawing::Call>& calls, size_t begin, size_t
 		const drawing::Call& call = calls[i];
 		switch (call.kind)
 		{
-		case drawing::CallKind::SET_PEN:
-			*pen = call.point;
-			drawn.push_back(PenJson(call.point));
-			break;
-		case drawing::CallKind::SET_MATRIX:
-			*matrix = MatrixOf(call.matrix);
-			drawn.push_back({{"matrix",
-							  {{"offset", VectorJson(matrix->off)},
-							   {"v1", VectorJson(matrix->v1)},
-							   {"v2", VectorJson(matrix->v2)},
-							   {"v3", VectorJson(matrix->v3)}}}});
-			break;
-		case drawing::CallKind::LINE:
-			pass["lines"] = pass["lines"].get<int>() + 1;
-			drawn.push_back({{"line", {VectorJson(call.point), VectorJson(call.to)}}});
-			marks->push_back({Mark::Kind::LINE, *matrix * call.point, *matrix * call.to, *pen});
-			break;
-		case drawing::CallKind::POINT_SIZE:
-			*pointSize = call.size;
-			drawn.push_back({{"pointSize", call.size}});
-			break;
-		case drawing::CallKind::POINTS:
-		{
-			ordered_json points = ordered_json::array();
-			for (const Vector32& p : call.points)
+			case drawing::CallKind::SET_PEN:
+				*pen = call.point;
+				drawn.push_back(PenJson(call.point));
+				break;
+			case drawing::CallKind::SET_MATRIX:
+				*matrix = MatrixOf(call.matrix);
+				drawn.push_back({{"matrix",
+								  {{"offset", VectorJson(matrix->off)},
+								   {"v1", VectorJson(matrix->v1)},
+								   {"v2", VectorJson(matrix->v2)},
+								   {"v3", VectorJson(matrix->v3)}}}});
+				break;
+			case drawing::CallKind::LINE:
+				pass["lines"] = pass["lines"].get<int>() + 1;
+				drawn.push_back({{"line", {VectorJson(call.point), VectorJson(call.to)}}});
+				marks->push_back({Mark::Kind::LINE, *matrix * call.point, *matrix * call.to, *pen});
+				break;
+			case drawing::CallKind::POINT_SIZE:
+				*pointSize = call.size;
+				drawn.push_back({{"pointSize", call.size}});
+				break;
+			case drawing::CallKind::POINTS:
 			{
-				const Vector64 local{p.x, p.y, p.z};
-				points.push_back(VectorJson(local));
-				marks->push_back({Mark::Kind::POINT, *matrix * local, {}, *pen, *pointSize});
+				ordered_json points = ordered_json::array();
+				for (const Vector32& p : call.points)
+				{
+					const Vector64 local{p.x, p.y, p.z};
+					points.push_back(VectorJson(local));
+					marks->push_back({Mark::Kind::POINT, *matrix * local, {}, *pen, *pointSize});
+				}
+				ordered_json group = PenJson(*pen);
+				group["size"] = *pointSize;
+				group["count"] = call.points.size();
+				pass["points"].push_back(std::move(group));
+				drawn.push_back({{"points", std::move(points)}});
+				break;
 			}
-			ordered_json group = PenJson(*pen);
-			group["size"] = *pointSize;
-			group["count"] = call.points.size();
-			pass["points"].push_back(std::move(group));
-			drawn.push_back({{"points", std::move(points)}});
-			break;
-		}
-		case drawing::CallKind::DRAW_HANDLE:
-			drawn.push_back({{"handle", VectorJson(call.point)}, {"kind", call.value}});
-			marks->push_back({Mark::Kind::HANDLE, *matrix * call.point, {}, *pen, 6.0});
-			break;
+			case drawing::CallKind::DRAW_HANDLE:
+				drawn.push_back({{"handle", VectorJson(call.point)}, {"kind", call.value}});
+				marks->push_back({Mark::Kind::HANDLE, *matrix * call.point, {}, *pen, 6.0});
+				break;
 		}
 	}
 	return pass;
@@ -226,8 +226,9 @@ std::string Picture(const drawing::Camera& camera, const std::vector<results::Se
 		return std::pair{MARGIN + padX + (c.x - minX) * scale, MARGIN + padY + (maxY - c.y) * scale};
 	};
 
-	std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"600\" viewBox=\"0 0 600 600\">\n"
-					  "<rect width=\"600\" height=\"600\" fill=\"white\"/>\n";
+	std::string svg =
+		"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"600\" viewBox=\"0 0 600 600\">\n"
+		"<rect width=\"600\" height=\"600\" fill=\"white\"/>\n";
 	char line[256];
 	const auto lineElement = [&](const Vector64& from, const Vector64& to, const std::string& stroke, double width) {
 		if (!Finite(from) || !Finite(to))
@@ -235,8 +236,8 @@ std::string Picture(const drawing::Camera& camera, const std::vector<results::Se
 		const auto [x1, y1] = screen(from);
 		const auto [x2, y2] = screen(to);
 		std::snprintf(line, sizeof(line),
-					  "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", x1,
-					  y1, x2, y2, stroke.c_str(), width);
+					  "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n",
+					  x1, y1, x2, y2, stroke.c_str(), width);
 		svg += line;
 	};
 	for (const results::Segment& segment : backdrop)

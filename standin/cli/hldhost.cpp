@@ -27,13 +27,13 @@
 //   but cannot be read.
 
 #include "check.h"
-#include "drawstep.h"
 #include "configuration.h"
 #include "documentfiles.h"
 #include "documents.h"
+#include "drawstep.h"
 #include "evaluation.h"
-#include "hostconsole.h"
 #include "hld_ids.h"
+#include "hostconsole.h"
 #include "loader.h"
 #include "memory.h"
 #include "recordfiles.h"
@@ -400,10 +400,10 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			  && builder.SetDocument(field("document", noDocument), &error);
 	const nlohmann::json& stepList = Steps(file);
 	// Draw steps show their drawing over the geometry of the evaluation before them.
-	const bool drawing = ok && stepList.is_array()
-						 && std::any_of(stepList.begin(), stepList.end(), [](const nlohmann::json& step) {
-								return step.is_object() && step.contains("draw");
-							});
+	const bool drawing =
+		ok && stepList.is_array() && std::any_of(stepList.begin(), stepList.end(), [](const nlohmann::json& step) {
+			return step.is_object() && step.contains("draw");
+		});
 	std::vector<results::Segment> backdrop;
 	if (ok && !stepList.is_array())
 	{

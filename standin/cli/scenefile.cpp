@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 namespace standin::scenefile
 {
@@ -233,7 +234,6 @@ bool ReadVector(const json& value, Vector64* vector)
 	*vector = {value[0].get<double>(), value[1].get<double>(), value[2].get<double>()};
 	return true;
 }
-
 
 bool ReadFile(const std::string& path, std::string* bytes, std::string* error)
 {
@@ -801,10 +801,31 @@ const EntryCheck ENTRY_CHECKS[] = {
 	{"secondPointSelection", "a list of point indices", IsIndexList},
 };
 
+// A key among `checks` with a value of its form; false with the reason otherwise, `of` naming what it checks.
+bool ValidCheck(std::span<const EntryCheck> checks, const std::string& key, const json& value, const char* of,
+				std::string* error)
+{
+	const auto known =
+		std::find_if(checks.begin(), checks.end(), [&](const EntryCheck& check) { return key == check.key; });
+	if (known == checks.end())
+	{
+		*error = "\"" + key + "\" is not something an expectation checks" + of;
+		return false;
+	}
+	if (!known->valid(value))
+	{
+		*error = "\"" + key + "\" is " + known->form;
+		return false;
+	}
+	return true;
+}
+
 // What an expectation may check of a draw step's pass.
 const EntryCheck DRAW_CHECKS[] = {
 	{"result", "\"OK\", \"SKIP\", \"FAILURE\" or a number",
-	 [](const json& v) { return v.is_number_integer() || IsOneOf(v, {"OK", "SKIP", "FAILURE"}); }},
+	 [](const json& v) {
+		 return v.is_number_integer() || IsOneOf(v, {"OK", "SKIP", "FAILURE"});
+	 }},
 	{"lines", "the number of lines drawn", [](const json& v) { return v.is_number_unsigned(); }},
 	{"points", "a list of point groups, each with its \"viewColour\" or \"pen\", \"size\" and \"count\"",
 	 [](const json& v) { return IsListOf(v, [](const json& group) { return group.is_object(); }); }},
@@ -827,18 +848,8 @@ bool ReadDrawExpectation(const json& entry, Expectation* expectation, std::strin
 	{
 		if (key == "step" || key == "pass")
 			continue;
-		const auto known = std::find_if(std::begin(DRAW_CHECKS), std::end(DRAW_CHECKS),
-										[&](const EntryCheck& check) { return key == check.key; });
-		if (known == std::end(DRAW_CHECKS))
-		{
-			*error = "\"" + key + "\" is not something an expectation checks of a pass";
+		if (!ValidCheck(DRAW_CHECKS, key, value, " of a pass", error))
 			return false;
-		}
-		if (!known->valid(value))
-		{
-			*error = "\"" + key + "\" is " + known->form;
-			return false;
-		}
 	}
 	for (const EntryCheck& check : DRAW_CHECKS)
 		if (entry.contains(check.key))
@@ -912,18 +923,8 @@ bool ReadExpectation(const json& entry, Expectation* expectation, std::string* e
 			expectation->tolerance = value.get<double>();
 			continue;
 		}
-		const auto known = std::find_if(std::begin(ENTRY_CHECKS), std::end(ENTRY_CHECKS),
-										[&](const EntryCheck& check) { return key == check.key; });
-		if (known == std::end(ENTRY_CHECKS))
-		{
-			*error = "\"" + key + "\" is not something an expectation checks";
+		if (!ValidCheck(ENTRY_CHECKS, key, value, "", error))
 			return false;
-		}
-		if (!known->valid(value))
-		{
-			*error = "\"" + key + "\" is " + known->form;
-			return false;
-		}
 	}
 	for (const EntryCheck& check : ENTRY_CHECKS)
 		if (entry.contains(check.key))

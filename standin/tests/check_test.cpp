@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
 		Refused{R"([3])", "expectation 1: an expectation is an object"},
 		Refused{R"([{"object": "a"}])", "expectation 1: an expectation names a step by its number, from 1"},
 		Refused{R"([{"step": 0, "object": "a"}])", "expectation 1: an expectation names a step by its number, from 1"},
-		Refused{R"([{"step": 1.5, "object": "a"}])", "expectation 1: an expectation names a step by its number, from 1"},
+		Refused{R"([{"step": 1.5, "object": "a"}])",
+				"expectation 1: an expectation names a step by its number, from 1"},
 		Refused{R"([{"step": 1}, {"step": 1, "objects": "a"}])",
 				R"(expectation 1: an expectation names an object, or lists the step's "objects")"},
 		Refused{R"([{"step": 1, "object": "a"}, {"step": 1, "objects": ["a"], "cache": "rebuilt"}])",
@@ -173,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
 		StepCase{R"({"step": 1, "object": "square", "geometry": "polygon"})", true,
 				 R"(step 1 "square" geometry: "polygon")"},
 		// Whole numbers in the scene against the output's floating-point ones, within the default tolerance.
-		StepCase{R"({"step": 1, "object": "square", "points": [[-1, 0, -1], [1, 0, 1.0000000001], [1, 0, -1]]})",
-				 true, R"(step 1 "square" points: 3 as expected (tolerance 1e-09))"},
+		StepCase{R"({"step": 1, "object": "square", "points": [[-1, 0, -1], [1, 0, 1.0000000001], [1, 0, -1]]})", true,
+				 R"(step 1 "square" points: 3 as expected (tolerance 1e-09))"},
 		StepCase{R"({"step": 1, "object": "square", "points": [[-1, 0, -1], [1, 0, 1.000001], [1, 0, -1]]})", false,
 				 R"(step 1 "square" points: item 1: expected [1,0,1.000001], came [1.0,0.0,1.0] (tolerance 1e-09))"},
 		StepCase{R"({"step": 1, "object": "square", "points": [[-1, 0, -1], [1, 0, 1.000001], [1, 0, -1]],)"
@@ -206,12 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
 		// A pass's point groups are named by view colour where they have one, by pen where not; keys in any order.
 		StepCase{R"({"step": 3, "pass": "object", "points": [{"count": 3, "size": 5, "viewColour": 13},)"
 				 R"( {"pen": [0.3, 0.3, 0.3], "size": 5, "count": 1}]})",
-				 true, R"(step 3 pass object points: [{"viewColour":13,"size":5.0,"count":3},)"
-					   R"({"pen":[0.3,0.3,0.3],"size":5.0,"count":1}])"},
+				 true,
+				 R"(step 3 pass object points: [{"viewColour":13,"size":5.0,"count":3},)"
+				 R"({"pen":[0.3,0.3,0.3],"size":5.0,"count":1}])"},
 		StepCase{R"({"step": 3, "pass": "object", "points": [{"viewColour": 12, "size": 5, "count": 3},)"
 				 R"( {"pen": [0.3, 0.3, 0.3], "size": 5, "count": 1}]})",
-				 false, R"(step 3 pass object points: item 0: expected {"count":3,"size":5,"viewColour":12}, came )"
-						R"({"viewColour":13,"size":5.0,"count":3})"},
+				 false,
+				 R"(step 3 pass object points: item 0: expected {"count":3,"size":5,"viewColour":12}, came )"
+				 R"({"viewColour":13,"size":5.0,"count":3})"},
 		StepCase{R"({"step": 3, "pass": "object", "lines": 24})", false,
 				 "step 3 pass object lines: expected 24, came 2"},
 		StepCase{R"({"step": 3, "pass": "highlights", "result": "SKIP"})", true,

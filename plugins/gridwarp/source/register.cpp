@@ -2,8 +2,7 @@
 #include "hld_gridwarp_generation.h"
 #include "ostrid/module.h"
 
-OSTRID_PLUGIN_MODULE(gridwarp::generation::MODULE_ID,
-					 ostrid::LiteralId::Of("net.ostrid.hld.halden.framework"),
+OSTRID_PLUGIN_MODULE(gridwarp::generation::MODULE_ID, ostrid::LiteralId::Of("net.ostrid.hld.halden.framework"),
 					 ostrid::LiteralId::Of("net.ostrid.core.framework"),
 					 ostrid::LiteralId::Of("net.ostrid.geom.framework"),
 					 ostrid::LiteralId::Of("net.ostrid.mesh_misc.framework"))

@@ -40,12 +40,12 @@ Axes AxesOf(ViewAxis axis)
 {
 	switch (axis)
 	{
-	case ViewAxis::SIDE:
-		return {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
-	case ViewAxis::TOP:
-		return {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
-	case ViewAxis::FRONT:
-		break;
+		case ViewAxis::SIDE:
+			return {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+		case ViewAxis::TOP:
+			return {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+		case ViewAxis::FRONT:
+			break;
 	}
 	return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 }
