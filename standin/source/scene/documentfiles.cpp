@@ -295,6 +295,8 @@ private:
 		Int32 count = 0;
 		if (!ReadCount(&count, error))
 			return false;
+		// The file's tags are the object's: they replace what its Init made (a point-object plug-in's own points).
+		objects::RemoveTags(object);
 		for (Int32 t = 0; t < count; ++t)
 		{
 			Int32 type = 0;

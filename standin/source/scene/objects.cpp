@@ -1115,6 +1115,18 @@ const BaseSelect* FindSelection(const Node* object, SelectionKind kind)
 	return state != nullptr ? state->selections[static_cast<size_t>(kind)] : nullptr;
 }
 
+void RemoveTags(Node* object)
+{
+	ObjectState* state = StateOf(object);
+	if (state == nullptr || state->tags.empty())
+		return;
+	const std::vector<Node*> tags = std::move(state->tags);
+	state->tags.clear();
+	for (Node* tag : tags)
+		scene::FreeNode(tag);
+	Count(object, DATA);
+}
+
 bool MakeTagElements(Node* object, Int32 tagType, Int32 count)
 {
 	if (StateOf(object) == nullptr || !ResizeTag(object, tagType, count))

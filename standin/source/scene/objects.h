@@ -52,6 +52,8 @@ std::vector<scene::Node*> TagsOf(const scene::Node* object);
 // A new tag of the type with `count` zeroed elements, put after the object's last tag; null when memory is short or
 // the node is no object.
 scene::Node* AppendTag(scene::Node* object, Int32 tagType, Int32 count);
+// Frees every tag of the object; counts a data change when there was one.
+void RemoveTags(scene::Node* object);
 // Gives a tag `count` elements, the new ones zero; false, leaving it as it was, when memory is short or the node is
 // no tag.
 bool ResizeTagElements(scene::Node* tag, Int32 count);
