@@ -434,6 +434,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			ok = builder.Set(step["set"], &error);
 			if (ok)
 				record["set"] = step["set"]["object"];
+			for (const auto& [object, id] : builder.TakeRefused())
+				record["refused"].push_back({{"object", scene::NameOf(object)}, {"parameter", std::stoi(id)}});
 		}
 		else if (step.is_object() && step.contains("copy"))
 		{

@@ -496,7 +496,13 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 		if (building && value.is_object() && value.contains("link"))
 			_links.emplace_back(object, id, value);
 		else if (!SetParameter(object, id, value, error))
-			return false;
+		{
+			// A user's edit that the object refuses leaves the run going, as the host's attribute page does.
+			if (building || !_refusedNow)
+				return false;
+			_refused.emplace_back(object, id);
+			error->clear();
+		}
 	}
 	// A point-object plug-in's points come after its parameters, which may have made points of their own; a polygon's
 	// or spline's come with its geometry, when it is built.
@@ -536,6 +542,7 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 		*error = "parameter id \"" + idText + "\" is not a number";
 		return false;
 	}
+	_refusedNow = false;
 	containers::ValueRecord record{};
 	bool stored = false;
 	Vector64 vector;
@@ -603,9 +610,15 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 		*error = "parameter " + idText + " is not a number, boolean, {\"int\": n}, vector, link or string";
 		return false;
 	}
+	_refusedNow = !stored;
 	if (!stored)
 		*error = "parameter " + idText + " was not stored: the object refused it or memory is short";
 	return stored;
+}
+
+std::vector<std::pair<Node*, std::string>> Builder::TakeRefused()
+{
+	return std::exchange(_refused, {});
 }
 
 bool Builder::SetDocument(const json& document, std::string* error)

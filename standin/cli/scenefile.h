@@ -53,8 +53,11 @@ public:
 	// The scene's "document": {"parameters": {...}}, values in the active document's own container as an object's
 	// are in its; after Build, so that links reach the scene's objects.
 	bool SetDocument(const nlohmann::json& document, std::string* error);
-	// A "set" step: a parameter or the matrix of a named object.
+	// A "set" step: a parameter or the matrix of a named object. A parameter the object refuses does not fail the
+	// step: it is kept for TakeRefused.
 	bool Set(const nlohmann::json& edit, std::string* error);
+	// The objects and parameter ids that set steps had refused since last asked.
+	std::vector<std::pair<scene::Node*, std::string>> TakeRefused();
 	// A "command" step: message 16, then the command's message 18 to the named object; the object's answer is not
 	// a failure of the step.
 	bool Command(const nlohmann::json& command, std::string* error);
@@ -84,6 +87,9 @@ private:
 	scene::Node* _document;
 	scene::Node* _otherDocument = nullptr;
 	std::map<std::string, scene::Node*> _byName;
+	// The last SetParameter failed because the object did not take the value, not because of its form.
+	bool _refusedNow = false;
+	std::vector<std::pair<scene::Node*, std::string>> _refused;
 	// Links name objects that may come later in the file; they are set once every object exists.
 	std::vector<std::tuple<scene::Node*, std::string, nlohmann::json>> _links;
 };
