@@ -68,12 +68,14 @@ struct Problem
 // The deformation as one would write it straight: the sum of the unit face normals at each point, then for each point
 // that faces the cage closely enough its plane coordinates in the cage box, the Bernstein weights of both directions
 // and the weighted sum of the cage points (every height carried along), back in the object's space. The grid lies
-// inside the cage, and points outside it would stay as they are. `out` must hold as many points as the grid.
-void DeformPlainly(const Problem& problem, std::vector<Vector64>& out)
+// inside the cage, and points outside it would stay as they are. `normals` and `out` are the caller's, kept from run
+// to run as the host keeps its large blocks, so that neither side pays for fresh pages.
+void DeformPlainly(const Problem& problem, std::vector<Vector64>& normals, std::vector<Vector64>& out)
 {
 	const size_t count = problem.points.size();
 	const std::vector<Vector64>& points = problem.points;
-	std::vector<Vector64> normals(count);
+	normals.assign(count, Vector64{});
+	out.resize(count);
 	for (const CPolygon& p : problem.polygons)
 	{
 		const bool quad = p.c != p.d;
@@ -180,6 +182,7 @@ struct Scene
 	std::unique_ptr<scenefile::Builder> builder;
 	scene::Node* grid = nullptr;
 	Problem problem;
+	std::vector<Vector64> plainNormals;
 	std::vector<Vector64> plainOut;
 
 	bool Open(Int32 cageCells, std::string* error)
@@ -209,7 +212,6 @@ struct Scene
 		problem.cageSizeX = problem.cageSizeY = CAGE_SIZE;
 		problem.angle = NORMAL_ANGLE;
 		problem.objectToModifier = ~objects::GlobalMatrix(warp) * objects::GlobalMatrix(grid);
-		plainOut.resize(problem.points.size());
 		return Agree(error);
 	}
 
@@ -294,7 +296,7 @@ struct Scene
 			*error = "the deformer pass gave no deformed grid";
 			return false;
 		}
-		DeformPlainly(problem, plainOut);
+		DeformPlainly(problem, plainNormals, plainOut);
 		Float64 largest = 0.0;
 		size_t moved = 0;
 		for (size_t index = 0; index < plainOut.size(); ++index)
@@ -344,7 +346,7 @@ void PlainLoop(benchmark::State& state, Scene& scene)
 {
 	for (auto _ : state)
 	{
-		DeformPlainly(scene.problem, scene.plainOut);
+		DeformPlainly(scene.problem, scene.plainNormals, scene.plainOut);
 		benchmark::DoNotOptimize(scene.plainOut.data());
 		benchmark::ClobberMemory();
 	}
