@@ -195,23 +195,29 @@ struct Scene
 		builder = std::make_unique<scenefile::Builder>(*evaluator, document);
 		// The deformer's settings go through its SetDParameter, as a scene file sets them; the large grid is filled
 		// in directly afterwards.
-		const nlohmann::json objects = nlohmann::json::parse(R"([
-		  {"name": "grid", "type": "polygon",
-		   "children": [{"name": "warp", "type": 1040414, "parameters": {
-		     "1000": )" + std::to_string(CAGE_SIZE) + R"(, "1001": )" + std::to_string(CAGE_SIZE) + R"(,
-		     "1002": {"int": )" + std::to_string(cells) + R"(}, "1003": {"int": )" + std::to_string(cells) + R"(},
-		     "1004": {"int": 1}, "1006": true, "1007": )" + std::to_string(NORMAL_ANGLE) + R"(}}]}
-		])");
-		if (!builder->Build(objects, error))
+		const nlohmann::json cellCount = {{"int", cells}};
+		const nlohmann::json warp = {{"name", "warp"},
+									 {"type", DEFORMER_ID},
+									 {"parameters",
+									  {{"1000", CAGE_SIZE},
+									   {"1001", CAGE_SIZE},
+									   {"1002", cellCount},
+									   {"1003", cellCount},
+									   {"1004", {{"int", 1}}},
+									   {"1006", true},
+									   {"1007", NORMAL_ANGLE}}}};
+		const nlohmann::json sceneObjects = nlohmann::json::array(
+			{{{"name", "grid"}, {"type", "polygon"}, {"children", nlohmann::json::array({warp})}}});
+		if (!builder->Build(sceneObjects, error))
 			return false;
 		grid = builder->Find("grid");
-		scene::Node* warp = builder->Find("warp");
-		if (grid == nullptr || warp == nullptr || !FillGrid(error) || !BendCage(warp, error))
+		scene::Node* deformer = builder->Find("warp");
+		if (grid == nullptr || deformer == nullptr || !FillGrid(error) || !BendCage(deformer, error))
 			return false;
 		problem.cellsX = problem.cellsY = cells;
 		problem.cageSizeX = problem.cageSizeY = CAGE_SIZE;
 		problem.angle = NORMAL_ANGLE;
-		problem.objectToModifier = ~objects::GlobalMatrix(warp) * objects::GlobalMatrix(grid);
+		problem.objectToModifier = ~objects::GlobalMatrix(deformer) * objects::GlobalMatrix(grid);
 		return Agree(error);
 	}
 
@@ -262,7 +268,8 @@ struct Scene
 		auto* cage = static_cast<Vector64*>(objects::TagElements(warp, Tpoint, &count));
 		if (cage == nullptr || count != (cells + 1) * (cells + 1))
 		{
-			*error = "the deformer holds no cage of " + std::to_string(cells) + " x " + std::to_string(cells) + " cells";
+			*error = "the deformer holds no cage of " + std::to_string(cells) + " x " + std::to_string(cells)
+					 + " cells";
 			return false;
 		}
 		for (Int32 l = 0; l <= cells; ++l)
