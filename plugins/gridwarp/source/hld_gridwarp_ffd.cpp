@@ -67,6 +67,65 @@ ostrid::Bool PolygonInside(const CPolygon& p, Int32 count)
 	return inside(p.a) && inside(p.b) && inside(p.c) && inside(p.d);
 }
 
+// C(n, k) from single-precision quotients multiplied into a double.
+Float64 Binomial(Int32 n, Int32 k)
+{
+	Float64 binomial = 1.0;
+	for (Int32 i = 1; i <= k; ++i)
+		binomial *= static_cast<Float64>(static_cast<ostrid::Float32>(n - k + i) / static_cast<ostrid::Float32>(i));
+	return binomial;
+}
+
+Float64 Bernstein(Int32 n, Int32 k, Float64 binomial, Float64 t)
+{
+	return std::pow(1.0 - t, n - k) * binomial * std::pow(t, k);
+}
+
+ostrid::Bool DegreesSpanASurface(Int32 nx, Int32 ny)
+{
+	return !(nx == 0 && ny == 0) && nx >= 0 && ny >= 0;
+}
+
+// The binomials of both degrees, built once for a run of points rather than for every weight.
+struct Binomials
+{
+	ostrid::BaseArray<Float64> lists[2];
+
+	ostrid::Bool Fill(Int32 nx, Int32 ny)
+	{
+		const Int32 degrees[2] = {nx, ny};
+		for (Int32 list = 0; list < 2; ++list)
+		{
+			if (!lists[list].Resize(static_cast<ostrid::Int>(degrees[list]) + 1))
+				return false;
+			for (ostrid::Int k = 0; k <= degrees[list]; ++k)
+				lists[list][k] = Binomial(degrees[list], static_cast<Int32>(k));
+		}
+		return true;
+	}
+};
+
+// The record's two weight lists at its (u, v). Lists that already have their length are written over, so a record
+// used again for another point allocates nothing.
+ostrid::Result<void> StoreWeights(FFDVertexData& record, const Binomials& binomials)
+{
+	if (!record.weights.Resize(2))
+		return {Fail(ERROR_TYPE::OUT_OF_MEMORY, WEIGHTS_MEMORY)};
+	const Float64 at[2] = {record.u, record.v};
+	for (Int32 list = 0; list < 2; ++list)
+	{
+		const ostrid::BaseArray<Float64>& binomial = binomials.lists[list];
+		const ostrid::Int count = binomial.GetCount();
+		const Int32 degree = static_cast<Int32>(count - 1);
+		ostrid::BaseArray<Float64>& weights = record.weights[list];
+		if (!weights.Resize(count))
+			return {Fail(ERROR_TYPE::OUT_OF_MEMORY, WEIGHTS_MEMORY)};
+		for (ostrid::Int k = 0; k < count; ++k)
+			weights[k] = Bernstein(degree, static_cast<Int32>(k), binomial[k], at[list]);
+	}
+	return {};
+}
+
 } // namespace
 
 ostrid::Int64 CagePointCount(Int32 cellsX, Int32 cellsY)
@@ -79,30 +138,18 @@ ostrid::Int64 CagePointCount(Int32 cellsX, Int32 cellsY)
 
 ostrid::Result<Float64> BernsteinValue(Int32 n, Int32 k, Float64 t)
 {
-	Float64 binomial = 1.0;
-	for (Int32 i = 1; i <= k; ++i)
-		binomial *= static_cast<Float64>(static_cast<ostrid::Float32>(n - k + i) / static_cast<ostrid::Float32>(i));
-	return {nullptr, std::pow(1.0 - t, n - k) * binomial * std::pow(t, k)};
+	return {nullptr, Bernstein(n, k, Binomial(n, k), t)};
 }
 
 ostrid::Result<void> EvaluateBernsteinWeights(FFDVertexData& record, Int32 nx, Int32 ny)
 {
 	// A negative degree would leave a list empty and every weighted sum zero: the point would fall onto the origin.
-	if ((nx == 0 && ny == 0) || nx < 0 || ny < 0)
+	if (!DegreesSpanASurface(nx, ny))
 		return {Fail(ERROR_TYPE::ILLEGAL_ARGUMENT, WEIGHTS_DEGREES)};
-	if (!record.weights.Resize(2))
+	Binomials binomials;
+	if (!binomials.Fill(nx, ny))
 		return {Fail(ERROR_TYPE::OUT_OF_MEMORY, WEIGHTS_MEMORY)};
-	const Int32 degrees[2] = {nx, ny};
-	const Float64 at[2] = {record.u, record.v};
-	for (Int32 list = 0; list < 2; ++list)
-	{
-		ostrid::BaseArray<Float64>& weights = record.weights[list];
-		weights.Flush();
-		for (Int32 k = 0; k <= degrees[list]; ++k)
-			if (weights.Append(BernsteinValue(degrees[list], k, at[list]).value) == nullptr)
-				return {Fail(ERROR_TYPE::OUT_OF_MEMORY, WEIGHTS_MEMORY)};
-	}
-	return {};
+	return StoreWeights(record, binomials);
 }
 
 ostrid::Result<void> EvaluateAndStoreVertexNormals(VertexRecords& records, const Vector64* points, Int32 pointCount,
@@ -199,6 +246,11 @@ ostrid::Result<void> EvaluateAndStoreUVWeights(VertexRecords& records, const Vec
 		return {Fail(ERROR_TYPE::OUT_OF_MEMORY, UV_MEMORY)};
 	if (points == nullptr)
 		return {Fail(ERROR_TYPE::NULLPTR, UV_NO_POINT_ARRAY)};
+	if (!DegreesSpanASurface(cellsX, cellsY))
+		return {Fail(ERROR_TYPE::ILLEGAL_ARGUMENT, WEIGHTS_DEGREES)};
+	Binomials binomials;
+	if (!binomials.Fill(cellsX, cellsY))
+		return {Fail(ERROR_TYPE::OUT_OF_MEMORY, WEIGHTS_MEMORY)};
 	const Float64 inverseDet = 1.0 / det;
 	const Float64 inverseE = 1.0 / e;
 	for (Int32 index = 0; index < pointCount; ++index)
@@ -207,7 +259,7 @@ ostrid::Result<void> EvaluateAndStoreUVWeights(VertexRecords& records, const Vec
 		const Vector64 d = frame.objectToModifier * points[index] - frame.minimum;
 		record.u = Dot(d, acrossV) * inverseDet;
 		record.v = Dot(d, acrossU) * inverseE;
-		OSTRID_RETURN_ON_ERROR(EvaluateBernsteinWeights(record, cellsX, cellsY));
+		OSTRID_RETURN_ON_ERROR(StoreWeights(record, binomials));
 	}
 	return {};
 }
@@ -235,7 +287,7 @@ ostrid::Result<void> EvaluateFFD(Vector64* points, Int32 pointCount, const Vecto
 		const ostrid::Bool inside = record.u >= 0.0 && record.u <= 1.0 && record.v >= 0.0 && record.v <= 1.0;
 		if (settings.mode == 1 && !inside)
 			continue;
-		if (settings.restrict && limit > Dot(record.normal.GetNormalized(), cageNormal))
+		if (settings.restrict && TurnedAway(record.normal, cageNormal, limit))
 			continue;
 		if (record.weights.GetCount() != 2 || record.weights[0].GetCount() != settings.cellsX + 1
 			|| record.weights[1].GetCount() != settings.cellsY + 1)

@@ -77,6 +77,13 @@ ostrid::Result<void> ComputePlaneAxes(Vector64& axisU, Vector64& axisV, Vector64
 ostrid::Result<void> EvaluateAndStoreUVWeights(VertexRecords& records, const Vector64* points, Int32 pointCount,
 											   CageFrame& frame, const Vector64& radius, Int32 cellsX, Int32 cellsY);
 
+// Whether the normal test keeps a point of this normal (a sum of face normals, any length; zero for none) in place:
+// the cosine of its angle to the cage normal (a unit vector) is below `limit`.
+inline ostrid::Bool TurnedAway(const Vector64& normal, const Vector64& cageNormal, Float64 limit)
+{
+	return limit > Dot(normal.GetNormalized(), cageNormal);
+}
+
 // Moves the points onto the surface the cage spans. `cage` must hold (cellsX + 1) (cellsY + 1) points.
 ostrid::Result<void> EvaluateFFD(Vector64* points, Int32 pointCount, const Vector64* cage, Int32 cageCount,
 								 const VertexRecords& records, const Matrix64& modifierToObject,

@@ -390,46 +390,91 @@ ostrid::Bool GridwarpModifier::ModifyObject(BaseObject* mod, BaseDocument* doc, 
 		return true;
 	constexpr bool report = gridwarp::generation::REPORT_FAILURES;
 
-	gridwarp::VertexRecords records;
+	gridwarp::VertexRecords normals;
 	PointObject* object = static_cast<PointObject*>(op);
 	if (op->IsInstanceOf(Opolygon))
 	{
 		const auto* polygons = static_cast<PolygonObject*>(op);
-		const ostrid::Result<void> normals =
-			gridwarp::EvaluateAndStoreVertexNormals(records, object->GetPointR(), object->GetPointCount(),
+		const ostrid::Result<void> found =
+			gridwarp::EvaluateAndStoreVertexNormals(normals, object->GetPointR(), object->GetPointCount(),
 													polygons->GetPolygonR(), polygons->GetPolygonCount());
-		if (normals.IsError())
+		if (found.IsError())
 		{
 			if (report)
-				Report("Error on EvaluateAndStoreVertexNormals: @", normals.error, REPORT_NORMALS);
+				Report("Error on EvaluateAndStoreVertexNormals: @", found.error, REPORT_NORMALS);
 			return false;
 		}
 	}
 
 	// Both placements come from the objects themselves, whatever matrices the call hands over.
 	_frame.objectToModifier = ~mod->GetMg() * op->GetMg();
-	const ostrid::Result<void> weights = gridwarp::EvaluateAndStoreUVWeights(
-		records, object->GetPointR(), object->GetPointCount(), _frame, mod->GetRad(), _cellsXApplied, _cellsYApplied);
-	if (weights.IsError())
-	{
-		if (report)
-			Report("Error on EvaluateAndStoreVertexNormals: @", weights.error, REPORT_WEIGHTS);
-		return false;
-	}
-
 	_modifierToObject = ~_frame.objectToModifier;
 	const PointObject* cage = static_cast<PointObject*>(mod);
 	const gridwarp::CageSettings settings{_cellsXApplied, _cellsYApplied, _mode, _restrictByNormal, _normalAngle,
 										  gridwarp::generation::CHECK_WEIGHT_LISTS};
-	const ostrid::Result<void> evaluated =
-		gridwarp::EvaluateFFD(object->GetPointW(), object->GetPointCount(), cage->GetPointR(), cage->GetPointCount(),
-							  records, _modifierToObject, _frame.objectToModifier, settings);
-	if (evaluated.IsError())
-	{
+
+	// Only the points the normal test lets move go through the weights and the weighted sum: weights of a point that
+	// stays are never used. The first point always goes along, so that the cage and its plane are checked as before
+	// even when no point faces the cage; the weighted sum applies the normal test again and leaves it where it is.
+	// They go a batch at a time, and the batch's records keep their weight lists from one batch to the next, so the
+	// points never hold a list each all at once. The object takes the moved points only once every batch succeeded.
+	constexpr Int32 BATCH_POINTS = 1024;
+	const auto weightsFailed = [report](ostrid::ErrorWord error) {
 		if (report)
-			Report("Error on EvaluateFFD: @", evaluated.error, REPORT_EVALUATION);
+			Report("Error on EvaluateAndStoreVertexNormals: @", error, REPORT_WEIGHTS);
 		return false;
+	};
+	const Int32 count = object->GetPointCount();
+	const Vector64* points = object->GetPointR();
+	const Vector64 radius = mod->GetRad();
+	gridwarp::VertexRecords records;
+	if (points == nullptr || count <= 0)
+	{
+		// The weights step refuses an object without points, and says why.
+		const ostrid::Result<void> refused = gridwarp::EvaluateAndStoreUVWeights(
+			records, points, count, _frame, radius, _cellsXApplied, _cellsYApplied);
+		return refused.IsError() ? weightsFailed(refused.error) : false;
 	}
+	const Vector64 cageNormal = _modifierToObject.TransformVector(Vector64{0.0, 0.0, 1.0});
+	const Float64 limit = std::cos(_normalAngle);
+	const auto normalOf = [&](Int32 index) {
+		return normals.GetCount() == count ? normals[index].normal : Vector64{};
+	};
+	ostrid::BaseArray<Vector64> moving;
+	ostrid::BaseArray<Int32> indices;
+	if (!moving.EnsureCapacity(count) || !indices.EnsureCapacity(count))
+		return weightsFailed(ostrid::MakeError(ERROR_TYPE::OUT_OF_MEMORY, OBJECTDATA, REPORT_WEIGHTS));
+	// Within the capacity reserved above, the appends cannot fail.
+	for (Int32 index = 0; index < count; ++index)
+		if (index == 0 || !_restrictByNormal || !gridwarp::TurnedAway(normalOf(index), cageNormal, limit))
+		{
+			moving.Append(points[index]);
+			indices.Append(index);
+		}
+	const Int32 gathered = static_cast<Int32>(moving.GetCount());
+	for (Int32 start = 0; start < gathered; start += BATCH_POINTS)
+	{
+		const Int32 length = std::min(BATCH_POINTS, gathered - start);
+		Vector64* batch = moving.GetFirst() + start;
+		const ostrid::Result<void> weights = gridwarp::EvaluateAndStoreUVWeights(
+			records, batch, length, _frame, radius, _cellsXApplied, _cellsYApplied);
+		if (weights.IsError())
+			return weightsFailed(weights.error);
+		for (Int32 k = 0; k < length; ++k)
+			records[k].normal = normalOf(indices[start + k]);
+		const ostrid::Result<void> evaluated =
+			gridwarp::EvaluateFFD(batch, length, cage->GetPointR(), cage->GetPointCount(), records,
+								  _modifierToObject, _frame.objectToModifier, settings);
+		if (evaluated.IsError())
+		{
+			if (report)
+				Report("Error on EvaluateFFD: @", evaluated.error, REPORT_EVALUATION);
+			return false;
+		}
+	}
+	Vector64* target = object->GetPointW();
+	for (Int32 k = 0; k < gathered; ++k)
+		target[indices[k]] = moving[k];
 	return true;
 }
 
