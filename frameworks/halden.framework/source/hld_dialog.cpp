@@ -56,6 +56,18 @@ BaseDocument* DocumentOrActive(BaseDocument* document)
 	return document != nullptr ? document : GetActiveDocument();
 }
 
+// Reads a value and, unless the id is -1, writes it into the container; false when nothing was read.
+template <typename T, typename Read, typename Write>
+Bool ReadInto(BaseContainer& data, Int32 id, Read read, Write write)
+{
+	T value{};
+	if (!read(value))
+		return false;
+	if (id != -1)
+		write(data, id, value);
+	return true;
+}
+
 // A time as a frame number of the rate.
 Float FrameOf(const BaseTime& time, Int32 rate)
 {
@@ -224,7 +236,7 @@ void GeDialog::FillInfoMessage(const BaseContainer& msg, BaseContainer& result, 
 	result = msg.GetContainer(MSG_INFO);
 	if (result.GetId() == -1 || result.GetId() == 0)
 		result.SetId(MSG_INFO);
-	if (result.GetData(INFO_TEXT) == nullptr)
+	if (result.GetDataPointer(INFO_TEXT) == nullptr)
 		result.SetString(INFO_TEXT, text);
 }
 
@@ -682,42 +694,30 @@ Bool GeDialog::GetColor(ElementRef element, Vector64& color, Float& brightness)
 
 Bool GeDialog::GetInt32(ElementRef element, BaseContainer& data, Int32 id)
 {
-	Int32 value = 0;
-	if (!GetInt32(element, value))
-		return false;
-	if (id != -1)
-		data.SetInt32(id, value);
-	return true;
+	return ReadInto<Int32>(
+		data, id, [&](Int32& v) { return GetInt32(element, v); },
+		[](BaseContainer& d, Int32 i, Int32 v) { d.SetInt32(i, v); });
 }
 
 Bool GeDialog::GetBool(ElementRef element, BaseContainer& data, Int32 id)
 {
-	Bool value = false;
-	if (!GetBool(element, value))
-		return false;
-	if (id != -1)
-		data.SetBool(id, value);
-	return true;
+	return ReadInto<Bool>(
+		data, id, [&](Bool& v) { return GetBool(element, v); },
+		[](BaseContainer& d, Int32 i, Bool v) { d.SetBool(i, v); });
 }
 
 Bool GeDialog::GetFloat(ElementRef element, BaseContainer& data, Int32 id)
 {
-	Float value = 0.0;
-	if (!GetFloat(element, value))
-		return false;
-	if (id != -1)
-		data.SetFloat(id, value);
-	return true;
+	return ReadInto<Float>(
+		data, id, [&](Float& v) { return GetFloat(element, v); },
+		[](BaseContainer& d, Int32 i, Float v) { d.SetFloat(i, v); });
 }
 
 Bool GeDialog::GetVector(ElementRef x, ElementRef y, ElementRef z, BaseContainer& data, Int32 id)
 {
-	Vector64 value;
-	if (!GetVector(x, y, z, value))
-		return false;
-	if (id != -1)
-		data.SetVector(id, value);
-	return true;
+	return ReadInto<Vector64>(
+		data, id, [&](Vector64& v) { return GetVector(x, y, z, v); },
+		[](BaseContainer& d, Int32 i, const Vector64& v) { d.SetVector(i, v); });
 }
 
 Bool GeDialog::GetTime(ElementRef element, BaseDocument* document, BaseContainer& data, Int32 id)
@@ -732,22 +732,16 @@ Bool GeDialog::GetTime(ElementRef element, BaseDocument* document, BaseContainer
 
 Bool GeDialog::GetString(ElementRef element, BaseContainer& data, Int32 id)
 {
-	String value;
-	if (!GetString(element, value))
-		return false;
-	if (id != -1)
-		data.SetString(id, value);
-	return true;
+	return ReadInto<String>(
+		data, id, [&](String& v) { return GetString(element, v); },
+		[](BaseContainer& d, Int32 i, const String& v) { d.SetString(i, v); });
 }
 
 Bool GeDialog::GetFilename(ElementRef element, BaseContainer& data, Int32 id)
 {
-	String value;
-	if (!GetString(element, value))
-		return false;
-	if (id != -1)
-		data.SetFilename(id, Filename(value));
-	return true;
+	return ReadInto<String>(
+		data, id, [&](String& v) { return GetString(element, v); },
+		[](BaseContainer& d, Int32 i, const String& v) { d.SetFilename(i, Filename(v)); });
 }
 
 Bool GeDialog::GetColor(ElementRef element, BaseContainer& data, Int32 colorId, Int32 brightnessId)
