@@ -44,6 +44,37 @@ void ExpectDispatch(const std::vector<DispatchCase>& cases)
 	}
 }
 
+// The ids the dispatch and the stand-in share, against the host's numbers: the first letter in the top byte.
+TEST(DialogIdsTest, TheMessageIdsAreTheHostsNumbers)
+{
+	struct Case
+	{
+		const char* name;
+		Int32 id;
+		ostrid::UInt32 number;
+	};
+	const Case cases[] = {
+		{"MciM", MSG_CORE, 0x4d63694d},
+		{"sync", MSG_SYNC, 0x73796e63},
+		{"bACT", MSG_COMMAND, 0x62414354},
+		{"bINI", MSG_INIT, 0x62494e49},
+		{"bVIN", MSG_INITVALUES, 0x6256494e},
+		{"chkc", MSG_CHECKCLOSE, 0x63686b63},
+		{"askc", MSG_ASKCLOSE, 0x61736b63},
+		{"dsty", MSG_DESTROY, 0x64737479},
+		{"inta", MSG_INTERACTIONSTART, 0x696e7461},
+		{"cinf", MSG_INFO, 0x63696e66},
+		{"MciI", CORE_ID, 0x4d636949},
+		{"Mci1", CORE_FLAGS, 0x4d636931},
+		{"Muid", CORE_UNIQUE_ID, 0x4d756964},
+		{"meid", ELEMENT_ID, 0x6d656964},
+		{"sdk8", CUSTOMGUI_TYPE, 0x73646b38},
+		{"timer", MSG_TIMER, 10020},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(ostrid::UInt32(c.id), c.number) << c.name;
+}
+
 using DispatchTest = DialogTest;
 
 TEST_F(DispatchTest, PlainDialogsTurnMessagesIntoTheirMethods)
@@ -201,6 +232,14 @@ TEST_F(DispatchTest, TheCallbackFindsTheDialogAndHandsAFilledResultBack)
 	EXPECT_TRUE(TakeLog().empty());
 	EXPECT_EQ(GeDialogMessageCallback(informing.Get(), nullptr, &info), 5);
 	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"result cinf 10=\"shown\""}));
+}
+
+TEST_F(DispatchTest, AUserAreaIsRecordedButNotAttached)
+{
+	GeDialog dialog;
+	int area = 0;
+	EXPECT_EQ(hld::DialogFunctions::AttachUserArea(dialog.Get(), 1000, &area, 3, nullptr), nullptr);
+	EXPECT_EQ(TakeLog(), std::vector<std::string>{"user area for #1000 flags 3: none attached"});
 }
 
 TEST_F(DispatchTest, InfoMessagesKeepATextTheyCarry)
