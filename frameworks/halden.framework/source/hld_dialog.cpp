@@ -672,7 +672,11 @@ Bool GeDialog::GetTime(ElementRef element, BaseDocument* document, BaseTime& val
 	Float frame = 0.0;
 	if (shown == nullptr || !GetFloat(element, frame))
 		return false;
-	value = BaseTime(frame * 1000.0, Float(shown->GetFps()) * 1000.0);
+	// A document without a frame rate gives no time rather than one of a made-up rate.
+	const Int32 rate = shown->GetFps();
+	if (rate < 1)
+		return false;
+	value = BaseTime(frame * 1000.0, Float(rate) * 1000.0);
 	return true;
 }
 

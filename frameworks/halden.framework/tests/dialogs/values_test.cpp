@@ -141,6 +141,11 @@ TEST_F(ValuesTest, TimesAreFramesOfTheDocumentsRate)
 	BaseTime read;
 	ASSERT_TRUE(_dialog->GetTime(FIELD, document, read));
 	EXPECT_EQ(read, BaseTime(3, 2));
+	// A document without a frame rate gives none.
+	document->SetFps(0);
+	EXPECT_FALSE(_dialog->GetTime(FIELD, document, read));
+	EXPECT_EQ(read, BaseTime(3, 2));
+	document->SetFps(30);
 
 	// Without a document the active one is used; without that, nothing is sent.
 	EXPECT_FALSE(_dialog->SetTime(FIELD, nullptr, BaseTime(1, 1), BaseTime(), BaseTime(2, 1)));
