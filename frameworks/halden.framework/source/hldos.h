@@ -66,6 +66,9 @@ using SubTable = void* const*;
 // How the host calls back into a callback object (documents, entry 32).
 using CallbackTrampoline = Int (*)(CallbackObject*, Int, Int, Int);
 
+// How the host reports to a dialog (dialogs, entry 0): the window, the user area concerned or null, the message.
+using DialogMessageCallback = Int32 (*)(void*, void*, const BaseContainer*);
+
 struct HLDOS
 {
 	Int32 version;                         // 0x00: the host's API version

@@ -1,5 +1,6 @@
 #include "areas.h"
 
+#include "dialogs.h"
 #include "dispatch.h"
 #include "documents.h"
 #include "files.h"
@@ -38,6 +39,7 @@ void RegisterThreadMethods();
 void RegisterThreadEntries();
 void RegisterBitmapEntries();
 void RegisterDrawingEntries();
+void RegisterDialogEntries();
 
 namespace
 {
@@ -82,6 +84,7 @@ const std::vector<Area>& Areas()
 		{"threads", &RegisterThreadMethods, &RegisterThreadEntries, &jobs::Reset},
 		{"bitmaps", nullptr, &RegisterBitmapEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
+		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
 	};
 	return areas;
 }

@@ -1,0 +1,67 @@
+// The host's dialog windows. A window is made for a plug-in's dialog object and reports to the callback it was made
+// with; its layout calls (elements, groups, title, buttons, focus) grow a tree of elements, element messages set an
+// element's value and the getters read it back. Opening sends the window its build and fill messages; a modal window
+// then runs on the calling thread (the GUI thread) until it closes, driven by the actions a test scripted: the user
+// sets an element's value, presses a button, lets timers fire at the interval the dialog asked for (time is
+// simulated, nothing waits), or closes the window. Closing asks the dialog first. Every message sent to a dialog is
+// recorded with its answer, beside the host's other answers to the user (range errors, attached user areas).
+//
+// Windows and elements are blocks of the host allocator, so a test can refuse one. A handle the host did not make is
+// answered as a failure, never looked behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace standin::dialogs
+{
+
+// What the user does in a modal window, in order.
+struct Action
+{
+	enum class Kind
+	{
+		SET_INT,   // types a whole number into an element, which then reports a command
+		SET_FLOAT, // types a number
+		SET_TEXT,  // types a text
+		PRESS,	   // presses a button: the element reports a command
+		TIMERS,	   // `count` timer intervals pass
+		CLOSE,	   // closes the window with its close box
+	};
+	Kind kind;
+	int element = 0;
+	long long integer = 0; // the number typed, or the count of intervals
+	double number = 0.0;
+	std::string text;
+};
+Action SetInt(int element, int value);
+Action SetFloat(int element, double value);
+Action SetText(int element, std::string text);
+Action Press(int button);
+Action Timers(int count);
+Action CloseWindow();
+
+// The actions of the next modal windows, taken in order; a modal window still open when they run out is destroyed
+// (that is recorded).
+void ScriptActions(std::vector<Action> actions);
+
+// Every message sent to a dialog as "<id> [<element>] -> <answer>" (four-letter ids as text), and the host's other
+// answers ("range error ...", "user area ..."), in order.
+std::vector<std::string> Log();
+void ClearLog();
+
+// The window's element tree, one element a line, indented by group, with each element's value: the last message that
+// set it, or what the user typed. Empty for a handle the host did not make.
+std::string Tree(const void* window);
+// The last value message an element received, as "<id> key=value ...", or empty.
+std::string LastValueMessage(const void* window, int element);
+// Places an element (a new element has its initial size at 0, 0).
+void SetElementRect(const void* window, int element, int x, int y, int width, int height);
+
+// The windows alive, in the order they were made.
+std::vector<const void*> Windows();
+
+// Forgets the script and the log, and frees windows a test left.
+void Reset();
+
+} // namespace standin::dialogs
