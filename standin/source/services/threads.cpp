@@ -109,30 +109,25 @@ void Release(HostThread* thread)
 }
 
 // The job entries of a host thread: its body, its end, its name.
-ErrorWord RunThreadJob(JobObject* job)
+struct ThreadJob
 {
-	ThreadOf(job)->run(ThreadOf(job)->object);
-	return nullptr;
-}
+	static ErrorWord Run(JobObject* job)
+	{
+		ThreadOf(job)->run(ThreadOf(job)->object);
+		return nullptr;
+	}
 
-const Char* ThreadJobName(const JobObject* job)
-{
-	const HostThread* thread = ThreadOf(job);
-	return thread->name != nullptr ? thread->name(thread->object) : nullptr;
-}
+	static void Release(JobObject* job) { Destroy(job); }
 
-void* const* ThreadJobEntries()
-{
-	static void* const entries[jobentry::COUNT] = {
-		reinterpret_cast<void*>(static_cast<jobentry::Run::Function>(&RunThreadJob)),
-		reinterpret_cast<void*>(static_cast<jobentry::Release::Function>(&Destroy)),
-		reinterpret_cast<void*>(static_cast<jobentry::GetName::Function>(&ThreadJobName)),
-	};
-	return entries;
-}
+	static const Char* GetName(const JobObject* job)
+	{
+		const HostThread* thread = ThreadOf(job);
+		return thread->name != nullptr ? thread->name(thread->object) : nullptr;
+	}
+};
 
 HostThread::HostThread(RunCallback r, BreakCallback b, void* o, NameCallback n)
-	: JobRecord{ThreadJobEntries(), 0}, run(r), testBreak(b), object(o), name(n)
+	: JobRecord{JobEntriesOf<ThreadJob>(), 0}, run(r), testBreak(b), object(o), name(n)
 {
 }
 

@@ -10,6 +10,7 @@
 #include "result.h"
 #include "sourcelocation.h"
 
+#include <array>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -48,11 +49,33 @@ struct Entry<K, R(P...)>
 OSTRID_JOB_ENTRIES(OSTRID_JOB_ENTRY_TYPE)
 #undef OSTRID_JOB_ENTRY_TYPE
 
-#define OSTRID_JOB_ENTRY_COUNT(entry, Ident, Ret, Params) +1
-inline constexpr Int COUNT = 0 OSTRID_JOB_ENTRIES(OSTRID_JOB_ENTRY_COUNT);
-#undef OSTRID_JOB_ENTRY_COUNT
+// The size of an entries table: one past the highest entry.
+#define OSTRID_JOB_ENTRY_INDEX(entry, Ident, Ret, Params) Int{entry},
+inline constexpr Int COUNT = [] {
+	Int count = 0;
+	for (Int entry : {OSTRID_JOB_ENTRIES(OSTRID_JOB_ENTRY_INDEX)})
+		count = entry + 1 > count ? entry + 1 : count;
+	return count;
+}();
+#undef OSTRID_JOB_ENTRY_INDEX
 
 } // namespace jobentry
+
+// The entries table of one kind of job, each entry at its row's index: KIND supplies static functions named as the
+// rows, with the rows' signatures.
+template <typename KIND>
+void* const* JobEntriesOf()
+{
+	static const std::array<void*, jobentry::COUNT> table = [] {
+		std::array<void*, jobentry::COUNT> entries{};
+#define OSTRID_JOB_ENTRY_SET(entry, Ident, Ret, Params)                                                              \
+	entries[entry] = reinterpret_cast<void*>(static_cast<jobentry::Ident::Function>(&KIND::Ident));
+		OSTRID_JOB_ENTRIES(OSTRID_JOB_ENTRY_SET)
+#undef OSTRID_JOB_ENTRY_SET
+		return entries;
+	}();
+	return table.data();
+}
 
 // The base of every job of the framework. It is the job's record; a concrete job adds its own members behind it and
 // supplies the entries. Jobs live on the host allocator, with the counter word in front of the record, and are only
@@ -112,7 +135,10 @@ public:
 	}
 
 private:
-	explicit ClosureJob(FN&& closure) : JobInterfaceBase(Entries()), _closure(std::move(closure)) {}
+	template <typename KIND>
+	friend void* const* JobEntriesOf();
+
+	explicit ClosureJob(FN&& closure) : JobInterfaceBase(JobEntriesOf<ClosureJob>()), _closure(std::move(closure)) {}
 	~ClosureJob() = default;
 
 	static ClosureJob* Of(const JobObject* job)
@@ -130,17 +156,6 @@ private:
 	}
 
 	static const Char* GetName(const JobObject*) { return NAME; }
-
-	static void* const* Entries()
-	{
-		static void* const entries[jobentry::COUNT] = {
-#define OSTRID_JOB_ENTRY_SET(entry, Ident, Ret, Params)                                                              \
-	reinterpret_cast<void*>(static_cast<jobentry::Ident::Function>(&ClosureJob::Ident)),
-			OSTRID_JOB_ENTRIES(OSTRID_JOB_ENTRY_SET)
-#undef OSTRID_JOB_ENTRY_SET
-		};
-		return entries;
-	}
 
 	FN _closure;
 };
