@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -146,6 +147,22 @@ TEST_F(JobTest, JobsLeftOnTheQueueEndUnrunWhenTheHostDropsThem)
 	Enqueue(1);
 	Enqueue(2);
 	standin::jobs::ResetQueue();
+	EXPECT_TRUE(_runs.empty());
+	EXPECT_EQ(_ended, 2);
+}
+
+// What the host does before it unloads a library: the library's jobs lose the queue's reference while their code is
+// still there; jobs of other libraries wait on.
+TEST_F(JobTest, ALibraryThatGoesTakesItsWaitingJobsAndNoOthers)
+{
+	Enqueue(1);
+	Enqueue(2);
+	EXPECT_EQ(standin::jobs::DropJobsOf(reinterpret_cast<const void*>(&::write)), 0) << "an address in the C library";
+	EXPECT_EQ(standin::jobs::DropJobsOf(nullptr), 0);
+	EXPECT_EQ(standin::jobs::Waiting(), 2);
+
+	EXPECT_EQ(standin::jobs::DropJobsOf(reinterpret_cast<const void*>(&JobOutOfMemory)), 2) << "this program's";
+	EXPECT_EQ(standin::jobs::Waiting(), 0);
 	EXPECT_TRUE(_runs.empty());
 	EXPECT_EQ(_ended, 2);
 }

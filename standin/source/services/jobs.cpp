@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace standin
@@ -145,6 +146,31 @@ std::vector<std::string> JobsSkipped()
 {
 	std::lock_guard lock(state().mutex);
 	return state().skipped;
+}
+
+int DropJobsOf(const void* address)
+{
+	const auto baseOf = [](const void* p) -> const void* {
+		Dl_info info{};
+		return dladdr(p, &info) != 0 ? info.dli_fbase : nullptr;
+	};
+	const void* library = baseOf(address);
+	if (library == nullptr)
+		return 0;
+	std::deque<JobObject*> dropped;
+	{
+		std::lock_guard lock(state().mutex);
+		std::deque<JobObject*> kept;
+		for (JobObject* job : state().waiting)
+			(baseOf(RecordOf(job)->entries) == library ? dropped : kept).push_back(job);
+		state().waiting.swap(kept);
+	}
+	for (JobObject* job : dropped)
+	{
+		trace::Log("host: job \"%s\" dropped with its library", NameOf(job).c_str());
+		Drop(job);
+	}
+	return static_cast<int>(dropped.size());
 }
 
 void ResetQueue()

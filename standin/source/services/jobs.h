@@ -32,6 +32,10 @@ int Waiting();
 std::vector<std::string> JobsRun();
 std::vector<std::string> JobsSkipped();
 
+// Drops, unrun, the waiting jobs whose entries lie in the loaded object that holds `address`: a library about to be
+// unloaded, whose jobs must lose the queue's reference while their code is still there. Answers how many.
+int DropJobsOf(const void* address);
+
 // Drops the jobs still waiting (each loses the queue's reference, unrun), releases the hold and forgets the names.
 void ResetQueue();
 
