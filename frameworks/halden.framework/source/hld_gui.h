@@ -8,6 +8,7 @@
 #include "hld_general.h"
 #include "hld_ids.h"
 #include "hld_vector.h"
+#include "ostrid/result.h"
 
 // ---- message boxes and questions ----
 
