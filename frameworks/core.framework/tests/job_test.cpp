@@ -50,7 +50,7 @@ protected:
 	// Puts a new job with the tag on the main-thread queue and drops the caller's reference: the queue's keeps it.
 	JobInterfaceBase* Enqueue(int tag)
 	{
-		Result<ClosureJob<Noting>*> made = ClosureJob<Noting>::Create(Noting(this, tag), OSTRID_HERE);
+		auto made = NewClosureJob(Noting(this, tag), OSTRID_HERE);
 		EXPECT_TRUE(made.IsOk());
 		if (made.IsError())
 			return nullptr;
