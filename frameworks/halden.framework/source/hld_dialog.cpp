@@ -606,34 +606,34 @@ Bool GeDialog::SetColorField(Int32 element, const BaseContainer& data, Int32 col
 	return SetColorField(element, data.GetVector(colorId), brightness, maxBrightness, flags);
 }
 
-Bool GeDialog::SetInt32(ElementRef element, const MixedValueState& state, Int32 min, Int32 max, Int32 step)
+Bool GeDialog::SetInt32(ElementRef element, const MixedValueState<Int32>& state, Int32 min, Int32 max, Int32 step)
 {
-	return SetInt32(element, state.int32Value, min, max, step, state.state == 1);
+	return SetInt32(element, state.first, min, max, step, state.state == 1);
 }
 
-Bool GeDialog::SetBool(ElementRef element, const MixedValueState& state)
+Bool GeDialog::SetBool(ElementRef element, const MixedValueState<Int32>& state)
 {
 	// Values that differ show the third state.
 	const Bool mixed = state.state == 1;
-	const Int32 value = mixed ? 2 : (state.int32Value != 0 ? 1 : 0);
+	const Int32 value = mixed ? 2 : (state.first != 0 ? 1 : 0);
 	return SetInt32(element, value, 0, mixed ? 2 : 1, 0, mixed);
 }
 
-Bool GeDialog::SetFloat(ElementRef element, const MixedValueState& state, Float min, Float max, Float step,
+Bool GeDialog::SetFloat(ElementRef element, const MixedValueState<Float>& state, Float min, Float max, Float step,
 						Int32 format)
 {
-	return SetFloat(element, state.floatValue, min, max, step, format, 0.0, 0.0, false, state.state == 1);
+	return SetFloat(element, state.first, min, max, step, format, 0.0, 0.0, false, state.state == 1);
 }
 
-Bool GeDialog::SetString(ElementRef element, const MixedValueState& state)
+Bool GeDialog::SetString(ElementRef element, const MixedValueState<ostrid::String>& state)
 {
-	return SetString(element, state.stringValue, state.state == 1);
+	return SetString(element, state.first, state.state == 1);
 }
 
-Bool GeDialog::SetTime(ElementRef element, BaseDocument* document, const MixedValueState& state, const BaseTime& min,
-					   const BaseTime& max)
+Bool GeDialog::SetTime(ElementRef element, BaseDocument* document, const MixedValueState<BaseTime>& state,
+					   const BaseTime& min, const BaseTime& max)
 {
-	return SetTime(element, document, state.timeValue, min, max, state.state == 1);
+	return SetTime(element, document, state.first, min, max, state.state == 1);
 }
 
 // ---- element values read back ----

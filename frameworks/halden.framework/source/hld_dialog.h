@@ -8,6 +8,7 @@
 #include "hld_basecontainer.h"
 #include "hld_basetime.h"
 #include "hld_gedata.h"
+#include "hld_gui.h"
 #include "hld_vector.h"
 #include "hldos.h"
 
@@ -111,18 +112,6 @@ constexpr Int32 FORMAT_FRAMES = Letters("ffrm");
 constexpr Int32 COMMAND_OK = 1;
 constexpr Int32 COMMAND_CANCEL = 2;
 } // namespace hld::dialog
-
-// The values of one element shown for several objects: whether they agree, and the first one seen. The GUI unit's
-// multi-edit helpers fill it; this is the part the element setters read.
-struct MixedValueState
-{
-	ostrid::Int32 state = -1; // -1: no value seen, 0: all equal so far, 1: values differ
-	ostrid::Int32 int32Value = 0;
-	ostrid::Float floatValue = 0.0;
-	ostrid::String stringValue;
-	Vector64 vectorValue;
-	BaseTime timeValue;
-};
 
 // An element by its id, or by the host's element pointer with id -1; both are handed to the host as they are.
 struct ElementRef
@@ -347,15 +336,15 @@ public:
 							   ostrid::Int32 brightnessId, ostrid::Float maxBrightness, ostrid::Int32 flags);
 
 	// The same with the first value of a multi-edit state, shown as mixed when the values differ.
-	ostrid::Bool SetInt32(ElementRef element, const MixedValueState& state, ostrid::Int32 min = -2147483647 - 1,
-						  ostrid::Int32 max = 2147483647, ostrid::Int32 step = 1);
-	ostrid::Bool SetBool(ElementRef element, const MixedValueState& state);
-	ostrid::Bool SetFloat(ElementRef element, const MixedValueState& state, ostrid::Float min = -1.7976931348623157e308,
-						  ostrid::Float max = 1.7976931348623157e308, ostrid::Float step = 1.0,
-						  ostrid::Int32 format = 0);
-	ostrid::Bool SetString(ElementRef element, const MixedValueState& state);
-	ostrid::Bool SetTime(ElementRef element, BaseDocument* document, const MixedValueState& state, const BaseTime& min,
-						 const BaseTime& max);
+	ostrid::Bool SetInt32(ElementRef element, const MixedValueState<ostrid::Int32>& state,
+						  ostrid::Int32 min = -2147483647 - 1, ostrid::Int32 max = 2147483647, ostrid::Int32 step = 1);
+	ostrid::Bool SetBool(ElementRef element, const MixedValueState<ostrid::Int32>& state);
+	ostrid::Bool SetFloat(ElementRef element, const MixedValueState<ostrid::Float>& state,
+						  ostrid::Float min = -1.7976931348623157e308, ostrid::Float max = 1.7976931348623157e308,
+						  ostrid::Float step = 1.0, ostrid::Int32 format = 0);
+	ostrid::Bool SetString(ElementRef element, const MixedValueState<ostrid::String>& state);
+	ostrid::Bool SetTime(ElementRef element, BaseDocument* document, const MixedValueState<BaseTime>& state,
+						 const BaseTime& min, const BaseTime& max);
 
 	// ---- element values read back: false when the element delivers none ----
 	ostrid::Bool GetInt32(ElementRef element, ostrid::Int32& value);

@@ -105,6 +105,17 @@ inline constexpr ostrid::Int32 COMMAND_ENABLED = 200000035;
 inline constexpr ostrid::Int32 COMMAND_CHECKED = 300000115;
 inline constexpr ostrid::Int32 CONTAINER_HOST_INFO = 1733248844;
 
+// Input state: the keyboard device ('keyb'), the entry of its state that holds the key held ('ipca'), and the code of
+// the ESC key there.
+inline constexpr ostrid::Int32 INPUT_DEVICE_KEYBOARD = 1801812322;
+inline constexpr ostrid::Int32 INPUT_CHANNEL = 1768973153;
+inline constexpr ostrid::Int32 KEY_ESC = 61723;
+
+// Entries of a dialog element's message that say it does not concern the element's value alone ('mest', 'medr'): a
+// multi-edit merge takes the value only while both are 0.
+inline constexpr ostrid::Int32 DIALOG_MESSAGE_MEST = 1835365236;
+inline constexpr ostrid::Int32 DIALOG_MESSAGE_MEDR = 1835361394;
+
 // ---- flags and bits ----
 
 enum DIRTYFLAGS : ostrid::Int32

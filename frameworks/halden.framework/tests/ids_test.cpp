@@ -65,6 +65,11 @@ TEST(Ids, EveryIdIsTheHostsNumber)
 		{"COMMAND_ENABLED", COMMAND_ENABLED, 200000035},
 		{"COMMAND_CHECKED", COMMAND_CHECKED, 300000115},
 		{"CONTAINER_HOST_INFO 'gOGL'", CONTAINER_HOST_INFO, 1733248844},
+		{"INPUT_DEVICE_KEYBOARD 'keyb'", INPUT_DEVICE_KEYBOARD, 1801812322},
+		{"INPUT_CHANNEL 'ipca'", INPUT_CHANNEL, 1768973153},
+		{"KEY_ESC", KEY_ESC, 61723},
+		{"DIALOG_MESSAGE_MEST 'mest'", DIALOG_MESSAGE_MEST, 1835365236},
+		{"DIALOG_MESSAGE_MEDR 'medr'", DIALOG_MESSAGE_MEDR, 1835361394},
 		{"DIRTYFLAGS_NONE", DIRTYFLAGS_NONE, 0},
 		{"DIRTYFLAGS_MATRIX", DIRTYFLAGS_MATRIX, 2},
 		{"DIRTYFLAGS_DATA", DIRTYFLAGS_DATA, 4},
@@ -108,7 +113,7 @@ TEST(Ids, EveryIdIsTheHostsNumber)
 		EXPECT_EQ(c.id, c.number) << c.name;
 }
 
-// 'CMci' and 'gOGL' are four characters with the first in the most significant byte.
+// The four-letter ids are four characters with the first in the most significant byte.
 TEST(Ids, FourLetterIdsPackTheirCharactersBigEndian)
 {
 	const auto pack = [](const char (&text)[5]) {
@@ -117,6 +122,10 @@ TEST(Ids, FourLetterIdsPackTheirCharactersBigEndian)
 	};
 	EXPECT_EQ(MESSAGE_COMMAND, pack("CMci"));
 	EXPECT_EQ(CONTAINER_HOST_INFO, pack("gOGL"));
+	EXPECT_EQ(INPUT_DEVICE_KEYBOARD, pack("keyb"));
+	EXPECT_EQ(INPUT_CHANNEL, pack("ipca"));
+	EXPECT_EQ(DIALOG_MESSAGE_MEST, pack("mest"));
+	EXPECT_EQ(DIALOG_MESSAGE_MEDR, pack("medr"));
 }
 
 } // namespace

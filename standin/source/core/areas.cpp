@@ -6,6 +6,7 @@
 #include "files.h"
 #include "hostconsole.h"
 #include "hostui.h"
+#include "jobs.h"
 #include "memory.h"
 #include "resources.h"
 #include "threads.h"
@@ -35,8 +36,8 @@ void RegisterFileEntries();
 void RegisterResourceEntries();
 void RegisterConsoleMethods();
 void RegisterHostUiEntries();
-void RegisterThreadMethods();
 void RegisterThreadEntries();
+void RegisterJobMethods();
 void RegisterBitmapEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
@@ -81,7 +82,8 @@ const std::vector<Area>& Areas()
 		{"resources", nullptr, &RegisterResourceEntries, &resources::Reset},
 		{"hostconsole", &RegisterConsoleMethods, nullptr, &console::Clear},
 		{"hostui", nullptr, &RegisterHostUiEntries, &hostui::Reset},
-		{"threads", &RegisterThreadMethods, &RegisterThreadEntries, &jobs::Reset},
+		{"threads", nullptr, &RegisterThreadEntries, &jobs::Reset},
+		{"jobs", &RegisterJobMethods, nullptr, &jobs::ResetQueue},
 		{"bitmaps", nullptr, &RegisterBitmapEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},

@@ -1,6 +1,7 @@
 #include "loader.h"
 
 #include "hld_ids.h"
+#include "jobs.h"
 #include "registry.h"
 #include "trace.h"
 #include "values.h"
@@ -138,6 +139,8 @@ void Library::End()
 LeakReport Library::Unload()
 {
 	End();
+	if (_main != nullptr)
+		jobs::DropJobsOf(reinterpret_cast<const void*>(_main));
 	_binding.PrepareUnload();
 	registry::DropLibrary(_id);
 	if (_handle != nullptr)

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "hostui.h"
+
 #include "containers.h"
 #include "hld_dialog.h"
 #include "hld_vector.h"
@@ -728,6 +730,7 @@ Bool GroupBegin(void* handle, Int32 id, Int32 flags, Int32 columns, Int32 rows, 
 
 void ShowValueRangeError(Int32 type, Float64 min, Float64 max, Int32 format)
 {
+	hostui::RecordValueRangeError({type, min, max, format});
 	Record("range error " + std::to_string(type) + " " + NumberText(min) + " " + NumberText(max) + " format "
 		   + std::to_string(format));
 }

@@ -31,6 +31,11 @@ struct State
 	std::map<int, HostCommand> commands;
 	std::vector<CommandRun> runs;
 	bool commandsAvailable = true;
+	std::vector<int> interactionStates;
+	std::vector<InteractionStart> interactionStarts;
+	std::vector<ValueRangeError> rangeErrors;
+	int escapeFrom = 0; // the keyboard query from which ESC is held; 0: never
+	int keyboardQueries = 0;
 };
 
 State& state()
@@ -83,9 +88,57 @@ void SetCommandsAvailable(bool available)
 	state().commandsAvailable = available;
 }
 
+std::vector<int> InteractionStates()
+{
+	std::lock_guard lock(state().mutex);
+	return state().interactionStates;
+}
+
+std::vector<InteractionStart> InteractionStarts()
+{
+	std::lock_guard lock(state().mutex);
+	return state().interactionStarts;
+}
+
+void RecordValueRangeError(const ValueRangeError& error)
+{
+	trace::Log("host: value out of range (check %d, %g .. %g, format %d)", error.range, error.minimum, error.maximum,
+			   error.format);
+	std::lock_guard lock(state().mutex);
+	state().rangeErrors.push_back(error);
+}
+
+std::vector<ValueRangeError> ValueRangeErrors()
+{
+	std::lock_guard lock(state().mutex);
+	return state().rangeErrors;
+}
+
+void HoldEscapeFrom(int n)
+{
+	std::lock_guard lock(state().mutex);
+	state().escapeFrom = n > 0 ? state().keyboardQueries + n : 0;
+}
+
+int KeyboardQueries()
+{
+	std::lock_guard lock(state().mutex);
+	return state().keyboardQueries;
+}
+
+std::string PairText(int first, int second)
+{
+	return std::to_string(first) + ":" + std::to_string(second);
+}
+
 void Reset()
 {
 	std::lock_guard lock(state().mutex);
+	state().interactionStates.clear();
+	state().interactionStarts.clear();
+	state().rangeErrors.clear();
+	state().escapeFrom = 0;
+	state().keyboardQueries = 0;
 	state().statusBar = {};
 	state().answers.clear();
 	state().boxes.clear();
@@ -145,6 +198,47 @@ Int32 ShowMessageBox(const String* text, Int32 type)
 	trace::Log("host: message box \"%s\" (type %d) -> %d", box.text.c_str(), type, box.answer);
 	hostui::state().boxes.push_back(box);
 	return box.answer;
+}
+
+void SetInteractionState(Int32 interaction)
+{
+	std::lock_guard lock(hostui::state().mutex);
+	hostui::state().interactionStates.push_back(interaction);
+}
+
+void NotifyInteractionStart(Int32 kind, Bool first, Bool second)
+{
+	std::lock_guard lock(hostui::state().mutex);
+	hostui::state().interactionStarts.push_back(hostui::InteractionStart{kind, first, second});
+}
+
+
+// The keyboard's state holds the key held under INPUT_CHANNEL; the host knows no other device. The first argument
+// is the host's own and passes unread.
+Bool GetInputState(Int32, Int32 device, BaseContainer* result)
+{
+	if (device != INPUT_DEVICE_KEYBOARD || result == nullptr)
+		return false;
+	Int32 key = 0;
+	{
+		std::lock_guard lock(hostui::state().mutex);
+		const int query = ++hostui::state().keyboardQueries;
+		if (hostui::state().escapeFrom != 0 && query >= hostui::state().escapeFrom)
+			key = KEY_ESC;
+	}
+	const containers::ValueRecord value{containers::VALUE_INT32, 0, static_cast<UInt32>(key)};
+	return containers::SetValue(containers::RecordOf(result), INPUT_CHANNEL, &value);
+}
+
+// Without memory for the text the result is left empty.
+String* PairToString(String* result, Int32 first, Int32 second)
+{
+	StringObject*& slot = result->ObjectSlot();
+	StringObject* old = slot;
+	slot = MakeString(hostui::PairText(first, second));
+	if (old != nullptr)
+		ReleaseString(old);
+	return result;
 }
 
 void ClearStatusBar()
@@ -238,6 +332,10 @@ void RegisterHostUiEntries()
 {
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, Print, Print);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, ShowMessageBox, ShowMessageBox);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SetInteractionState, SetInteractionState);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, NotifyInteractionStart, NotifyInteractionStart);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetInputState, GetInputState);
+	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, PairToString, PairToString);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, ClearStatusBar, ClearStatusBar);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SetStatusBarPercent, SetStatusBarPercent);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SetStatusBarText, SetStatusBarText);

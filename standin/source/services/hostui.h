@@ -1,6 +1,7 @@
 // What the host shows the user: the console print of the general table, the status bar, message boxes, the updates
-// a plug-in queues, and the host's commands with the message that names, tests and runs them. Tests read what was
-// shown and script what the user answers.
+// a plug-in queues, the host's commands with the message that names, tests and runs them, the interaction state and
+// value-range reports of dialogs, the keyboard's state, and the text of value pairs. Tests read what was shown and
+// script what the user answers and presses.
 #pragma once
 
 #include <string>
@@ -48,7 +49,37 @@ std::vector<CommandRun> CommandsRun();
 // Whether the host takes command messages now (what general entry 216 answers); true unless a test says otherwise.
 void SetCommandsAvailable(bool available);
 
-// Clears the status bar, the scripted answers, the commands and the logs.
+// The interaction states plug-ins set, in order; the interaction starts they announced, with the entry's three
+// values; the value-range errors they reported.
+std::vector<int> InteractionStates();
+struct InteractionStart
+{
+	int kind = 0;
+	bool first = false;
+	bool second = false;
+};
+std::vector<InteractionStart> InteractionStarts();
+struct ValueRangeError
+{
+	int range = 0;
+	double minimum = 0.0;
+	double maximum = 0.0;
+	int format = 0;
+};
+std::vector<ValueRangeError> ValueRangeErrors();
+// Keeps a range error the host showed (the dialogs area shows them, as part of a dialog's run).
+void RecordValueRangeError(const ValueRangeError& error);
+
+// From the n-th query of the keyboard's state on (1: the next query) the user holds ESC; before that, and with 0,
+// no key. The host answers only for the keyboard.
+void HoldEscapeFrom(int n);
+// Queries of the keyboard's state so far.
+int KeyboardQueries();
+
+// The host's text for a pair of values: "first:second".
+std::string PairText(int first, int second);
+
+// Clears the status bar, the scripted answers and keys, the commands and the logs.
 void Reset();
 
 } // namespace standin::hostui

@@ -1,6 +1,7 @@
 #include "threads.h"
 
 #include "dispatch.h"
+#include "jobs.h"
 #include "memory.h"
 #include "ostrid/refcount.h"
 #include "tables.h"
@@ -66,25 +67,26 @@ using NameCallback = const Char* (*)(void*);
 
 constexpr Int32 MODE_SYNCHRONOUS = 0;
 
-// A host thread is a job: a counted host object that the thread services reference and cancel. Its owner's
-// reference goes with Free, which ends and joins the thread first, so the thread never drops the last reference
-// while it runs.
-struct HostThread
+// A host thread is a job: a counted host object that begins with a job record, so that the thread services reference
+// and cancel it as they do any job (jobs.cpp). Its owner's reference goes with Free, which ends and joins the thread
+// first, so the thread never drops the last reference while it runs.
+struct HostThread : JobRecord
 {
 	RunCallback run;
 	BreakCallback testBreak; // kept for the host; its own break test does not ask the plug-in
 	void* object;
 	NameCallback name;
 	std::thread worker;
-	std::atomic<bool> cancelled{false};
 
-	HostThread(RunCallback r, BreakCallback b, void* o, NameCallback n) : run(r), testBreak(b), object(o), name(n) {}
+	HostThread(RunCallback r, BreakCallback b, void* o, NameCallback n);
 
 	void Join()
 	{
 		if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
 			worker.join();
 	}
+	bool Cancelled() const { return jobs::IsCancelled(this); }
+	void SetCancelled(bool cancelled) { jobs::SetCancelled(this, cancelled); }
 };
 
 HostThread* ThreadOf(const void* handle)
@@ -92,14 +94,41 @@ HostThread* ThreadOf(const void* handle)
 	return static_cast<HostThread*>(const_cast<void*>(handle));
 }
 
+void Destroy(JobObject* job)
+{
+	HostThread* thread = ThreadOf(job);
+	thread->Join();
+	thread->~HostThread();
+	memory::Release(thread);
+}
+
 void Release(HostThread* thread)
 {
 	if (DropReference(thread))
+		Destroy(reinterpret_cast<JobObject*>(thread));
+}
+
+// The job entries of a host thread: its body, its end, its name.
+struct ThreadJob
+{
+	static ErrorWord Run(JobObject* job)
 	{
-		thread->Join();
-		thread->~HostThread();
-		memory::Release(thread);
+		ThreadOf(job)->run(ThreadOf(job)->object);
+		return nullptr;
 	}
+
+	static void Release(JobObject* job) { Destroy(job); }
+
+	static const Char* GetName(const JobObject* job)
+	{
+		const HostThread* thread = ThreadOf(job);
+		return thread->name != nullptr ? thread->name(thread->object) : nullptr;
+	}
+};
+
+HostThread::HostThread(RunCallback r, BreakCallback b, void* o, NameCallback n)
+	: JobRecord{JobEntriesOf<ThreadJob>(), 0}, run(r), testBreak(b), object(o), name(n)
+{
 }
 
 BaseThread* Create(RunCallback run, BreakCallback testBreak, void* object, NameCallback name)
@@ -119,7 +148,7 @@ void End(BaseThread* handle, Bool wait)
 	if (handle == nullptr)
 		return;
 	HostThread* thread = ThreadOf(handle);
-	thread->cancelled = true;
+	thread->SetCancelled(true);
 	if (wait)
 		thread->Join();
 }
@@ -146,7 +175,7 @@ Bool Start(BaseThread* handle, Int32 mode, Int32, Int)
 		return false;
 	HostThread* thread = ThreadOf(handle);
 	thread->Join();
-	thread->cancelled = false;
+	thread->SetCancelled(false);
 	const Char* name = thread->name != nullptr ? thread->name(thread->object) : nullptr;
 	{
 		std::lock_guard lock(jobs::g_mutex);
@@ -175,25 +204,7 @@ Bool TestBreak(BaseThread* handle)
 	const long long breakAt = jobs::g_breakAt;
 	if (breakAt != 0 && poll >= breakAt)
 		return true;
-	return handle != nullptr && ThreadOf(handle)->cancelled;
-}
-
-void AddJobReference(const JobObject* job)
-{
-	if (job != nullptr)
-		AddReference(job);
-}
-
-void RemoveJobReference(const JobObject* job)
-{
-	if (job != nullptr)
-		Release(ThreadOf(job));
-}
-
-void Cancel(JobObject* job)
-{
-	if (job != nullptr)
-		ThreadOf(job)->cancelled = true;
+	return handle != nullptr && ThreadOf(handle)->Cancelled();
 }
 
 } // namespace
@@ -221,13 +232,6 @@ void RegisterThreadEntries()
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, End, End);
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, Wait, Wait);
 	STANDIN_IMPLEMENT_ENTRY(ThreadFunctions, TestBreak, TestBreak);
-}
-
-void RegisterThreadMethods()
-{
-	STANDIN_IMPLEMENT(ThreadServices, AddJobReference, AddJobReference);
-	STANDIN_IMPLEMENT(ThreadServices, RemoveJobReference, RemoveJobReference);
-	STANDIN_IMPLEMENT(ThreadServices, Cancel, Cancel);
 }
 
 } // namespace standin

@@ -1,6 +1,6 @@
-// The host's job system as far as plug-ins reach it: the threads of the HLDOS thread table, each a job of the job
-// system that the thread services can reference and cancel, and the break test those threads poll. A test can raise
-// the break after a number of polls.
+// The host's threads as plug-ins reach them through the HLDOS thread table, each a job of the job system (jobs.h)
+// that the thread services can reference and cancel, and the break test those threads poll. A test can raise the
+// break after a number of polls.
 #pragma once
 
 #include "hldos.h"

@@ -58,14 +58,18 @@ TEST_F(ValuesTest, SettersSendTheElementItsValueAndLimits)
 	constexpr Int32 HIGHEST = std::numeric_limits<Int32>::max();
 	constexpr Float LARGEST = 1.7976931348623157e308;
 	const Float nan = std::numeric_limits<Float>::quiet_NaN();
-	MixedValueState differing;
+	MixedValueState<Int32> differing;
 	differing.state = 1;
-	differing.int32Value = 1;
-	differing.stringValue = String("first");
-	MixedValueState agreeing;
+	differing.first = 1;
+	MixedValueState<String> differingText;
+	differingText.state = 1;
+	differingText.first = String("first");
+	MixedValueState<Int32> agreeing;
 	agreeing.state = 0;
-	agreeing.int32Value = 4;
-	agreeing.floatValue = 0.5;
+	agreeing.first = 4;
+	MixedValueState<Float> agreeingFloat;
+	agreeingFloat.state = 0;
+	agreeingFloat.first = 0.5;
 	BaseContainer data;
 	data.SetFloat(5, 2.5);
 	data.SetInt32(6, 9);
@@ -114,9 +118,9 @@ TEST_F(ValuesTest, SettersSendTheElementItsValueAndLimits)
 		 "vint valu=1 frmt=flng mini=0 maxi=1 step=0 tris=0"},
 		{"differing Int32 values", [&](GeDialog& d) { return d.SetInt32(FIELD, differing, 0, 5); },
 		 "vint valu=1 frmt=flng mini=0 maxi=5 step=1 tris=1"},
-		{"agreeing Floats", [&](GeDialog& d) { return d.SetFloat(FIELD, agreeing, 0.0, 1.0, 0.25); },
+		{"agreeing Floats", [&](GeDialog& d) { return d.SetFloat(FIELD, agreeingFloat, 0.0, 1.0, 0.25); },
 		 "vflt valu=0.5 frmt=0 mini=0 maxi=1 step=0.25 tris=0 quad=0"},
-		{"differing strings", [&](GeDialog& d) { return d.SetString(FIELD, differing); },
+		{"differing strings", [&](GeDialog& d) { return d.SetString(FIELD, differingText); },
 		 "bTIC bTIC=\"first\" tris=1 valu=0"},
 	};
 	for (const SetterCase& c : cases)
