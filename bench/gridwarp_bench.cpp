@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchscene.h"
 #include "ratioreporter.h"
 
 #include <algorithm>
@@ -177,9 +178,7 @@ struct Host
 struct Scene
 {
 	Int32 cells = 0;
-	scene::Node* document = nullptr;
-	std::unique_ptr<evaluation::Evaluator> evaluator;
-	std::unique_ptr<scenefile::Builder> builder;
+	BenchScene run;
 	scene::Node* grid = nullptr;
 	Problem problem;
 	std::vector<Vector64> plainNormals;
@@ -188,11 +187,6 @@ struct Scene
 	bool Open(Int32 cageCells, std::string* error)
 	{
 		cells = cageCells;
-		document = documents::NewSceneDocument(error);
-		if (document == nullptr)
-			return false;
-		evaluator = std::make_unique<evaluation::Evaluator>(document);
-		builder = std::make_unique<scenefile::Builder>(*evaluator, document);
 		// The deformer's settings go through its SetDParameter, as a scene file sets them; the large grid is filled
 		// in directly afterwards.
 		const nlohmann::json cellCount = {{"int", cells}};
@@ -208,10 +202,10 @@ struct Scene
 									   {"1007", NORMAL_ANGLE}}}};
 		const nlohmann::json sceneObjects = nlohmann::json::array(
 			{{{"name", "grid"}, {"type", "polygon"}, {"children", nlohmann::json::array({warp})}}});
-		if (!builder->Build(sceneObjects, error))
+		if (!run.Build(sceneObjects, error))
 			return false;
-		grid = builder->Find("grid");
-		scene::Node* deformer = builder->Find("warp");
+		grid = run.builder->Find("grid");
+		scene::Node* deformer = run.builder->Find("warp");
 		if (grid == nullptr || deformer == nullptr || !FillGrid(error) || !BendCage(deformer, error))
 			return false;
 		problem.cellsX = problem.cellsY = cells;
@@ -221,16 +215,7 @@ struct Scene
 		return Agree(error);
 	}
 
-	void Close()
-	{
-		if (builder != nullptr)
-			builder->Clear();
-		builder.reset();
-		evaluator.reset();
-		if (document != nullptr)
-			documents::FreeSceneDocument(document);
-		document = nullptr;
-	}
+	void Close() { run.Close(); }
 
 	bool FillGrid(std::string* error)
 	{
@@ -287,7 +272,7 @@ struct Scene
 	// The deformed copy of one pass; null when the pass gave none.
 	const Vector64* Pass(Int32* count)
 	{
-		for (const evaluation::Outcome& outcome : evaluator->Evaluate())
+		for (const evaluation::Outcome& outcome : run.evaluator->Evaluate())
 			if (outcome.object == grid && outcome.role == evaluation::Role::Deformed && outcome.geometry != nullptr)
 				return static_cast<const Vector64*>(objects::TagElements(outcome.geometry, Tpoint, count));
 		return nullptr;

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchscene.h"
 #include "patchscene.h"
 #include "ratioreporter.h"
 
@@ -42,9 +43,7 @@ constexpr size_t PATCH_BYTES = size_t{CELLS + 1} * (CELLS + 1) * POINT_BYTES
 struct Fixture
 {
 	std::unique_ptr<Library> library;
-	scene::Node* document = nullptr;
-	std::unique_ptr<evaluation::Evaluator> evaluator;
-	std::unique_ptr<scenefile::Builder> builder;
+	BenchScene run;
 	scene::Node* patch = nullptr;
 	scene::Node* edge = nullptr;
 
@@ -53,14 +52,10 @@ struct Fixture
 		library = Library::Open(PATCHLOFT_LIBRARY, LoadOptions{}, error);
 		if (library == nullptr || !library->Start(error))
 			return false;
-		document = scene::NewDocument();
-		documents::SetActiveDocument(document);
-		evaluator = std::make_unique<evaluation::Evaluator>(document);
-		builder = std::make_unique<scenefile::Builder>(*evaluator, document);
-		if (!builder->Build(nlohmann::json::parse(PatchScene(CELLS))["objects"], error))
+		if (!run.Build(nlohmann::json::parse(PatchScene(CELLS))["objects"], error))
 			return false;
-		patch = builder->Find("patch");
-		edge = builder->Find("edge v0");
+		patch = run.builder->Find("patch");
+		edge = run.builder->Find("edge v0");
 		if (patch == nullptr || edge == nullptr)
 			return false;
 		// The patch must have every cell, each with its UVW record.
@@ -77,15 +72,7 @@ struct Fixture
 
 	void Close()
 	{
-		if (builder != nullptr)
-			builder->Clear();
-		builder.reset();
-		evaluator.reset();
-		if (document != nullptr)
-		{
-			documents::SetActiveDocument(nullptr);
-			scene::FreeNode(document);
-		}
+		run.Close();
 		if (library != nullptr)
 			library->Unload();
 		library.reset();
@@ -95,7 +82,7 @@ struct Fixture
 	const scene::Node* Rebuild()
 	{
 		objects::SetLocalMatrix(edge, objects::LocalMatrix(edge));
-		for (const evaluation::Outcome& outcome : evaluator->Evaluate())
+		for (const evaluation::Outcome& outcome : run.evaluator->Evaluate())
 			if (outcome.object == patch)
 				return outcome.rebuilt ? outcome.geometry : nullptr;
 		return nullptr;
