@@ -1,10 +1,23 @@
 # Runs two scenes with `hldhost eval --check`, the second after the first, from copies in WORK (so that the document
-# file the first saves beside it is the one the second loads, and the source tree stays as it is). With OBJ_FIRST and
-# OBJ_SECOND each run also writes its last evaluation there, and the two files must be the same.
-#   cmake -DHLDHOST=... -DPLUGINS=... -DWORK=... -DFIRST=scene.json -DSECOND=scene.json [-DOBJ=ON] -P two_runs.cmake
+# file the first saves beside it is the one the second loads, and the source tree stays as it is). With OBJ each run
+# writes its last evaluation instead, and the two files must be the same. SECOND may be left out; with DUMP the
+# document file of that name in WORK is listed with `hldhost dump` at the end.
+#   cmake -DHLDHOST=... -DPLUGINS=... -DWORK=... -DFIRST=scene.json [-DSECOND=scene.json] [-DOBJ=ON]
+#         [-DDUMP=name.doc] -P two_runs.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${FIRST} ${SECOND} DESTINATION ${WORK})
+function(run NAME)
+  execute_process(COMMAND ${HLDHOST} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+  message("${NAME}:\n${out}${err}")
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${NAME}: exit ${code}")
+  endif()
+  if(err MATCHES "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|leaked")
+    message(FATAL_ERROR "${NAME}: a sanitizer report or a leak")
+  endif()
+endfunction()
+
 set(index 0)
 foreach(scene ${FIRST} ${SECOND})
   math(EXPR index "${index} + 1")
@@ -15,15 +28,11 @@ foreach(scene ${FIRST} ${SECOND})
   else()
     list(APPEND arguments --check)
   endif()
-  execute_process(COMMAND ${HLDHOST} ${arguments} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
-  message("${name}:\n${out}${err}")
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "${name}: exit ${code}")
-  endif()
-  if(err MATCHES "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|leaked")
-    message(FATAL_ERROR "${name}: a sanitizer report or a leak")
-  endif()
+  run(${name} ${arguments})
 endforeach()
+if(DUMP)
+  run(${DUMP} dump ${WORK}/${DUMP})
+endif()
 if(OBJ)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/run1.obj ${WORK}/run2.obj RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)
