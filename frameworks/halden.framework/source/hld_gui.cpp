@@ -11,9 +11,8 @@
 #include <thread>
 
 OSTRID_TRANSLATION_UNIT(::hld::g_module)
-OSTRID_UNIT_USES("ostrid/interfaces.h",
-	&::ostrid::hostif::JobQueue::reference.header,
-	&::ostrid::hostif::ThreadServices::reference.header)
+OSTRID_UNIT_USES("ostrid/interfaces.h", &::ostrid::hostif::JobQueue::reference.header,
+				 &::ostrid::hostif::ThreadServices::reference.header)
 
 using ostrid::Bool;
 using ostrid::Float;
@@ -185,10 +184,9 @@ Int32 MergeDialogFloat(MixedValueState<Float>& state, GeDialog& dialog, const Ba
 Int32 MergeDialogVector(MixedValueState<Vector64>& state, GeDialog& dialog, const BaseContainer& msg, Int32 elementId,
 						Int32 idX, Int32 idY, Int32 idZ)
 {
-	const Bool concerned = (elementId == idX || elementId == idY || elementId == idZ)
-						   && MessageConcernsElement(msg, elementId, elementId);
-	return MergeDialogValue(state, concerned,
-							[&](Vector64& value) { return dialog.GetVector(idX, idY, idZ, value); });
+	const Bool concerned =
+		(elementId == idX || elementId == idY || elementId == idZ) && MessageConcernsElement(msg, elementId, elementId);
+	return MergeDialogValue(state, concerned, [&](Vector64& value) { return dialog.GetVector(idX, idY, idZ, value); });
 }
 
 Int32 MergeDialogTime(MixedValueState<BaseTime>& state, GeDialog& dialog, const BaseContainer& msg,

@@ -39,9 +39,9 @@ class StepDialog : public ProgressDialog
 public:
 	enum class After
 	{
-		RETURN,				 // the work is done
-		WAIT_FOR_BREAK,		 // the work goes on until it is stopped
-		REFUSE_JOB_MEMORY,	 // the work is done, and the next allocation (the closing job's) fails
+		RETURN,			   // the work is done
+		WAIT_FOR_BREAK,	   // the work goes on until it is stopped
+		REFUSE_JOB_MEMORY, // the work is done, and the next allocation (the closing job's) fails
 	};
 
 	std::vector<Float> fractions;
@@ -175,11 +175,10 @@ TEST_F(ProgressTest, FinishedWorkClosesTheDialogWithOkThroughTheClosingJob)
 	EXPECT_TRUE(dialog.Open());
 	EXPECT_TRUE(dialog.GetResult());
 
-	EXPECT_EQ(dialog.texts, (std::vector<std::string>{"bTIC bTIC=\"25%\" tris=0 valu=0",
-													  "bTIC bTIC=\"50%\" tris=0 valu=0",
-													  "bTIC bTIC=\"99%\" tris=0 valu=0"}));
-	EXPECT_EQ(dialog.bars,
-			  (std::vector<std::string>{"stat 1=1 3=0.25", "stat 1=1 3=0.5", "stat 1=1 3=0.999"}));
+	EXPECT_EQ(dialog.texts,
+			  (std::vector<std::string>{"bTIC bTIC=\"25%\" tris=0 valu=0", "bTIC bTIC=\"50%\" tris=0 valu=0",
+										"bTIC bTIC=\"99%\" tris=0 valu=0"}));
+	EXPECT_EQ(dialog.bars, (std::vector<std::string>{"stat 1=1 3=0.25", "stat 1=1 3=0.5", "stat 1=1 3=0.999"}));
 	EXPECT_EQ(dialog.openFlags, (std::vector<bool>{true, true, true}));
 	EXPECT_EQ(standin::dialogs::LastValueMessage(dialog.Get(), PROGRESS_BAR), "stat 1=0") << "the bar stops";
 	EXPECT_EQ(standin::dialogs::Tree(dialog.Get()),
@@ -324,9 +323,9 @@ TEST_F(ProgressTest, TheLockWordTurnsEveryThreadAwayFromTheClosingJobsDialog)
 	struct Case
 	{
 		const char* name;
-		UInt word;		 // before
-		bool acquired;	 // Acquire and Take give the dialog
-		UInt afterTake;	 // the word after Take
+		UInt word;		// before
+		bool acquired;	// Acquire and Take give the dialog
+		UInt afterTake; // the word after Take
 	} cases[] = {
 		{"free", address, true, 0},
 		{"owned by the closing job", address | ProgressThread::IN_USE | ProgressThread::JOB_OWNED, false,
