@@ -313,6 +313,14 @@ TEST_F(ProgressTest, ALayoutWithoutItsTextDoesNotOpenNorStartTheWork)
 	EXPECT_TRUE(standin::hostui::InteractionStates().empty());
 }
 
+TEST_F(ProgressTest, TheHostsInfoQuestionGetsItsOwnAnswer)
+{
+	StepDialog dialog;
+	const BaseContainer question(hld::dialog::MSG_INFO);
+	EXPECT_EQ(GeDialogMessageCallback(dialog.Get(), nullptr, &question), 1);
+	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"result 1 1=3"}));
+}
+
 // The lock word between the threads: a dialog in use is waited for (briefly: its holder never waits meanwhile), a
 // dialog the closing job owns is given up at once on any thread, and so is a word without a dialog.
 TEST_F(ProgressTest, TheLockWordTurnsEveryThreadAwayFromTheClosingJobsDialog)
