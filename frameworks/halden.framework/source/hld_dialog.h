@@ -8,7 +8,7 @@
 #include "hld_basecontainer.h"
 #include "hld_basetime.h"
 #include "hld_gedata.h"
-#include "hld_gui.h"
+#include "hld_mixedvalue.h"
 #include "hld_vector.h"
 #include "hldos.h"
 

@@ -302,7 +302,7 @@ TEST(HostTables, EverySubTableAndEntryOfHldosIsAtTheHostsNumber)
 		  {50, "SendElementMessage"},
 		  {54, "PairToString"},
 		  {58, "GroupBegin"}},
-		 {42, 43, 44, 45, 46, 51}},
+		 {19, 42, 43, 44, 45, 46, 51}},
 		{"UserAreaFunctions", 0x68, 84, {}, {}},
 		{"UncalledClassFunctions",
 		 0x70,

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "hostui.h"
+#include "jobs.h"
 
 #include "containers.h"
 #include "hld_dialog.h"
@@ -362,11 +363,15 @@ void Perform(Window* window, const dialogs::Action& action)
 	}
 }
 
-// The modal loop: the scripted actions until the window closes.
+// The modal loop: the scripted actions until the window closes. Between them the GUI thread runs the jobs other
+// threads queued for it, as a host's event loop does.
 void RunModal(Window* window)
 {
 	while (Live(window) && window->open)
 	{
+		jobs::Pump();
+		if (!Live(window) || !window->open)
+			return;
 		if (state().script.empty())
 		{
 			Record("no more actions: the window is destroyed");
@@ -689,6 +694,15 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	return true;
 }
 
+// A value for the layout whose meaning the stand-in does not play: it is recorded.
+Int Entry19(void* handle, Int32 id)
+{
+	if (WindowOf(handle) == nullptr)
+		return 0;
+	Record("entry 19 " + std::to_string(id));
+	return 1;
+}
+
 void* AttachUserArea(void* handle, Int32 id, void*, Int32 flags, void*)
 {
 	if (WindowOf(handle) != nullptr)
@@ -866,6 +880,7 @@ void RegisterDialogEntries()
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, GetFloat, GetFloat);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, GetString, GetString);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, GetColor, GetColor);
+	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, Entry19, Entry19);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, GroupEnd, GroupEnd);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, ScreenToLocal, ScreenToLocal);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, GetElementRect, GetElementRect);

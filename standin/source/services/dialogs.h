@@ -3,8 +3,9 @@
 // element's value and the getters read it back. Opening sends the window its build and fill messages; a modal window
 // then runs on the calling thread (the GUI thread) until it closes, driven by the actions a test scripted: the user
 // sets an element's value, presses a button, lets timers fire at the interval the dialog asked for (time is
-// simulated, nothing waits), or closes the window. Closing asks the dialog first. Every message sent to a dialog is
-// recorded with its answer, beside the host's other answers to the user (range errors, attached user areas).
+// simulated, nothing waits), or closes the window; before each action the GUI thread runs the jobs queued for it
+// (jobs.h). Closing asks the dialog first. Every message sent to a dialog is recorded with its answer, beside the
+// host's other answers to the user (range errors, attached user areas).
 //
 // Windows and elements are blocks of the host allocator, so a test can refuse one. A handle the host did not make is
 // answered as a failure, never looked behind.

@@ -1,5 +1,7 @@
 // Talking to the user: message boxes and questions as the user answers them, the keyboard polled until ESC, the
-// multi-edit merges and their dialog guard, value pairs joined into one text, and the dialog reports the host keeps.
+// multi-edit merges, their dialog guard and their dialog forms, value pairs joined into one text, and the dialog
+// reports the host keeps.
+#include "hld_basedocument.h"
 #include "hld_filename.h"
 #include "hld_gui.h"
 #include "hld_resource.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -258,6 +261,88 @@ TEST_F(GuiTest, ADialogMergeTakesOnlyAValueTheMessageConcernsAndTheDialogDeliver
 		EXPECT_EQ(state.first, c.merged == 1 ? 7 : 0);
 		EXPECT_EQ(reads, MessageConcernsElement(message, c.element, 1000) ? 1 : 0) << "no read for another message";
 	}
+}
+
+// The dialog forms read the value the user edited from the dialog's element: two objects agree, a third differs.
+TEST_F(GuiTest, DialogMergesReadTheEditedElementsThroughTheDialog)
+{
+	BaseDocument* document = BaseDocument::Alloc();
+	ASSERT_NE(document, nullptr);
+	document->SetFps(25);
+	GeDialog dialog;
+	ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 0));
+	// 1 whole number, 2 number, 3 text, 4 to 6 a vector, 7 a frame.
+	for (Int32 id = 1; id <= 7; ++id)
+		ASSERT_NE(dialog.AddPlainElement(PlainElementKind::K7, id, 0, 0, 0), nullptr);
+
+	struct Edit
+	{
+		Int32 integer;
+		Float number;
+		const char* text;
+		Vector64 vector;
+		Float frame;
+	} edits[] = {{4, 0.5, "cache", {1, 2, 3}, 50}, {4, 0.5, "cache", {1, 2, 3}, 50}, {5, 0.25, "Cache", {1, 2, 4}, 51}};
+	const Int32 expected[] = {0, 0, 1};
+	MixedValueState<Int32> integers;
+	MixedValueState<Float> numbers;
+	MixedValueState<String> texts;
+	MixedValueState<Vector64> vectors;
+	MixedValueState<BaseTime> times;
+	const BaseContainer command(hld::dialog::MSG_COMMAND);
+	for (int step = 0; step < 3; ++step)
+	{
+		SCOPED_TRACE(step);
+		const Edit& e = edits[step];
+		dialog.SetInt32(1, e.integer);
+		dialog.SetFloat(2, e.number);
+		dialog.SetString(3, String(e.text));
+		dialog.SetFloat(4, e.vector.x);
+		dialog.SetFloat(5, e.vector.y);
+		dialog.SetFloat(6, e.vector.z);
+		dialog.SetFloat(7, e.frame);
+		EXPECT_EQ(MergeDialogInt32(integers, dialog, command, 1, 1), 1);
+		EXPECT_EQ(MergeDialogFloat(numbers, dialog, command, 2, 2), 1);
+		EXPECT_EQ(MergeDialogString(texts, dialog, command, 3, 3), 1);
+		EXPECT_EQ(MergeDialogVector(vectors, dialog, command, 5, 4, 5, 6), 1) << "a message about y";
+		EXPECT_EQ(MergeDialogTime(times, dialog, command, document, 7, 7), 1);
+		for (Int32 state : {integers.state, numbers.state, texts.state, vectors.state, times.state})
+			EXPECT_EQ(state, expected[step]);
+	}
+	EXPECT_EQ(integers.first, 4);
+	EXPECT_EQ(numbers.first, 0.5);
+	EXPECT_EQ(Text(texts.first), "cache");
+	EXPECT_EQ(vectors.first, (Vector64{1, 2, 3}));
+	EXPECT_EQ(times.first, BaseTime(2, 1)) << "frame 50 at 25 frames a second";
+
+	// What leaves the state alone and answers 0.
+	ASSERT_NE(dialog.AddPlainElement(PlainElementKind::K7, 8, 0, 0, 0), nullptr);
+	standin::memory::FailAllocation(1);
+	GeDialog windowless;
+	BaseContainer mest(hld::dialog::MSG_COMMAND);
+	mest.SetInt32(DIALOG_MESSAGE_MEST, 1);
+	struct Refused
+	{
+		const char* name;
+		std::function<Int32(MixedValueState<Float>&)> merge;
+	} refused[] = {
+		{"a message about another element", [&](auto& s) { return MergeDialogFloat(s, dialog, command, 1, 2); }},
+		{"'mest' set", [&](auto& s) { return MergeDialogFloat(s, dialog, mest, 2, 2); }},
+		{"an element without a value", [&](auto& s) { return MergeDialogFloat(s, dialog, command, 8, 8); }},
+		{"no window", [&](auto& s) { return MergeDialogFloat(s, windowless, command, 2, 2); }},
+	};
+	for (const Refused& r : refused)
+	{
+		MixedValueState<Float> state;
+		EXPECT_EQ(r.merge(state), 0) << r.name;
+		EXPECT_EQ(state.state, MixedValueState<Float>::NONE) << r.name;
+	}
+	MixedValueState<Vector64> vector;
+	EXPECT_EQ(MergeDialogVector(vector, dialog, command, 7, 4, 5, 6), 0) << "a message about none of the three";
+	MixedValueState<BaseTime> time;
+	EXPECT_EQ(MergeDialogTime(time, dialog, command, nullptr, 7, 7), 0) << "no document, none active";
+	EXPECT_EQ(vector.state + time.state, -2);
+	BaseDocument::Free(document);
 }
 
 TEST_F(GuiTest, PairsAreJoinedWithATildeUpToTheFirstPairWithoutASecondValue)
