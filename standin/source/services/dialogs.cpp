@@ -98,7 +98,8 @@ struct Window
 	Int32 focus = -1;
 	Int32 timer = 0;
 	Int32 command = -1;		 // the element whose command the dialog is handling, or -1
-	Int32 closedDuring = -1; // the command during which the dialog closed the window, or -1
+	bool closedItself = false; // the dialog closed the window (entry 24), not the user's close box or the host
+	Int32 closedDuring = -1;   // the command during which it did, or -1
 	long long clock = 0; // simulated milliseconds since the window opened
 	Element* root = nullptr;
 	std::vector<Element*> groups; // the open groups, the root first
@@ -485,7 +486,10 @@ Bool Close(void* handle)
 	const Int32 handling = window->command;
 	const bool closed = CloseAsked(window, MSG_ASKCLOSE);
 	if (closed && Live(window))
+	{
+		window->closedItself = true;
 		window->closedDuring = handling;
+	}
 	return closed;
 }
 
@@ -707,6 +711,7 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	window->x = x;
 	window->y = y;
 	window->clock = 0;
+	window->closedItself = false;
 	window->closedDuring = -1;
 	window->modal = type == DLG_TYPE_MODAL || type == DLG_TYPE_MODAL_RESIZEABLE;
 	window->open = true;
@@ -722,7 +727,7 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	{
 		run.title = window->title;
 		run.tree = dialogs::Tree(window);
-		run.result = window->closedDuring == COMMAND_OK;
+		run.result = window->closedItself && window->closedDuring != COMMAND_CANCEL;
 	}
 	run.messages.assign(state().log.begin() + static_cast<std::ptrdiff_t>(logFrom), state().log.end());
 	state().modalRuns.push_back(std::move(run));

@@ -59,8 +59,10 @@ std::string LastValueMessage(const void* window, int element);
 void SetElementRect(const void* window, int element, int x, int y, int width, int height);
 
 // What a modal window showed by the time its run ended: its type and title, its element tree (as Tree prints it),
-// the log lines of its run from the build message on, and its result: true when the dialog closed the window while
-// handling the OK button's command (element 1), as a modal dialog does only when that command passed.
+// the log lines of its run from the build message on, and its result. A modal dialog closes its own window when it
+// is done: on OK once the command passed its checks, or when its work ends (a progress dialog's closing job); on
+// cancel (element 2) it closes it too, with false. So the result is true when the dialog closed the window itself,
+// other than while handling cancel; false for cancel, the close box, and a window the host destroyed.
 struct ModalRun
 {
 	int type = 0;
