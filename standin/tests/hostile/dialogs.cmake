@@ -25,7 +25,8 @@ add_dialog_case(action_two "{${command}, \"dialog\": [{\"press\": 1, \"close\": 
 add_dialog_case(action_unknown "{${command}, \"dialog\": [{\"press\": 1}, {\"type\": 5}]}"
   "dialog action 2 ${action}")
 add_dialog_case(action_empty "{${command}, \"dialog\": [{}]}" "dialog action 1 ${action}")
-set(set "dialog action 1 \"set\" is {\"id\": ID} with one of \"int\": a whole number, \"float\": a number, \"text\": a text")
+string(CONCAT set "dialog action 1 \"set\" is {\"id\": ID} with one of \"int\": a whole number, \"float\": a number, "
+  "\"text\": a text")
 add_dialog_case(set_no_value "{${command}, \"dialog\": [{\"set\": {\"id\": 1002}}]}" "${set}")
 add_dialog_case(set_two_values "{${command}, \"dialog\": [{\"set\": {\"id\": 1002, \"int\": 5, \"text\": \"5\"}}]}"
   "${set}")
