@@ -27,6 +27,7 @@
 //   but cannot be read.
 
 #include "check.h"
+#include "commandstep.h"
 #include "configuration.h"
 #include "documentfiles.h"
 #include "documents.h"
@@ -419,7 +420,12 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			break;
 		nlohmann::ordered_json record;
 		record["step"] = ++number;
-		if (IsEvaluation(step))
+		if (commandstep::MisplacedScript(step))
+		{
+			ok = false;
+			error = "\"answers\", \"esc\" and \"dialog\" go with a {\"command\": ...} step";
+		}
+		else if (IsEvaluation(step))
 		{
 			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
 			std::vector<results::Entry> entries = results::Collect(evaluator.Documents(), outcomes);
@@ -444,11 +450,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 				record["copy"] = step["copy"];
 		}
 		else if (step.is_object() && step.contains("command"))
-		{
-			ok = builder.Command(step["command"], &error);
-			if (ok)
-				record["command"] = step["command"];
-		}
+			ok = commandstep::Run(step, builder, &record, &error);
 		else if (step.is_object() && step.contains("delete") && step["delete"].is_string())
 		{
 			ok = builder.Delete(step["delete"].get<std::string>(), &error);

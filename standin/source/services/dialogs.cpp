@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <utility>
 
 namespace standin
 {
@@ -97,6 +98,9 @@ struct Window
 	std::string title;
 	Int32 focus = -1;
 	Int32 timer = 0;
+	Int32 command = -1;		 // the element whose command the dialog is handling, or -1
+	bool closedItself = false; // the dialog closed the window (entry 24), not the user's close box or the host
+	Int32 closedDuring = -1;   // the command during which it did, or -1
 	long long clock = 0; // simulated milliseconds since the window opened
 	Element* root = nullptr;
 	std::vector<Element*> groups; // the open groups, the root first
@@ -109,6 +113,7 @@ struct State
 	std::vector<Window*> windows;
 	std::deque<dialogs::Action> script;
 	std::vector<std::string> log;
+	std::vector<dialogs::ModalRun> modalRuns;
 };
 
 State& state()
@@ -279,7 +284,12 @@ Int32 Send(Window* window, Int32 id, Int32 element = -1)
 		containers::SetValue(&msg, ELEMENT_ID, &value);
 	}
 	const hld::DialogMessageCallback callback = window->callback;
+	const Int32 handling = window->command;
+	if (id == MSG_COMMAND)
+		window->command = element;
 	const Int32 answer = callback(window, nullptr, reinterpret_cast<const BaseContainer*>(&msg));
+	if (Live(window))
+		window->command = handling;
 	containers::FlushContainer(&msg);
 	Record(IdText(id) + (element >= 0 ? " " + std::to_string(element) : std::string()) + " -> "
 		   + std::to_string(answer));
@@ -476,7 +486,16 @@ void* GetObject(void* handle)
 Bool Close(void* handle)
 {
 	Window* window = WindowOf(handle);
-	return window != nullptr && CloseAsked(window, MSG_ASKCLOSE);
+	if (window == nullptr)
+		return false;
+	const Int32 handling = window->command;
+	const bool closed = CloseAsked(window, MSG_ASKCLOSE);
+	if (closed && Live(window))
+	{
+		window->closedItself = true;
+		window->closedDuring = handling;
+	}
+	return closed;
 }
 
 void SetTimer(void* handle, Int32 milliseconds)
@@ -664,19 +683,10 @@ Bool SendParentMessage(void* handle, const BaseContainer* msg, Int)
 	return false;
 }
 
-// Modal windows run here until they close; the others stay open when this returns.
-Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32)
+// Builds and fills an opened window, and runs a modal one until it closes. False when the layout failed or the
+// dialog freed its window meanwhile.
+bool Show(Window* window)
 {
-	Window* window = WindowOf(handle);
-	if (window == nullptr || window->open)
-		return false;
-	ClearTree(window);
-	window->type = type;
-	window->x = x;
-	window->y = y;
-	window->clock = 0;
-	window->modal = type == DLG_TYPE_MODAL || type == DLG_TYPE_MODAL_RESIZEABLE;
-	window->open = true;
 	const Int32 built = Send(window, MSG_INIT);
 	if (!Live(window))
 		return false;
@@ -701,6 +711,41 @@ Int Entry19(void* handle, Int32 id)
 		return 0;
 	Record("entry 19 " + std::to_string(id));
 	return 1;
+}
+
+// Modal windows run here until they close, and what they showed is kept for TakeModalRuns; the others stay open
+// when this returns.
+Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32)
+{
+	Window* window = WindowOf(handle);
+	if (window == nullptr || window->open)
+		return false;
+	ClearTree(window);
+	window->type = type;
+	window->x = x;
+	window->y = y;
+	window->clock = 0;
+	window->closedItself = false;
+	window->closedDuring = -1;
+	window->modal = type == DLG_TYPE_MODAL || type == DLG_TYPE_MODAL_RESIZEABLE;
+	window->open = true;
+	const bool modal = window->modal;
+	const size_t logFrom = state().log.size();
+	const bool shown = Show(window);
+	if (!modal)
+		return shown;
+	// A window its dialog freed during the run leaves its messages only.
+	dialogs::ModalRun run;
+	run.type = type;
+	if (Live(window))
+	{
+		run.title = window->title;
+		run.tree = dialogs::Tree(window);
+		run.result = window->closedItself && window->closedDuring != COMMAND_CANCEL;
+	}
+	run.messages.assign(state().log.begin() + static_cast<std::ptrdiff_t>(logFrom), state().log.end());
+	state().modalRuns.push_back(std::move(run));
+	return shown;
 }
 
 void* AttachUserArea(void* handle, Int32 id, void*, Int32 flags, void*)
@@ -852,6 +897,18 @@ void SetElementRect(const void* handle, int id, int x, int y, int width, int hei
 	}
 }
 
+std::vector<ModalRun> TakeModalRuns()
+{
+	return std::exchange(state().modalRuns, {});
+}
+
+int DropActions()
+{
+	const int left = static_cast<int>(state().script.size());
+	state().script.clear();
+	return left;
+}
+
 std::vector<const void*> Windows()
 {
 	return {state().windows.begin(), state().windows.end()};
@@ -864,6 +921,7 @@ void Reset()
 	state().windows.clear();
 	state().script.clear();
 	state().log.clear();
+	state().modalRuns.clear();
 }
 
 } // namespace dialogs

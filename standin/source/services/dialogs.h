@@ -59,6 +59,24 @@ std::string LastValueMessage(const void* window, int element);
 // Places an element (a new element has its initial size at 0, 0).
 void SetElementRect(const void* window, int element, int x, int y, int width, int height);
 
+// What a modal window showed by the time its run ended: its type and title, its element tree (as Tree prints it),
+// the log lines of its run from the build message on, and its result. A modal dialog closes its own window when it
+// is done: on OK once the command passed its checks, or when its work ends (a progress dialog's closing job); on
+// cancel (element 2) it closes it too, with false. So the result is true when the dialog closed the window itself,
+// other than while handling cancel; false for cancel, the close box, and a window the host destroyed.
+struct ModalRun
+{
+	int type = 0;
+	std::string title;
+	std::string tree;
+	std::vector<std::string> messages;
+	bool result = false;
+};
+// The modal runs ended since last asked, in order; they are forgotten.
+std::vector<ModalRun> TakeModalRuns();
+// The actions scripted and not yet taken; they are forgotten.
+int DropActions();
+
 // The windows alive, in the order they were made.
 std::vector<const void*> Windows();
 

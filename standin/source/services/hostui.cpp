@@ -58,6 +58,14 @@ void ScriptMessageBoxAnswers(std::vector<int> answers)
 	state().answers.assign(answers.begin(), answers.end());
 }
 
+int DropMessageBoxAnswers()
+{
+	std::lock_guard lock(state().mutex);
+	const int left = static_cast<int>(state().answers.size());
+	state().answers.clear();
+	return left;
+}
+
 std::vector<MessageBoxShown> MessageBoxes()
 {
 	std::lock_guard lock(state().mutex);

@@ -27,6 +27,8 @@ struct MessageBoxShown
 // is answered with its first button.
 void ScriptMessageBoxAnswers(std::vector<int> answers);
 std::vector<MessageBoxShown> MessageBoxes();
+// The scripted answers no box has taken yet; they are forgotten.
+int DropMessageBoxAnswers();
 
 // The flags of every update queued with EventAdd, in order.
 std::vector<int> Events();

@@ -120,7 +120,51 @@ TEST_F(ModalTest, AScriptedUserGetsOkOnlyForAValueInRange)
 		EXPECT_EQ(dialog.Open(), c.result) << c.name;
 		EXPECT_EQ(TakeLog(), c.log) << c.name;
 		EXPECT_EQ(dialog.GetResult(), c.result) << c.name;
+		// The host keeps the run, and reads the same result from how the window closed.
+		const std::vector<standin::dialogs::ModalRun> runs = standin::dialogs::TakeModalRuns();
+		ASSERT_EQ(runs.size(), 1u) << c.name;
+		EXPECT_EQ(runs[0].result, c.result) << c.name;
+		EXPECT_EQ(runs[0].messages, c.log) << c.name;
 	}
+}
+
+// Closes itself with true at its second tick, as a dialog whose work is done.
+class TimedDialog : public GeModalDialog
+{
+public:
+	Bool BuildLayout() override
+	{
+		SetTitle(String("Timed"));
+		return true;
+	}
+	Bool FillValues() override
+	{
+		SetTimer(100);
+		return true;
+	}
+	void HandleTimer(const BaseContainer&) override
+	{
+		if (++_ticks == 2)
+			Close(true);
+	}
+
+private:
+	int _ticks = 0;
+};
+
+TEST_F(ModalTest, ADialogThatClosesItselfOutsideACommandEndsItsRunWithTrue)
+{
+	TimedDialog dialog;
+	standin::dialogs::ScriptActions({standin::dialogs::Timers(5)});
+	EXPECT_TRUE(dialog.Open());
+	const std::vector<standin::dialogs::ModalRun> runs = standin::dialogs::TakeModalRuns();
+	ASSERT_EQ(runs.size(), 1u);
+	EXPECT_EQ(runs[0].type, DLG_TYPE_MODAL);
+	EXPECT_EQ(runs[0].title, "Timed");
+	EXPECT_EQ(runs[0].tree, "window \"Timed\" closed modal focus -1 timer 100\n");
+	EXPECT_TRUE(runs[0].result);
+	EXPECT_EQ(runs[0].messages,
+			  (std::vector<std::string>{"bINI -> 1", "bVIN -> 1", "10020 -> 1", "askc -> 0", "dsty -> 0", "10020 -> 1"}));
 }
 
 TEST_F(ModalTest, AFailedOkFocusesTheField)

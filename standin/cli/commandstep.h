@@ -1,0 +1,25 @@
+// The command step of `hldhost eval`: a command sent to a plug-in object, with the user's part scripted beside it:
+// the buttons pressed in the message boxes and questions it shows, the keyboard query from which ESC is held, and
+// what the user does in the modal dialogs it opens. The step's record shows each modal dialog (its type, title,
+// element tree with values, the messages it received with its answers, its result), then the boxes shown and the
+// keyboard queries made.
+#pragma once
+
+#include "scenefile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace standin::commandstep
+{
+
+// The step {"command": {"object": NAME, "id": N}, "answers": [...], "esc": N, "dialog": [...]}: scripts the user,
+// runs the command and fills `record`. False with the reason when the step is not of that form or the command
+// cannot be sent; what was scripted and not used is then dropped, as it is after every step.
+bool Run(const nlohmann::json& step, scenefile::Builder& builder, nlohmann::ordered_json* record, std::string* error);
+
+// True for a step other than a command step that carries the user's part of one.
+bool MisplacedScript(const nlohmann::json& step);
+
+} // namespace standin::commandstep

@@ -1,0 +1,173 @@
+// An object plug-in for the stand-in's dialog scenes: the probe, whose description commands talk to the user. One
+// opens a modal dialog with a count field it checks on OK, a check box and a list, and shows the values taken in a
+// message box; one asks a yes/no question; one polls the keyboard until ESC is held, a bounded number of times. Each
+// command answers what it learnt: whether the dialog closed with OK, the question's answer, whether ESC stopped the
+// polls.
+#include "hld_basecontainer.h"
+#include "hld_description.h"
+#include "hld_dialog.h"
+#include "hld_gui.h"
+#include "hld_ids.h"
+#include "hld_objectplugin.h"
+#include "hld_pmain.h"
+#include "ostrid/module.h"
+
+#include <cstdio>
+
+OSTRID_PLUGIN_MODULE("net.ostridexample.support.single_plugins.hld_testdialogs",
+					 ostrid::LiteralId::Of("net.ostrid.hld.halden.framework"),
+					 ostrid::LiteralId::Of("net.ostrid.core.framework"))
+
+namespace
+{
+
+using ostrid::Bool;
+using ostrid::Int32;
+using ostrid::String;
+
+constexpr Int32 PROBE_ID = 1000206;
+
+// A command to an object: its data starts with the command's description id.
+constexpr Int32 MESSAGE_COMMAND = 18;
+constexpr Int32 COMMAND_DIALOG = 1;
+constexpr Int32 COMMAND_QUESTION = 2;
+constexpr Int32 COMMAND_ESCAPE = 3;
+
+// The keyboard is asked at most this often before the polls give up.
+constexpr Int32 MAX_POLLS = 100;
+
+// The dialog's elements.
+constexpr Int32 GROUP_VALUES = 1000;
+constexpr Int32 TEXT_LABEL = 1001;
+constexpr Int32 FIELD_COUNT = 1002;
+constexpr Int32 CHECK_KEEP = 1003;
+constexpr Int32 LIST_ENTRY = 1004;
+constexpr Int32 COUNT_MIN = 0;
+constexpr Int32 COUNT_MAX = 10;
+constexpr Int32 TIMER_MS = 500;
+// The dialog's button group: OK and cancel.
+constexpr Int32 BUTTONS_OK_CANCEL = 3;
+
+const ostrid::SourceLocation ALLOCATION{"hld_testdialogs", 0, nullptr};
+
+String Text(const char* format, auto... values)
+{
+	char buffer[128];
+	std::snprintf(buffer, sizeof(buffer), format, values...);
+	return String(buffer);
+}
+
+// A count from 0 to 10, whether to keep it, and one of three entries; OK takes them only when the count is in range.
+class CountDialog : public GeModalDialog
+{
+public:
+	Int32 count = 3;
+	Bool keep = false;
+	Int32 entry = 1;
+
+	Bool BuildLayout() override
+	{
+		SetTitle(String("Probe"));
+		Bool built = GroupBegin(GROUP_VALUES, 63, 2, 0, String("Values"), 0);
+		built = AddStaticText(TEXT_LABEL, 8, 0, 0, String("Count"), 0) != nullptr && built;
+		built = AddPlainElement(PlainElementKind::K7, FIELD_COUNT, 0, 70, 0) != nullptr && built;
+		built = AddNamedElement(NamedElementKind::K2, CHECK_KEEP, 0, 0, 0, String("Keep")) != nullptr && built;
+		built = AddPlainElement(PlainElementKind::K9, LIST_ENTRY, 0, 0, 0) != nullptr && built;
+		built = AddChild(LIST_ENTRY, String("First"), 1) && AddChild(LIST_ENTRY, String("Second"), 2)
+				&& AddChild(LIST_ENTRY, String("Third"), 3) && built;
+		built = GroupEnd() && built;
+		return AddDlgGroup(BUTTONS_OK_CANCEL) && built;
+	}
+
+	Bool FillValues() override
+	{
+		SetTimer(TIMER_MS);
+		return SetInt32(FIELD_COUNT, count, COUNT_MIN, COUNT_MAX) && SetBool(CHECK_KEEP, keep)
+			   && SetInt32(LIST_ENTRY, entry, 1, 3);
+	}
+
+	// The label counts the timer's ticks.
+	void HandleTimer(const BaseContainer&) override { SetString(TEXT_LABEL, Text("Count (%d ticks)", ++_ticks)); }
+
+	Bool HandleCommand(Int32 id, const BaseContainer&) override
+	{
+		if (id != hld::dialog::COMMAND_OK)
+			return true;
+		// A count the host cannot deliver is refused as out of range; the other values keep theirs.
+		Int32 value = COUNT_MIN - 1;
+		if (!GetInt32(FIELD_COUNT, value))
+			value = COUNT_MIN - 1;
+		if (CheckRangeInt32(FIELD_COUNT, CHECKVALUERANGE_BETWEENOREQUAL, value, COUNT_MIN, COUNT_MAX))
+		{
+			count = value;
+			GetBool(CHECK_KEEP, keep);
+			GetInt32(LIST_ENTRY, entry);
+		}
+		return true;
+	}
+
+private:
+	Int32 _ticks = 0;
+};
+
+class Probe : public ObjectData
+{
+public:
+	Bool Message(GeListNode*, Int32 type, void* data) override
+	{
+		if (type != MESSAGE_COMMAND || data == nullptr)
+			return true;
+		switch ((*static_cast<const DescID*>(data))[0].id)
+		{
+			case COMMAND_DIALOG:
+				return RunDialog();
+			case COMMAND_QUESTION:
+				return AskYesNo(String("Keep the count?"));
+			case COMMAND_ESCAPE:
+				return PollUntilEscape();
+			default:
+				return false;
+		}
+	}
+
+private:
+	static Bool RunDialog()
+	{
+		CountDialog dialog;
+		if (!dialog.Open())
+			return false;
+		ShowMessageBox(Text("count %d, keep %s, entry %d", dialog.count, dialog.keep ? "on" : "off", dialog.entry));
+		return true;
+	}
+
+	// As a long loop checks for the user's ESC between its steps.
+	static Bool PollUntilEscape()
+	{
+		for (Int32 poll = 0; poll < MAX_POLLS; ++poll)
+		{
+			BaseContainer state;
+			if (QueryInputState(INPUT_DEVICE_KEYBOARD, state) && state.GetInt32(INPUT_CHANNEL, 0) == KEY_ESC)
+				return true;
+		}
+		return false;
+	}
+};
+
+NodeData* AllocateProbe()
+{
+	return NewNodeData<Probe>(ALLOCATION);
+}
+
+} // namespace
+
+ostrid::Bool PluginStart()
+{
+	return RegisterObjectPlugin(PROBE_ID, String(), OBJECTINFO_MODIFIER, &AllocateProbe, String(), nullptr, 0);
+}
+
+void PluginEnd() {}
+
+ostrid::Bool PluginMessage(Int32, void*)
+{
+	return true;
+}
