@@ -4,7 +4,8 @@
 // then runs on the calling thread (the GUI thread) until it closes, driven by the actions a test scripted: the user
 // sets an element's value, presses a button, lets timers fire at the interval the dialog asked for (time is
 // simulated, nothing waits), or closes the window. Closing asks the dialog first. Every message sent to a dialog is
-// recorded with its answer, beside the host's other answers to the user (range errors, attached user areas).
+// recorded with its answer, beside the host's other answers to the user (range errors, user areas attached:
+// what an area is sent and draws is userareas.h's).
 //
 // Windows and elements are blocks of the host allocator, so a test can refuse one. A handle the host did not make is
 // answered as a failure, never looked behind.
@@ -60,6 +61,9 @@ void SetElementRect(const void* window, int element, int x, int y, int width, in
 
 // The windows alive, in the order they were made.
 std::vector<const void*> Windows();
+
+// A message id as the log shows it: four letters when it is one, else the number.
+std::string FourLetters(int id);
 
 // Forgets the script and the log, and frees windows a test left.
 void Reset();
