@@ -93,14 +93,6 @@ public:
 	ostrid::Int32 GetWidth() { return hld::UserAreaFunctions::GetWidth(_area); }
 	ostrid::Int32 GetHeight() { return hld::UserAreaFunctions::GetHeight(_area); }
 	ostrid::Int32 GetId() { return hld::UserAreaFunctions::GetId(_area); }
-	void DrawSetMinSize(ostrid::Int32 width, ostrid::Int32 height)
-	{
-		hld::UserAreaFunctions::SetMinSize(_area, width, height);
-	}
-	void DrawRectangle(ostrid::Int32 x1, ostrid::Int32 y1, ostrid::Int32 x2, ostrid::Int32 y2)
-	{
-		hld::UserAreaFunctions::FillRect(_area, x1, y1, x2, y2);
-	}
 	// Entry 21 with its first value, the second and third values in the fifth and sixth places, and every other
 	// coordinate unset.
 	ostrid::Int Entry21(ostrid::Int32 first, ostrid::Int32 second, ostrid::Int32 third);

@@ -361,6 +361,12 @@ void Perform(Window* window, const dialogs::Action& action)
 		case dialogs::Action::Kind::CLOSE:
 			CloseAsked(window, MSG_CHECKCLOSE);
 			return;
+		case dialogs::Action::Kind::INPUT:
+			if (void* area = userareas::AreaOf(window, action.element))
+				userareas::SendInput(area, action.input);
+			else
+				Record("no user area at #" + std::to_string(action.element));
+			return;
 	}
 }
 
@@ -826,6 +832,11 @@ std::string FourLetters(int id)
 Action CloseWindow()
 {
 	return {Action::Kind::CLOSE, 0, 0, 0.0, {}};
+}
+
+Action AreaInput(int element, userareas::Input input)
+{
+	return {Action::Kind::INPUT, element, 0, 0.0, {}, input};
 }
 
 void ScriptActions(std::vector<Action> actions)

@@ -201,6 +201,38 @@ TEST_F(UserAreaTest, TheHostsInputRedrawsAndSizesReachTheArea)
 	EXPECT_EQ(TakeAreaLog(), (Lines{"#7 parent message fLAY", "#7 parent message abcd"}));
 }
 
+TEST_F(UserAreaTest, AModalWindowsScriptUsesItsArea)
+{
+	AreaDialog dialog;
+	dialog.area.input = true;
+	standin::dialogs::ScriptActions({standin::dialogs::AreaInput(AREA, {Letters("mous"), Letters("rmbt"), 3, 4}),
+									 standin::dialogs::AreaInput(99, {Letters("keyb"), 65}),
+									 standin::dialogs::CloseWindow()});
+	ASSERT_TRUE(dialog.Open(DLG_TYPE_MODAL, 1, 0, 0));
+	const Lines areaLog = TakeAreaLog();
+	EXPECT_EQ(areaLog.back(), "#7 bIPN -> 1");
+	EXPECT_EQ(g_calls.back(), "HandleInput rmbt at 3 4");
+	const Lines log = TakeLog();
+	EXPECT_NE(std::find(log.begin(), log.end(), "no user area at #99"), log.end());
+}
+
+TEST_F(UserAreaTest, ADropLandsInTheAreaOnlyInsideItsElement)
+{
+	AreaDialog dialog;
+	ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 1, 0, 0));
+	standin::dialogs::SetElementRect(dialog.Get(), AREA, 10, 20, 100, 30);
+	struct Case
+	{
+		Int32 x;
+		Int32 y;
+		Bool inside;
+	};
+	const Case cases[] = {{50, 30, true}, {10, 30, false}, {50, 50, false}, {109, 49, true}, {5, 5, false}};
+	for (const Case& c : cases)
+		EXPECT_EQ(dialog.area.CheckDropArea(Msg(Letters("drag"), {{3, c.x}, {4, c.y}}), true, true), c.inside)
+			<< c.x << " " << c.y;
+}
+
 TEST_F(UserAreaTest, TheCallbackHandsAnAreasMessagesToTheArea)
 {
 	AreaDialog dialog;
@@ -348,6 +380,27 @@ TEST_F(UserAreaTest, Entry21PassesItsValuesOrMarksTheUnsetCoordinates)
 	EXPECT_EQ(g_entry21, (std::vector<Int32>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 	EXPECT_EQ(area.Entry21(11, 12, 13), 5);
 	EXPECT_EQ(g_entry21, (std::vector<Int32>{11, -74565, -74565, -74565, -74565, 12, 13, -74565, -74565, -74565}));
+}
+
+// Dialog entry 39 as the recorder sees it.
+std::vector<ostrid::Int> g_entry39;
+
+ostrid::Int RecordEntry39(void* dialog, ostrid::Int a, ostrid::Int b, ostrid::Int c)
+{
+	g_entry39 = {reinterpret_cast<ostrid::Int>(dialog), a, b, c};
+	return 6;
+}
+
+TEST_F(UserAreaTest, DialogEntry39GoesToTheAreasDialog)
+{
+	PATCH_ENTRY(*_patched, DialogFunctions, Entry39, &RecordEntry39);
+	GeUserArea loose;
+	EXPECT_EQ(loose.DialogEntry39(1, 2, 3), 0);
+	EXPECT_TRUE(g_entry39.empty());
+	AreaDialog dialog;
+	ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 1, 0, 0));
+	EXPECT_EQ(dialog.area.DialogEntry39(1, 2, 3), 6);
+	EXPECT_EQ(g_entry39, (std::vector<ostrid::Int>{reinterpret_cast<ostrid::Int>(dialog.Get()), 1, 2, 3}));
 }
 
 TEST_F(UserAreaTest, TheAreaFactorIsTheHostsWhileAttached)
