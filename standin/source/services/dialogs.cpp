@@ -884,6 +884,17 @@ void SetElementRect(const void* handle, int id, int x, int y, int width, int hei
 	}
 }
 
+bool ElementOrigin(const void* handle, int id, int& x, int& y)
+{
+	Window* window = WindowOf(handle);
+	const Element* element = ElementOf(window, id, nullptr);
+	if (element == nullptr)
+		return false;
+	x = std::max(window->x, 0) + element->x;
+	y = std::max(window->y, 0) + element->y;
+	return true;
+}
+
 std::vector<const void*> Windows()
 {
 	return {state().windows.begin(), state().windows.end()};

@@ -64,6 +64,10 @@ std::string LastValueMessage(const void* window, int element);
 // Places an element (a new element has its initial size at 0, 0).
 void SetElementRect(const void* window, int element, int x, int y, int width, int height);
 
+// Where an element lies in screen space (the window's place plus the element's); false for an element the window
+// does not have.
+bool ElementOrigin(const void* window, int element, int& x, int& y);
+
 // The windows alive, in the order they were made.
 std::vector<const void*> Windows();
 

@@ -240,10 +240,18 @@ Bool SendParentMessage(void* handle, const BaseContainer* msg)
 	return true;
 }
 
-// The area lies at the window's origin: a point of the window is one of the area.
+// A point of the screen in the area's own space: less the place of its element.
 Bool LocalPosition(void* handle, Int32* x, Int32* y)
 {
-	return AreaOfHandle(handle) != nullptr && x != nullptr && y != nullptr;
+	const Area* area = AreaOfHandle(handle);
+	int left = 0;
+	int top = 0;
+	if (area == nullptr || x == nullptr || y == nullptr
+		|| !dialogs::ElementOrigin(area->window, area->element, left, top))
+		return false;
+	*x -= left;
+	*y -= top;
+	return true;
 }
 
 Float64 GetAreaFactor(void* handle)

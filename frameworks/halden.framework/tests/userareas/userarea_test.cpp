@@ -216,7 +216,7 @@ TEST_F(UserAreaTest, AModalWindowsScriptUsesItsArea)
 	EXPECT_NE(std::find(log.begin(), log.end(), "no user area at #99"), log.end());
 }
 
-TEST_F(UserAreaTest, ADropLandsInTheAreaOnlyInsideItsElement)
+TEST_F(UserAreaTest, ADropLandsInTheAreaOnlyInsideItsElementAndIsPlacedInIt)
 {
 	AreaDialog dialog;
 	ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 1, 0, 0));
@@ -231,6 +231,11 @@ TEST_F(UserAreaTest, ADropLandsInTheAreaOnlyInsideItsElement)
 	for (const Case& c : cases)
 		EXPECT_EQ(dialog.area.CheckDropArea(Msg(Letters("drag"), {{3, c.x}, {4, c.y}}), true, true), c.inside)
 			<< c.x << " " << c.y;
+	// The same point in the area's own space.
+	Int32 x = 0;
+	Int32 y = 0;
+	EXPECT_TRUE(dialog.area.GetLocalPosition(Msg(Letters("drag"), {{3, 50}, {4, 30}}), x, y));
+	EXPECT_EQ(std::make_pair(x, y), std::make_pair(40, 10));
 }
 
 TEST_F(UserAreaTest, TheCallbackHandsAnAreasMessagesToTheArea)
