@@ -3,6 +3,7 @@
 #include "hld_basedocument.h"
 #include "hld_filename.h"
 #include "hld_general.h"
+#include "hld_userarea.h"
 
 #include <cmath>
 
@@ -128,13 +129,14 @@ Int32 GeDialog::Message(const BaseContainer& msg, BaseContainer&)
 
 Int32 GeDialogMessageCallback(void* dialog, void* userArea, const BaseContainer* msg)
 {
-	if (msg == nullptr || userArea != nullptr)
+	if (msg == nullptr)
 		return 0;
-	auto* object = static_cast<GeDialog*>(hld::DialogFunctions::GetObject(dialog));
-	if (object == nullptr)
+	auto* area = userArea != nullptr ? static_cast<GeUserArea*>(hld::UserAreaFunctions::GetObject(userArea)) : nullptr;
+	auto* object = userArea == nullptr ? static_cast<GeDialog*>(hld::DialogFunctions::GetObject(dialog)) : nullptr;
+	if (area == nullptr && object == nullptr)
 		return 0;
 	BaseContainer result;
-	const Int32 answer = object->Message(*msg, result);
+	const Int32 answer = area != nullptr ? area->Message(*msg, result) : object->Message(*msg, result);
 	if (result.GetId() != -1)
 		hld::DialogFunctions::SendResult(dialog, &result);
 	return answer;

@@ -13,6 +13,7 @@
 #include "hldos.h"
 
 class BaseDocument;
+class GeUserArea;
 
 // Window kinds (host values).
 enum DLG_TYPE : ostrid::Int32
@@ -227,6 +228,8 @@ public:
 								ostrid::Int32& height);
 	// The point of a message (Int32 3 and 4) in the window's own space.
 	ostrid::Bool GetLocalPosition(const BaseContainer& msg, ostrid::Int32& x, ostrid::Int32& y);
+	// Attaches `area` to an element in place of a host area it had (hld_userarea.h); false when the host made none.
+	ostrid::Bool AttachUserArea(GeUserArea& area, ElementRef element, ostrid::Int32 flags = 0);
 
 	// True once per distinct core message: false for the message last seen (by its 'Muid', kept in `lastId`, by
 	// default the dialog's own memory) and for one that only repeats its core id.
@@ -470,7 +473,6 @@ private:
 	ostrid::Bool _updatePending = false;
 };
 
-// The callback every dialog window reports to: the object the host keeps for the window answers the message, and a
-// result it filled goes back to the host. 0 for a window the host knows no object of, and for user areas, which
-// this unit does not offer.
+// The callback every dialog window reports to: the object the host keeps for the user area named, or else for the
+// window, answers the message, and a result it filled goes back to the host. 0 when the host knows no such object.
 ostrid::Int32 GeDialogMessageCallback(void* dialog, void* userArea, const BaseContainer* msg);

@@ -16,15 +16,7 @@ class BaseTimeTest : public BridgeTest
 {
 protected:
 	// Console lines reporting "Stop" at a line of the time source.
-	int StopsAt(int line) const
-	{
-		const std::string location = "hld_basetime.cpp(" + std::to_string(line) + ")";
-		int count = 0;
-		for (const std::string& text : standin::console::Lines())
-			if (text.find("CRITICAL: Stop") != std::string::npos && text.find(location) != std::string::npos)
-				++count;
-		return count;
-	}
+	static int StopsAt(int line) { return bridgetest::StopsAt("hld_basetime.cpp", line); }
 };
 
 struct Fraction

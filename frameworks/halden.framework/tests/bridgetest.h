@@ -3,6 +3,7 @@
 #pragma once
 
 #include "files.h"
+#include "hostconsole.h"
 #include "hld_pmain.h"
 #include "hostui.h"
 #include "hoststrings.h"
@@ -51,6 +52,17 @@ protected:
 inline std::string Text(const ostrid::String& text)
 {
 	return standin::TextOf(text.Object());
+}
+
+// Console lines reporting "Stop" at a line of a source file of the bridge, named bare ("hld_gui.cpp").
+inline int StopsAt(const std::string& file, int line)
+{
+	const std::string location = file + "(" + std::to_string(line) + ")";
+	int count = 0;
+	for (const std::string& text : standin::console::Lines())
+		if (text.find("CRITICAL: Stop") != std::string::npos && text.find(location) != std::string::npos)
+			++count;
+	return count;
 }
 
 // A directory of its own for one test, removed with everything in it.

@@ -10,6 +10,7 @@
 #include "memory.h"
 #include "resources.h"
 #include "threads.h"
+#include "userareas.h"
 
 namespace standin
 {
@@ -41,6 +42,7 @@ void RegisterJobMethods();
 void RegisterBitmapEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
+void RegisterUserAreaEntries();
 
 namespace
 {
@@ -87,6 +89,7 @@ const std::vector<Area>& Areas()
 		{"bitmaps", nullptr, &RegisterBitmapEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
+		{"userareas", nullptr, &RegisterUserAreaEntries, &userareas::Reset},
 	};
 	return areas;
 }

@@ -2,6 +2,7 @@
 
 #include "hostui.h"
 #include "jobs.h"
+#include "userareas.h"
 
 #include "containers.h"
 #include "hld_dialog.h"
@@ -234,6 +235,7 @@ void ClearTree(Window* window)
 
 void DeleteWindow(Window* window)
 {
+	userareas::WindowFreed(window);
 	ClearTree(window);
 	DeleteElement(window->root);
 	window->~Window();
@@ -369,6 +371,12 @@ void Perform(Window* window, const dialogs::Action& action)
 			return;
 		case dialogs::Action::Kind::CLOSE:
 			CloseAsked(window, MSG_CHECKCLOSE);
+			return;
+		case dialogs::Action::Kind::INPUT:
+			if (void* area = userareas::AreaOf(window, action.element))
+				userareas::SendInput(area, action.input);
+			else
+				Record("no user area at #" + std::to_string(action.element));
 			return;
 	}
 }
@@ -699,6 +707,9 @@ bool Show(Window* window)
 	Send(window, MSG_INITVALUES);
 	if (!Live(window))
 		return false;
+	userareas::Open(window);
+	if (!Live(window))
+		return false;
 	if (window->modal)
 		RunModal(window);
 	return true;
@@ -748,21 +759,46 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	return shown;
 }
 
-void* AttachUserArea(void* handle, Int32 id, void*, Int32 flags, void*)
+// The area starts at the element's size; it is answered only for an element of the window.
+void* AttachUserArea(void* handle, Int32 id, void* object, Int32 flags, void* pointer)
 {
-	if (WindowOf(handle) != nullptr)
-		Record("user area for #" + std::to_string(id) + " flags " + std::to_string(flags) + ": none attached");
-	return nullptr;
+	Window* window = WindowOf(handle);
+	if (window == nullptr)
+		return nullptr;
+	const std::string asked = "user area for #" + std::to_string(id) + " flags " + std::to_string(flags);
+	Element* element = ElementOf(window, id, pointer);
+	if (element == nullptr || object == nullptr)
+	{
+		Record(asked + ": no such element");
+		return nullptr;
+	}
+	void* area =
+		userareas::Attach(window, window->callback, element->id, object, flags, element->width, element->height);
+	Record(asked + (area != nullptr ? ": attached" : ": refused, no memory"));
+	return area;
 }
 
+// A message to an element that holds a user area goes to the area; the others set the element's value.
 GeData* SendElementMessage(GeData* result, void* handle, Int32 id, const BaseContainer* msg, void* pointer)
 {
 	Element* element = ElementOf(WindowOf(handle), id, pointer);
-	const bool taken = element != nullptr && msg != nullptr && ApplyValue(element, containers::RecordOf(msg));
+	void* area = element != nullptr ? userareas::AreaOf(handle, element->id) : nullptr;
+	Int32 taken = 0;
+	if (area != nullptr)
+		taken = userareas::ElementMessage(area, msg);
+	else
+		taken = element != nullptr && msg != nullptr && ApplyValue(element, containers::RecordOf(msg));
 	ValueRecord* answer = containers::RecordOf(result);
 	containers::FreeValue(answer);
-	*answer = ValueRecord{containers::VALUE_INT32, 0, taken ? 1u : 0u};
+	*answer = ValueRecord{containers::VALUE_INT32, 0, static_cast<UInt32>(taken)};
 	return result;
+}
+
+// An embedded dialog gives back what the host keeps for it.
+void ReleaseHostPart(void* handle)
+{
+	if (WindowOf(handle) != nullptr)
+		Record("host part released");
 }
 
 Bool GroupBegin(void* handle, Int32 id, Int32 flags, Int32 columns, Int32 rows, const String* title, Int32 groupFlags,
@@ -847,9 +883,19 @@ Action Timers(int count)
 	return {Action::Kind::TIMERS, 0, count, 0.0, {}};
 }
 
+std::string FourLetters(int id)
+{
+	return IdText(id);
+}
+
 Action CloseWindow()
 {
 	return {Action::Kind::CLOSE, 0, 0, 0.0, {}};
+}
+
+Action AreaInput(int element, userareas::Input input)
+{
+	return {Action::Kind::INPUT, element, 0, 0.0, {}, input};
 }
 
 void ScriptActions(std::vector<Action> actions)
@@ -909,6 +955,17 @@ int DropActions()
 	return left;
 }
 
+bool ElementOrigin(const void* handle, int id, int& x, int& y)
+{
+	Window* window = WindowOf(handle);
+	const Element* element = ElementOf(window, id, nullptr);
+	if (element == nullptr)
+		return false;
+	x = std::max(window->x, 0) + element->x;
+	y = std::max(window->y, 0) + element->y;
+	return true;
+}
+
 std::vector<const void*> Windows()
 {
 	return {state().windows.begin(), state().windows.end()};
@@ -948,6 +1005,7 @@ void RegisterDialogEntries()
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, SendParentMessage, SendParentMessage);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, Open, Open);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, AttachUserArea, AttachUserArea);
+	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, ReleaseHostPart, ReleaseHostPart);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, SendElementMessage, SendElementMessage);
 	STANDIN_IMPLEMENT_ENTRY(DialogFunctions, GroupBegin, GroupBegin);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, ShowValueRangeError, ShowValueRangeError);

@@ -1,15 +1,18 @@
 // The host's dialog windows. A window is made for a plug-in's dialog object and reports to the callback it was made
 // with; its layout calls (elements, groups, title, buttons, focus) grow a tree of elements, element messages set an
-// element's value and the getters read it back. Opening sends the window its build and fill messages; a modal window
-// then runs on the calling thread (the GUI thread) until it closes, driven by the actions a test scripted: the user
-// sets an element's value, presses a button, lets timers fire at the interval the dialog asked for (time is
-// simulated, nothing waits), or closes the window; before each action the GUI thread runs the jobs queued for it
-// (jobs.h). Closing asks the dialog first. Every message sent to a dialog is recorded with its answer, beside the
-// host's other answers to the user (range errors, attached user areas).
+// element's value and the getters read it back. Opening sends the window its build and fill messages, and starts its
+// user areas (userareas.h); a modal window then runs on the calling thread (the GUI thread) until it closes, driven by
+// the actions a test scripted: the user sets an element's value, presses a button, uses a user area, lets timers fire
+// at the interval the dialog asked for (time is simulated, nothing waits), or closes the window; before each action
+// the GUI thread runs the jobs queued for it (jobs.h). Closing asks the dialog first. Every message sent to a dialog
+// is recorded with its answer, beside the host's other answers to the user (range errors, user areas attached; what
+// an area is sent and draws is logged by userareas.h).
 //
 // Windows and elements are blocks of the host allocator, so a test can refuse one. A handle the host did not make is
 // answered as a failure, never looked behind.
 #pragma once
+
+#include "userareas.h"
 
 #include <string>
 #include <vector>
@@ -28,12 +31,14 @@ struct Action
 		PRESS,	   // presses a button: the element reports a command
 		TIMERS,	   // `count` timer intervals pass
 		CLOSE,	   // closes the window with its close box
+		INPUT,	   // uses the pointer or the keyboard inside the user area of an element
 	};
 	Kind kind;
 	int element = 0;
 	long long integer = 0; // the number typed, or the count of intervals
 	double number = 0.0;
 	std::string text;
+	userareas::Input input{0, 0};
 };
 Action SetInt(int element, int value);
 Action SetFloat(int element, double value);
@@ -41,6 +46,7 @@ Action SetText(int element, std::string text);
 Action Press(int button);
 Action Timers(int count);
 Action CloseWindow();
+Action AreaInput(int element, userareas::Input input);
 
 // The actions of the next modal windows, taken in order; a modal window still open when they run out is destroyed
 // (that is recorded).
@@ -77,8 +83,15 @@ std::vector<ModalRun> TakeModalRuns();
 // The actions scripted and not yet taken; they are forgotten.
 int DropActions();
 
+// Where an element lies in screen space (the window's place plus the element's); false for an element the window
+// does not have.
+bool ElementOrigin(const void* window, int element, int& x, int& y);
+
 // The windows alive, in the order they were made.
 std::vector<const void*> Windows();
+
+// A message id as the log shows it: four letters when it is one, else the number.
+std::string FourLetters(int id);
 
 // Forgets the script and the log, and frees windows a test left.
 void Reset();

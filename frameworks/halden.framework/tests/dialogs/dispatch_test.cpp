@@ -223,7 +223,7 @@ TEST_F(DispatchTest, TheCallbackFindsTheDialogAndHandsAFilledResultBack)
 
 	EXPECT_EQ(GeDialogMessageCallback(recorded.Get(), nullptr, &init), 1);
 	EXPECT_EQ(g_calls, (std::vector<std::string>{"BuildLayout"}));
-	// A window the host knows no object of, and a user area, which this unit does not offer, answer 0.
+	// A window the host knows no object of, and a user area the host does not know, answer 0.
 	g_calls.clear();
 	EXPECT_EQ(GeDialogMessageCallback(&notADialog, nullptr, &init), 0);
 	EXPECT_EQ(GeDialogMessageCallback(recorded.Get(), &notADialog, &init), 0);
@@ -234,12 +234,12 @@ TEST_F(DispatchTest, TheCallbackFindsTheDialogAndHandsAFilledResultBack)
 	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"result cinf 10=\"shown\""}));
 }
 
-TEST_F(DispatchTest, AUserAreaIsRecordedButNotAttached)
+TEST_F(DispatchTest, AUserAreaNeedsAnElementOfTheWindow)
 {
 	GeDialog dialog;
 	int area = 0;
 	EXPECT_EQ(hld::DialogFunctions::AttachUserArea(dialog.Get(), 1000, &area, 3, nullptr), nullptr);
-	EXPECT_EQ(TakeLog(), std::vector<std::string>{"user area for #1000 flags 3: none attached"});
+	EXPECT_EQ(TakeLog(), std::vector<std::string>{"user area for #1000 flags 3: no such element"});
 }
 
 TEST_F(DispatchTest, InfoMessagesKeepATextTheyCarry)
