@@ -39,6 +39,7 @@ constexpr Int32 KIND_ID_FLAGS = 43;
 constexpr Int32 KIND_CUSTOM_GUI = 50;
 constexpr Int32 KIND_51 = 51;
 constexpr Int32 KIND_READ_SETTINGS = 56;
+constexpr Int32 KIND_WRITE_SETTINGS = 57;
 constexpr Int32 KIND_ELEMENT_LAYOUT = 61;
 
 constexpr Int32 DROP_X = 3;
@@ -423,6 +424,11 @@ Bool GeDialog::ReadElementSettings(ElementRef element, BaseContainer& settings)
 		return false;
 	settings = filled;
 	return true;
+}
+
+Bool GeDialog::SetElementSettings(ElementRef element, const BaseContainer& settings)
+{
+	return LayoutBool(KIND_WRITE_SETTINGS, element.id, nullptr, 0, 0, 0, 0, &settings, element.element);
 }
 
 Bool GeDialog::SetElementLayout(ElementRef element, Int32 flags, Int32 width)
@@ -954,4 +960,87 @@ void ElementScope::Restart()
 	if (_dialog != nullptr)
 		_dialog->StartElementUpdate(_element, false);
 	_updateStarted = true;
+}
+
+// ---- entries the host takes as they are ----
+
+Int GeDialog::Entry4(ElementRef element, Bool flag)
+{
+	return hld::DialogFunctions::Entry4(_dialog, element.id, flag, element.element);
+}
+
+Int GeDialog::Entry16(Int32 id, const ostrid::Char* text, Int value)
+{
+	return hld::DialogFunctions::Entry16(_dialog, id, text != nullptr ? text : "", value);
+}
+
+Int GeDialog::Entry17(Int a, Int b, Int c)
+{
+	return hld::DialogFunctions::Entry17(_dialog, a, b, c);
+}
+
+Int GeDialog::Entry18(Int a, Int b, Int c)
+{
+	return hld::DialogFunctions::Entry18(_dialog, a, b, c);
+}
+
+Int GeDialog::Entry19(Int32 id, Bool marked)
+{
+	const Int32 sent = marked ? static_cast<Int32>(static_cast<ostrid::UInt32>(id) | 0x80000000u) : id;
+	return hld::DialogFunctions::Entry19(_dialog, sent);
+}
+
+Int GeDialog::Entry20(Int a, Int b, Int c)
+{
+	return hld::DialogFunctions::Entry20(_dialog, a, b, c);
+}
+
+Int GeDialog::Entry22(ElementRef element, Int value)
+{
+	return hld::DialogFunctions::Entry22(_dialog, element.id, value, element.element);
+}
+
+Int GeDialog::Entry24(Int a, Int b, Int c)
+{
+	return hld::DialogFunctions::Entry24(_dialog, a, b, c);
+}
+
+Int GeDialog::Entry27(Int a, Int b, Int c)
+{
+	return hld::DialogFunctions::Entry27(_dialog, a, b, c);
+}
+
+Int GeDialog::Entry28(Int32 id, Int32 flags)
+{
+	SetIds(id, flags);
+	return hld::DialogFunctions::Entry28(_dialog, id, flags);
+}
+
+Int GeDialog::Entry30(Int first, Int second)
+{
+	if (second == 0)
+		return hld::DialogFunctions::Entry30(_dialog, first);
+	return hld::DialogFunctions::Entry48(hld::DialogFunctions::Entry47(_dialog, second), first);
+}
+
+Int GeDialog::Entry31(void* record)
+{
+	if (record != nullptr)
+		*static_cast<UChar*>(record) = 0;
+	return hld::DialogFunctions::Entry31(_dialog, record);
+}
+
+Int GeDialog::Entry33(Int a, Int b, Int c)
+{
+	return hld::DialogFunctions::Entry33(_dialog, a, b, c);
+}
+
+Int GeDialog::Entry49(Int a, Int b, Int c)
+{
+	return hld::DialogFunctions::Entry49(_dialog, a, b, c);
+}
+
+Bool GeDialog::Entry57(ElementRef element)
+{
+	return hld::DialogFunctions::Entry57(_dialog, element.id, element.element);
 }

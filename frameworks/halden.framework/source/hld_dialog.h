@@ -288,6 +288,8 @@ public:
 	ostrid::Bool LayoutIdFlags(ostrid::Int32 id, ostrid::Bool first, ostrid::Bool second);
 	// On success the container the host fills is copied into `settings`.
 	ostrid::Bool ReadElementSettings(ElementRef element, BaseContainer& settings);
+	// Hands the element a settings container (layout kind 57).
+	ostrid::Bool SetElementSettings(ElementRef element, const BaseContainer& settings);
 	ostrid::Bool SetElementLayout(ElementRef element, ostrid::Int32 flags, ostrid::Int32 width);
 	ostrid::Bool SetElementLayout(ElementRef element, ostrid::Int32 flags, const BaseContainer& settings);
 
@@ -372,6 +374,29 @@ public:
 	ostrid::Bool GetFilename(ElementRef element, BaseContainer& data, ostrid::Int32 id);
 	// Either id may be -1: that part is not written.
 	ostrid::Bool GetColor(ElementRef element, BaseContainer& data, ostrid::Int32 colorId, ostrid::Int32 brightnessId);
+
+	// ---- entries the host takes as they are: the window's handle, then the values unchanged ----
+	ostrid::Int Entry4(ElementRef element, ostrid::Bool flag);
+	// A null text goes as an empty one.
+	ostrid::Int Entry16(ostrid::Int32 id, const ostrid::Char* text, ostrid::Int value);
+	ostrid::Int Entry17(ostrid::Int a, ostrid::Int b, ostrid::Int c);
+	ostrid::Int Entry18(ostrid::Int a, ostrid::Int b, ostrid::Int c);
+	// `marked` sets bit 31 of the id.
+	ostrid::Int Entry19(ostrid::Int32 id, ostrid::Bool marked = false);
+	ostrid::Int Entry20(ostrid::Int a, ostrid::Int b, ostrid::Int c);
+	ostrid::Int Entry22(ElementRef element, ostrid::Int value);
+	ostrid::Int Entry24(ostrid::Int a, ostrid::Int b, ostrid::Int c);
+	ostrid::Int Entry27(ostrid::Int a, ostrid::Int b, ostrid::Int c);
+	// Layout command 24 with the id and flags first.
+	ostrid::Int Entry28(ostrid::Int32 id, ostrid::Int32 flags);
+	// With `second` 0, entry 30 with `first`; otherwise entry 48 with `first` on the handle entry 47 answers for
+	// `second`.
+	ostrid::Int Entry30(ostrid::Int first, ostrid::Int second);
+	// The record's first byte, a flag, is cleared before the call.
+	ostrid::Int Entry31(void* record);
+	ostrid::Int Entry33(ostrid::Int a, ostrid::Int b, ostrid::Int c);
+	ostrid::Int Entry49(ostrid::Int a, ostrid::Int b, ostrid::Int c);
+	ostrid::Bool Entry57(ElementRef element);
 
 protected:
 	ostrid::Int Layout(ostrid::Int32 kind, ostrid::Int32 id, const ostrid::String* name, ostrid::Int32 flags,

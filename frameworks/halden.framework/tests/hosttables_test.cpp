@@ -304,7 +304,7 @@ TEST(HostTables, EverySubTableAndEntryOfHldosIsAtTheHostsNumber)
 		  {50, "SendElementMessage"},
 		  {54, "PairToString"},
 		  {58, "GroupBegin"}},
-		 {19, 39, 42, 43, 44, 45, 46, 51, 52, 59, 60}},
+		 {4, 16, 17, 18, 19, 20, 22, 24, 27, 28, 30, 31, 33, 39, 42, 43, 44, 45, 46, 47, 48, 49, 51, 52, 57, 59, 60}},
 		{"UserAreaFunctions",
 		 0x68,
 		 84,

@@ -221,6 +221,7 @@ TEST_F(LayoutTest, EachWrapperPutsItsArgumentsInTheirPlaces)
 	void* element = reinterpret_cast<void*>(0x4400);
 	const ostrid::UInt64 pointer = W(element);
 	GeModalDialog& d = *dialog;
+	const BaseContainer settings;
 	const recording::MemberCase cases[] = {
 		{"Open", [&] { d.GeDialog::Open(DLG_TYPE_ASYNC_POPUPEDIT, 1055250, 1, 2, 3, 4, 5); },
 		 {Layout(24, 1055250, 0, 5, 0, 0, 0, 0, 0), {DIALOGS, 37, {HANDLE, 22, 0, 1, 2, 3, 4, 5}}}},
@@ -263,9 +264,28 @@ TEST_F(LayoutTest, EachWrapperPutsItsArgumentsInTheirPlaces)
 			 first.Release();
 		 },
 		 {Layout(34, 7, 0, 0, 0, 0, 0, 0, 0), Layout(66, 7, 0, 1, 0, 0, 0, 0, 0), Layout(66, 7, 0, 0, 0, 0, 0, 0, 0)}},
+		{"settings handed to an element", [&] { d.SetElementSettings(element, settings); },
+		 {Layout(57, -1, 0, 0, 0, 0, 0, W(&settings), pointer)}},
+		{"entry 19 marked", [&] { d.Entry19(7, true); }, {{DIALOGS, 19, {HANDLE, W(Int32(0x80000007u))}}}},
+		{"entry 19", [&] { d.Entry19(7); }, {{DIALOGS, 19, {HANDLE, 7}}}},
+		{"entry 16 without a text", [&] { d.Entry16(7, nullptr, 9); }, {{DIALOGS, 16, {HANDLE, 7, recording::ANY, 9}}}},
+		{"entry 28 after the ids", [&] { d.Entry28(7, 3); },
+		 {Layout(24, 7, 0, 3, 0, 0, 0, 0, 0), {DIALOGS, 28, {HANDLE, 7, 3}}}},
+		{"entry 30 for a second value of 0", [&] { d.Entry30(5, 0); }, {{DIALOGS, 30, {HANDLE, 5}}}},
+		{"entry 48 on the handle entry 47 answers", [&] { d.Entry30(5, 6); },
+		 {{DIALOGS, 47, {HANDLE, 6}}, {DIALOGS, 48, {HANDLE, 5}}}},
+		{"entry 57 with the element", [&] { d.Entry57(ElementRef(7, element)); }, {{DIALOGS, 57, {HANDLE, 7, pointer}}}},
 		{"window freed", [&] { dialog.reset(); }, {{DIALOGS, 1, {HANDLE}}}},
 	};
 	recording::ExpectMemberCases(cases);
+	// Entry 31's record has its flag, the first byte, cleared before the host sees it.
+	unsigned char record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+	GeModalDialog other;
+	recording::g_calls.clear();
+	other.Entry31(record);
+	EXPECT_EQ(record[0], 0);
+	EXPECT_EQ(record[1], 2);
+	recording::ExpectCalls("entry 31", {{DIALOGS, 31, {HANDLE, W(static_cast<void*>(record))}}});
 }
 
 } // namespace
