@@ -355,14 +355,14 @@ void Wait(Window* window)
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(dialogs::WAIT_LIMIT_MS);
 	while (Live(window) && window->open)
 	{
-		if (jobs::Pump() > 0)
-			continue;
+		// The limit holds even against jobs that keep queueing others.
 		if (std::chrono::steady_clock::now() >= limit)
 		{
 			Record("waited " + std::to_string(dialogs::WAIT_LIMIT_MS) + " ms: the window is still open");
 			return;
 		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		if (jobs::Pump() == 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 }
 
