@@ -2,6 +2,9 @@
 
 #include "dialogs.h"
 #include "hostui.h"
+#include "jobs.h"
+#include "threads.h"
+#include "userareas.h"
 
 #include <sstream>
 #include <vector>
@@ -17,6 +20,12 @@ using ostrid::Int32;
 
 // Timer intervals one action may let pass: each is a message to the dialog, and a scene is no place to wait.
 constexpr Int32 MAX_TIMERS = 10000;
+// A click in a user area is the left mouse button.
+constexpr int DEVICE_MOUSE = 0x6d6f7573;  // 'mous'
+constexpr int CHANNEL_LEFT = 0x6c6d6274; // 'lmbt'
+
+const char* const ACTION_FORMS =
+	"is {\"set\": ...}, {\"press\": ID}, {\"timers\": N}, {\"close\": true}, {\"click\": ...} or {\"wait\": true}";
 
 const char* const SCRIPT_KEYS[] = {"answers", "esc", "dialog"};
 
@@ -60,11 +69,25 @@ bool ReadSet(const json& set, dialogs::Action* action)
 	return true;
 }
 
+// {"id": N, "x": N, "y": N}
+bool ReadClick(const json& click, dialogs::Action* action)
+{
+	Int32 element = 0;
+	Int32 x = 0;
+	Int32 y = 0;
+	if (!click.is_object() || click.size() != 3 || !click.contains("id") || !click.contains("x")
+		|| !click.contains("y") || !scenefile::ReadInt32(click["id"], &element) || !scenefile::ReadInt32(click["x"], &x)
+		|| !scenefile::ReadInt32(click["y"], &y))
+		return false;
+	*action = dialogs::AreaInput(element, userareas::Input{DEVICE_MOUSE, CHANNEL_LEFT, x, y});
+	return true;
+}
+
 bool ReadAction(const json& entry, dialogs::Action* action, std::string* error)
 {
 	if (!entry.is_object() || entry.size() != 1)
 	{
-		*error = "is {\"set\": ...}, {\"press\": ID}, {\"timers\": N} or {\"close\": true}";
+		*error = ACTION_FORMS;
 		return false;
 	}
 	const std::string key = entry.begin().key();
@@ -103,8 +126,23 @@ bool ReadAction(const json& entry, dialogs::Action* action, std::string* error)
 		}
 		*error = "\"close\" is true";
 	}
+	else if (key == "click")
+	{
+		if (ReadClick(value, action))
+			return true;
+		*error = "\"click\" is {\"id\": ID, \"x\": X, \"y\": Y}, whole numbers: the element and the point in its area";
+	}
+	else if (key == "wait")
+	{
+		if (value == true)
+		{
+			*action = dialogs::Wait();
+			return true;
+		}
+		*error = "\"wait\" is true";
+	}
 	else
-		*error = "is {\"set\": ...}, {\"press\": ID}, {\"timers\": N} or {\"close\": true}";
+		*error = ACTION_FORMS;
 	return false;
 }
 
@@ -151,6 +189,13 @@ std::vector<std::string> Lines(const std::string& text)
 	return lines;
 }
 
+// The lines of a growing list from `from` on, under `key` when there are any.
+void AddSince(nlohmann::ordered_json* record, const char* key, const std::vector<std::string>& lines, size_t from)
+{
+	for (size_t i = from; i < lines.size(); ++i)
+		(*record)[key].push_back(lines[i]);
+}
+
 // Forgets what the user was to do and did not; the counts are what was left.
 std::pair<int, int> DropScript()
 {
@@ -184,6 +229,10 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 		}
 	const size_t boxesBefore = hostui::MessageBoxes().size();
 	const int queriesBefore = hostui::KeyboardQueries();
+	const size_t areaLinesBefore = userareas::Log().size();
+	const size_t threadsBefore = jobs::StartedThreads().size();
+	const size_t jobsRunBefore = jobs::JobsRun().size();
+	const size_t jobsDroppedBefore = jobs::JobsSkipped().size();
 	dialogs::TakeModalRuns();
 	hostui::ScriptMessageBoxAnswers(script.answers);
 	hostui::HoldEscapeFrom(script.escapeFrom);
@@ -195,11 +244,14 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 
 	(*record)["command"] = step["command"];
 	for (const dialogs::ModalRun& run : dialogs::TakeModalRuns())
-		(*record)["dialogs"].push_back({{"type", run.type},
-										{"title", run.title},
-										{"tree", Lines(run.tree)},
-										{"messages", run.messages},
-										{"result", run.result}});
+	{
+		nlohmann::ordered_json shown = {
+			{"type", run.type}, {"title", run.title}, {"tree", Lines(run.tree)}, {"messages", run.messages}};
+		if (!run.timers.empty())
+			shown["timers"] = run.timers;
+		shown["result"] = run.result;
+		(*record)["dialogs"].push_back(std::move(shown));
+	}
 	const std::vector<hostui::MessageBoxShown> boxes = hostui::MessageBoxes();
 	for (size_t i = boxesBefore; i < boxes.size(); ++i)
 		(*record)["boxes"].push_back({{"text", boxes[i].text}, {"type", boxes[i].type}, {"answer", boxes[i].answer}});
@@ -209,6 +261,10 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 		(*record)["unused answers"] = answersLeft;
 	if (actionsLeft > 0)
 		(*record)["unused dialog actions"] = actionsLeft;
+	AddSince(record, "areas", userareas::Log(), areaLinesBefore);
+	AddSince(record, "threads", jobs::StartedThreads(), threadsBefore);
+	AddSince(record, "jobs run", jobs::JobsRun(), jobsRunBefore);
+	AddSince(record, "jobs dropped", jobs::JobsSkipped(), jobsDroppedBefore);
 	return true;
 }
 

@@ -1,8 +1,9 @@
 // The command step of `hldhost eval`: a command sent to a plug-in object, with the user's part scripted beside it:
 // the buttons pressed in the message boxes and questions it shows, the keyboard query from which ESC is held, and
 // what the user does in the modal dialogs it opens. The step's record shows each modal dialog (its type, title,
-// element tree with values, the messages it received with its answers, its result), then the boxes shown and the
-// keyboard queries made.
+// element tree with values, the messages it received with its answers, what its timers showed, its result), then
+// the boxes shown and the keyboard queries made, what user areas were sent and drew, the threads started and the
+// GUI thread's jobs run and dropped.
 #pragma once
 
 #include "scenefile.h"

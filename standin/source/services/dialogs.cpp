@@ -13,11 +13,13 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace standin
@@ -103,6 +105,8 @@ struct Window
 	bool closedItself = false; // the dialog closed the window (entry 24), not the user's close box or the host
 	Int32 closedDuring = -1;   // the command during which it did, or -1
 	long long clock = 0; // simulated milliseconds since the window opened
+	bool inTimer = false; // a timer message is being handled
+	std::vector<std::vector<std::string>> timerValues; // the value messages each timer message brought
 	Element* root = nullptr;
 	std::vector<Element*> groups; // the open groups, the root first
 	std::vector<Element*> all;	  // every element but the root, in the order made
@@ -345,6 +349,23 @@ void Type(Window* window, const dialogs::Action& action)
 	Send(window, MSG_COMMAND, action.element);
 }
 
+// Runs the GUI thread's jobs as other threads queue them until the window closes, or until the limit passes.
+void Wait(Window* window)
+{
+	const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(dialogs::WAIT_LIMIT_MS);
+	while (Live(window) && window->open)
+	{
+		// The limit holds even against jobs that keep queueing others.
+		if (std::chrono::steady_clock::now() >= limit)
+		{
+			Record("waited " + std::to_string(dialogs::WAIT_LIMIT_MS) + " ms: the window is still open");
+			return;
+		}
+		if (jobs::Pump() == 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
 void Perform(Window* window, const dialogs::Action& action)
 {
 	switch (action.kind)
@@ -366,7 +387,11 @@ void Perform(Window* window, const dialogs::Action& action)
 					return;
 				}
 				window->clock += window->timer;
+				window->timerValues.emplace_back();
+				window->inTimer = true;
 				Send(window, MSG_TIMER);
+				if (Live(window))
+					window->inTimer = false;
 			}
 			return;
 		case dialogs::Action::Kind::CLOSE:
@@ -377,6 +402,9 @@ void Perform(Window* window, const dialogs::Action& action)
 				userareas::SendInput(area, action.input);
 			else
 				Record("no user area at #" + std::to_string(action.element));
+			return;
+		case dialogs::Action::Kind::WAIT:
+			Wait(window);
 			return;
 	}
 }
@@ -736,6 +764,7 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	window->x = x;
 	window->y = y;
 	window->clock = 0;
+	window->timerValues.clear();
 	window->closedItself = false;
 	window->closedDuring = -1;
 	window->modal = type == DLG_TYPE_MODAL || type == DLG_TYPE_MODAL_RESIZEABLE;
@@ -752,6 +781,7 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	{
 		run.title = window->title;
 		run.tree = dialogs::Tree(window);
+		run.timers = window->timerValues;
 		run.result = window->closedItself && window->closedDuring != COMMAND_CANCEL;
 	}
 	run.messages.assign(state().log.begin() + static_cast<std::ptrdiff_t>(logFrom), state().log.end());
@@ -788,6 +818,8 @@ GeData* SendElementMessage(GeData* result, void* handle, Int32 id, const BaseCon
 		taken = userareas::ElementMessage(area, msg);
 	else
 		taken = element != nullptr && msg != nullptr && ApplyValue(element, containers::RecordOf(msg));
+	if (Window* window = WindowOf(handle); window != nullptr && window->inTimer && taken != 0 && area == nullptr)
+		window->timerValues.back().push_back("#" + std::to_string(element->id) + " " + element->lastMessage);
 	ValueRecord* answer = containers::RecordOf(result);
 	containers::FreeValue(answer);
 	*answer = ValueRecord{containers::VALUE_INT32, 0, static_cast<UInt32>(taken)};
@@ -891,6 +923,11 @@ std::string FourLetters(int id)
 Action CloseWindow()
 {
 	return {Action::Kind::CLOSE, 0, 0, 0.0, {}};
+}
+
+Action Wait()
+{
+	return {Action::Kind::WAIT, 0, 0, 0.0, {}};
 }
 
 Action AreaInput(int element, userareas::Input input)

@@ -4,7 +4,8 @@
 // user areas (userareas.h); a modal window then runs on the calling thread (the GUI thread) until it closes, driven by
 // the actions a test scripted: the user sets an element's value, presses a button, uses a user area, lets timers fire
 // at the interval the dialog asked for (time is simulated, nothing waits), or closes the window; before each action
-// the GUI thread runs the jobs queued for it (jobs.h). Closing asks the dialog first. Every message sent to a dialog
+// the GUI thread runs the jobs queued for it (jobs.h). The user may also wait for a window that closes when other
+// threads are done: the GUI thread then runs their jobs as they come, for a few seconds of real time at most. Closing asks the dialog first. Every message sent to a dialog
 // is recorded with its answer, beside the host's other answers to the user (range errors, user areas attached; what
 // an area is sent and draws is logged by userareas.h).
 //
@@ -32,6 +33,7 @@ struct Action
 		TIMERS,	   // `count` timer intervals pass
 		CLOSE,	   // closes the window with its close box
 		INPUT,	   // uses the pointer or the keyboard inside the user area of an element
+		WAIT,	   // waits until the window closes, running the GUI thread's jobs, for WAIT_LIMIT_MS at most
 	};
 	Kind kind;
 	int element = 0;
@@ -47,6 +49,10 @@ Action Press(int button);
 Action Timers(int count);
 Action CloseWindow();
 Action AreaInput(int element, userareas::Input input);
+Action Wait();
+
+// The real time a wait lasts at most; the window is then still open and the next action follows.
+inline constexpr int WAIT_LIMIT_MS = 5000;
 
 // The actions of the next modal windows, taken in order; a modal window still open when they run out is destroyed
 // (that is recorded).
@@ -66,7 +72,8 @@ std::string LastValueMessage(const void* window, int element);
 void SetElementRect(const void* window, int element, int x, int y, int width, int height);
 
 // What a modal window showed by the time its run ended: its type and title, its element tree (as Tree prints it),
-// the log lines of its run from the build message on, and its result. A modal dialog closes its own window when it
+// the log lines of its run from the build message on, what each timer message had it show (the value messages its
+// elements received while it was handled, as "#<element> <message>"), and its result. A modal dialog closes its own window when it
 // is done: on OK once the command passed its checks, or when its work ends (a progress dialog's closing job); on
 // cancel (element 2) it closes it too, with false. So the result is true when the dialog closed the window itself,
 // other than while handling cancel; false for cancel, the close box, and a window the host destroyed.
@@ -76,6 +83,7 @@ struct ModalRun
 	std::string title;
 	std::string tree;
 	std::vector<std::string> messages;
+	std::vector<std::vector<std::string>> timers;
 	bool result = false;
 };
 // The modal runs ended since last asked, in order; they are forgotten.

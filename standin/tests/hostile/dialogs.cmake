@@ -20,7 +20,8 @@ add_dialog_case(esc_text "{${command}, \"esc\": \"3\"}" "${esc}")
 add_dialog_case(esc_huge "{${command}, \"esc\": 4294967296}" "${esc}")
 add_dialog_case(dialog_object "{${command}, \"dialog\": {\"press\": 1}}"
   "\"dialog\" is a list of what the user does in the dialogs")
-set(action "is {\"set\": ...}, {\"press\": ID}, {\"timers\": N} or {\"close\": true}")
+string(CONCAT action "is {\"set\": ...}, {\"press\": ID}, {\"timers\": N}, {\"close\": true}, {\"click\": ...} "
+  "or {\"wait\": true}")
 add_dialog_case(action_two "{${command}, \"dialog\": [{\"press\": 1, \"close\": true}]}" "dialog action 1 ${action}")
 add_dialog_case(action_unknown "{${command}, \"dialog\": [{\"press\": 1}, {\"type\": 5}]}"
   "dialog action 2 ${action}")
@@ -39,6 +40,17 @@ set(timers "dialog action 1 \"timers\" is a whole number from 1 to 10000")
 add_dialog_case(timers_huge "{${command}, \"dialog\": [{\"timers\": 2000000000}]}" "${timers}")
 add_dialog_case(timers_zero "{${command}, \"dialog\": [{\"timers\": 0}]}" "${timers}")
 add_dialog_case(close_false "{${command}, \"dialog\": [{\"close\": false}]}" "dialog action 1 \"close\" is true")
+set(click "dialog action 1 \"click\" is {\"id\": ID, \"x\": X, \"y\": Y}, whole numbers: the element and the point in its area")
+add_dialog_case(click_no_point "{${command}, \"dialog\": [{\"click\": {\"id\": 1005}}]}" "${click}")
+add_dialog_case(click_fraction "{${command}, \"dialog\": [{\"click\": {\"id\": 1005, \"x\": 1.5, \"y\": 2}}]}" "${click}")
+add_dialog_case(click_extra
+  "{${command}, \"dialog\": [{\"click\": {\"id\": 1005, \"x\": 1, \"y\": 2, \"button\": 1}}]}" "${click}")
+add_dialog_case(click_list "{${command}, \"dialog\": [{\"click\": [1005, 1, 2]}]}" "${click}")
+# A wait is bounded by the host; a scene gives no time of its own.
+set(wait "dialog action 1 \"wait\" is true")
+add_dialog_case(wait_false "{${command}, \"dialog\": [{\"wait\": false}]}" "${wait}")
+add_dialog_case(wait_seconds "{${command}, \"dialog\": [{\"wait\": 5}]}" "${wait}")
+add_dialog_case(wait_object "{${command}, \"dialog\": [{\"wait\": {\"seconds\": 5}}]}" "${wait}")
 add_dialog_case(misplaced "{\"set\": {\"object\": \"probe\"}, \"answers\": [6]}"
   "\"answers\", \"esc\" and \"dialog\" go with a {\"command\": ...} step")
 add_dialog_case(misspelt "{${command}, \"answer\": [6]}"

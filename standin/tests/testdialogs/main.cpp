@@ -1,8 +1,9 @@
 // An object plug-in for the stand-in's dialog scenes: the probe, whose description commands talk to the user. One
-// opens a modal dialog with a count field it checks on OK, a check box and a list, and shows the values taken in a
-// message box; one asks a yes/no question; one polls the keyboard until ESC is held, a bounded number of times. Each
-// command answers what it learnt: whether the dialog closed with OK, the question's answer, whether ESC stopped the
-// polls.
+// opens a modal dialog with a count field it checks on OK, a check box, a list and a user area that counts the input
+// it gets, and shows the values taken in a message box; one asks a yes/no question; one polls the keyboard until ESC
+// is held, a bounded number of times; one runs a progress dialog over a piece of work. Each command answers what it
+// learnt: whether the dialog closed with OK, the question's answer, whether ESC stopped the polls, whether the work
+// ran to its end.
 #include "hld_basecontainer.h"
 #include "hld_description.h"
 #include "hld_dialog.h"
@@ -10,9 +11,13 @@
 #include "hld_ids.h"
 #include "hld_objectplugin.h"
 #include "hld_pmain.h"
+#include "hld_userarea.h"
 #include "ostrid/module.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 OSTRID_PLUGIN_MODULE("net.ostridexample.support.single_plugins.hld_testdialogs",
 					 ostrid::LiteralId::Of("net.ostrid.hld.halden.framework"),
@@ -32,6 +37,7 @@ constexpr Int32 MESSAGE_COMMAND = 18;
 constexpr Int32 COMMAND_DIALOG = 1;
 constexpr Int32 COMMAND_QUESTION = 2;
 constexpr Int32 COMMAND_ESCAPE = 3;
+constexpr Int32 COMMAND_PROGRESS = 4;
 
 // The keyboard is asked at most this often before the polls give up.
 constexpr Int32 MAX_POLLS = 100;
@@ -42,6 +48,13 @@ constexpr Int32 TEXT_LABEL = 1001;
 constexpr Int32 FIELD_COUNT = 1002;
 constexpr Int32 CHECK_KEEP = 1003;
 constexpr Int32 LIST_ENTRY = 1004;
+constexpr Int32 AREA_TALLY = 1005;
+constexpr Int32 AREA_WIDTH = 60;
+constexpr Int32 AREA_HEIGHT = 12;
+// The tally's bar grows this much with each input, up to the area's width.
+constexpr Int32 TALLY_STEP = 10;
+// A host colour id the tally's bar is drawn in.
+constexpr Int32 COLOR_TALLY = 1001;
 constexpr Int32 COUNT_MIN = 0;
 constexpr Int32 COUNT_MAX = 10;
 constexpr Int32 TIMER_MS = 500;
@@ -57,6 +70,30 @@ String Text(const char* format, auto... values)
 	return String(buffer);
 }
 
+// A user area that counts the input it gets and draws the count as a bar over its background.
+class TallyArea : public GeUserArea
+{
+public:
+	Int32 inputs = 0;
+
+	void DrawArea(Int32 x1, Int32 y1, Int32 x2, Int32 y2) override
+	{
+		GeUserArea::DrawArea(x1, y1, x2, y2);
+		if (inputs == 0)
+			return;
+		SetPen(GeData(COLOR_TALLY));
+		const Int32 width = std::min(inputs, GetWidth() / TALLY_STEP) * TALLY_STEP;
+		hld::UserAreaFunctions::FillRect(Get(), 0, 0, width - 1, GetHeight() - 1);
+	}
+
+	Bool HandleInput(const BaseContainer&) override
+	{
+		++inputs;
+		Redraw();
+		return true;
+	}
+};
+
 // A count from 0 to 10, whether to keep it, and one of three entries; OK takes them only when the count is in range.
 class CountDialog : public GeModalDialog
 {
@@ -64,6 +101,7 @@ public:
 	Int32 count = 3;
 	Bool keep = false;
 	Int32 entry = 1;
+	TallyArea tally;
 
 	Bool BuildLayout() override
 	{
@@ -75,6 +113,8 @@ public:
 		built = AddPlainElement(PlainElementKind::K9, LIST_ENTRY, 0, 0, 0) != nullptr && built;
 		built = AddChild(LIST_ENTRY, String("First"), 1) && AddChild(LIST_ENTRY, String("Second"), 2)
 				&& AddChild(LIST_ENTRY, String("Third"), 3) && built;
+		built = AddPlainElement(PlainElementKind::K7, AREA_TALLY, 0, AREA_WIDTH, AREA_HEIGHT) != nullptr && built;
+		built = AttachUserArea(tally, AREA_TALLY) && built;
 		built = GroupEnd() && built;
 		return AddDlgGroup(BUTTONS_OK_CANCEL) && built;
 	}
@@ -110,6 +150,27 @@ private:
 	Int32 _ticks = 0;
 };
 
+// A piece of work in 200 steps, each a few milliseconds long, that stops early when its break is raised.
+class WorkDialog : public ProgressDialog
+{
+public:
+	static constexpr Int32 STEPS = 200;
+	static constexpr auto STEP_TIME = std::chrono::milliseconds(5);
+
+	String GetTitle() override { return String("Probe work"); }
+
+	void Main(ProgressThread* thread) override
+	{
+		for (Int32 step = 1; step <= STEPS; ++step)
+		{
+			if (thread->TestBreak())
+				return;
+			std::this_thread::sleep_for(STEP_TIME);
+			SetProgress(ostrid::Float(step) / STEPS);
+		}
+	}
+};
+
 class Probe : public ObjectData
 {
 public:
@@ -125,6 +186,8 @@ public:
 				return AskYesNo(String("Keep the count?"));
 			case COMMAND_ESCAPE:
 				return PollUntilEscape();
+			case COMMAND_PROGRESS:
+				return WorkDialog().Open();
 			default:
 				return false;
 		}
@@ -136,7 +199,8 @@ private:
 		CountDialog dialog;
 		if (!dialog.Open())
 			return false;
-		ShowMessageBox(Text("count %d, keep %s, entry %d", dialog.count, dialog.keep ? "on" : "off", dialog.entry));
+		ShowMessageBox(Text("count %d, keep %s, entry %d, inputs %d", dialog.count, dialog.keep ? "on" : "off",
+							dialog.entry, dialog.tally.inputs));
 		return true;
 	}
 

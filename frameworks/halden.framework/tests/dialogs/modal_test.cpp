@@ -2,8 +2,12 @@
 // cancel, closing and timers do; and the layout wrappers' arguments as the host receives them.
 #include "dialogstest.h"
 
+#include "jobs.h"
 #include "memory.h"
 #include "recording.h"
+
+#include <chrono>
+#include <functional>
 
 namespace
 {
@@ -165,6 +169,50 @@ TEST_F(ModalTest, ADialogThatClosesItselfOutsideACommandEndsItsRunWithTrue)
 	EXPECT_TRUE(runs[0].result);
 	EXPECT_EQ(runs[0].messages,
 			  (std::vector<std::string>{"bINI -> 1", "bVIN -> 1", "10020 -> 1", "askc -> 0", "dsty -> 0", "10020 -> 1"}));
+}
+
+// A wait that nothing ends lasts its limit and no longer, even while the GUI thread's queue never empties: each job
+// queues the next one.
+TEST_F(ModalTest, AWaitThatNothingEndsStopsAtItsLimit)
+{
+	ostrid::JobQueueObject* queue = ostrid::hostif::JobQueue::GetMainThreadQueue();
+	ASSERT_NE(queue, nullptr);
+	ostrid::AddReference(queue);
+	int runs = 0;
+	bool stop = false;
+	std::function<void()> queueNext = [&] {
+		auto made = ostrid::NewClosureJob(
+			[&]() -> ostrid::Result<void> {
+				++runs;
+				if (!stop)
+					queueNext();
+				return {};
+			},
+			OSTRID_HERE);
+		ASSERT_TRUE(made.IsOk());
+		EXPECT_TRUE(made.value->Enqueue(queue).IsOk());
+		made.value->RemoveReference();
+	};
+	queueNext();
+
+	TimedDialog dialog;
+	standin::dialogs::ScriptActions({standin::dialogs::Wait(), standin::dialogs::Timers(2)});
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_TRUE(dialog.Open()) << "the script goes on after the wait";
+	const auto waited = std::chrono::steady_clock::now() - start;
+	stop = true;
+	standin::jobs::ResetQueue();
+	if (ostrid::DropReference(queue))
+		ostrid::hostif::JobQueue::Free(queue);
+
+	EXPECT_GE(waited, std::chrono::milliseconds(standin::dialogs::WAIT_LIMIT_MS));
+	EXPECT_LT(waited, std::chrono::milliseconds(standin::dialogs::WAIT_LIMIT_MS) + std::chrono::seconds(20));
+	EXPECT_GT(runs, 1);
+	const std::vector<standin::dialogs::ModalRun> modalRuns = standin::dialogs::TakeModalRuns();
+	ASSERT_EQ(modalRuns.size(), 1u);
+	EXPECT_EQ(modalRuns[0].messages,
+			  (std::vector<std::string>{"bINI -> 1", "bVIN -> 1", "waited 5000 ms: the window is still open",
+										"10020 -> 1", "askc -> 0", "dsty -> 0", "10020 -> 1"}));
 }
 
 TEST_F(ModalTest, AFailedOkFocusesTheField)
