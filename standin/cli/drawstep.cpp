@@ -83,17 +83,6 @@ ordered_json PenJson(const Vector64& colour)
 	return pen;
 }
 
-Matrix64 MatrixOf(const drawing::Matrix& matrix)
-{
-	const auto at = [&](size_t i) { return Vector64{matrix[i], matrix[i + 1], matrix[i + 2]}; };
-	Matrix64 result;
-	result.off = at(0);
-	result.v1 = at(3);
-	result.v2 = at(6);
-	result.v3 = at(9);
-	return result;
-}
-
 // Something drawn, in world space, for the picture.
 struct Mark
 {
@@ -127,7 +116,7 @@ ordered_json Drawn(const std::vector<drawing::Call>& calls, size_t begin, size_t
 				drawn.push_back(PenJson(call.point));
 				break;
 			case drawing::CallKind::SET_MATRIX:
-				*matrix = MatrixOf(call.matrix);
+				*matrix = drawing::ToMatrix64(call.matrix);
 				drawn.push_back({{"matrix",
 								  {{"offset", VectorJson(matrix->off)},
 								   {"v1", VectorJson(matrix->v1)},

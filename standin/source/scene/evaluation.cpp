@@ -228,11 +228,8 @@ bool Evaluator::Draw(Node* object, Int32 pass, BaseDraw* view, Int32* result, st
 		*error = plugin == nullptr ? "only plug-in objects draw themselves" : "its plug-in does not draw";
 		return false;
 	}
-	const Matrix64 global = objects::GlobalMatrix(object);
-	drawing::Matrix matrix{};
-	static_assert(sizeof(matrix) == sizeof(global));
-	std::memcpy(matrix.data(), &global, sizeof(matrix));
-	drawing::DrawHelp help(matrix, scene::HandleOf<BaseDocument>(scene::DocumentOf(object)));
+	drawing::DrawHelp help(drawing::FromMatrix64(objects::GlobalMatrix(object)),
+						   scene::HandleOf<BaseDocument>(scene::DocumentOf(object)));
 	trace::Log("host -> plug-in Draw");
 	*result = plugin->record.Draw(plugin->instance->Data(), scene::HandleOf<BaseObject>(object),
 								  static_cast<DRAWPASS>(pass), view, help.Get());

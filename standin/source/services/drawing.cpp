@@ -3,7 +3,6 @@
 #include "tables.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace standin
 {
@@ -70,6 +69,22 @@ Vector64 FromCamera(const Camera& camera, const Vector64& local)
 	return {camera.eye.x + a.right.x * local.x + a.up.x * local.y + a.forward.x * local.z,
 			camera.eye.y + a.right.y * local.x + a.up.y * local.y + a.forward.y * local.z,
 			camera.eye.z + a.right.z * local.x + a.up.z * local.y + a.forward.z * local.z};
+}
+
+Matrix FromMatrix64(const Matrix64& m)
+{
+	return {m.off.x, m.off.y, m.off.z, m.v1.x, m.v1.y, m.v1.z, m.v2.x, m.v2.y, m.v2.z, m.v3.x, m.v3.y, m.v3.z};
+}
+
+Matrix64 ToMatrix64(const Matrix& m)
+{
+	const auto at = [&](size_t i) { return Vector64{m[i], m[i + 1], m[i + 2]}; };
+	Matrix64 result;
+	result.off = at(0);
+	result.v1 = at(3);
+	result.v2 = at(6);
+	result.v3 = at(9);
+	return result;
 }
 
 Vector64 ViewColor(Int32 id)
@@ -177,7 +192,7 @@ const Matrix64* GetMg(BaseDrawHelp* help)
 void SetMatrix(BaseDraw* view, BaseObject* object, const Matrix64* matrix)
 {
 	drawing::Call call = CallOf(drawing::CallKind::SET_MATRIX, {}, 0, 0, object);
-	std::memcpy(call.matrix.data(), matrix, sizeof(call.matrix));
+	call.matrix = drawing::FromMatrix64(*matrix);
 	HostOf(view)->calls.push_back(call);
 }
 

@@ -11,6 +11,7 @@
 // is centre y - scale * camera y, screen z the camera depth.
 #pragma once
 
+#include "hld_matrix.h"
 #include "hld_vector.h"
 #include "hldos.h"
 
@@ -41,6 +42,9 @@ struct Camera
 
 // Offset, then the x, y and z axes.
 using Matrix = std::array<double, 12>;
+// The host's matrix record as the view keeps it, and back.
+Matrix FromMatrix64(const Matrix64& matrix);
+Matrix64 ToMatrix64(const Matrix& matrix);
 
 enum class CallKind
 {
