@@ -289,6 +289,26 @@ int LastEvaluation(const nlohmann::json& file)
 	return last;
 }
 
+// A time step: every document of the scene moves to the frame, at its own frames per second.
+bool RunTimeStep(const nlohmann::json& frame, evaluation::Evaluator& evaluator, nlohmann::ordered_json* record,
+				 std::string* error)
+{
+	ostrid::Int32 number = 0;
+	if (!scenefile::ReadInt32(frame, &number))
+	{
+		*error = "the time is a frame number from -2147483648 to 2147483647";
+		return false;
+	}
+	for (scene::Node* document : evaluator.Documents())
+		if (!documents::SetFrame(document, number))
+		{
+			*error = "the document's time cannot be set: it keeps no frame rate, or memory is short";
+			return false;
+		}
+	(*record)["time"] = number;
+	return true;
+}
+
 // A save, load or reload step: the active document to a document file or back, the file's path relative to the scene
 // file's directory; "reload" saves to memory and loads that back.
 bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirectory, scene::Node* document,
@@ -456,13 +476,15 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			ok = builder.Delete(step["delete"].get<std::string>(), &error);
 			record["delete"] = step["delete"];
 		}
+		else if (step.is_object() && step.size() == 1 && step.contains("time"))
+			ok = RunTimeStep(step["time"], evaluator, &record, &error);
 		else if (IsDocumentStep(step))
 			ok = RunDocumentStep(step, sceneDirectory, document, evaluator, builder, &record, &error);
 		else
 		{
 			ok = false;
 			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"draw\": ...}, "
-					"{\"delete\": NAME}, {\"save\": FILE}, {\"load\": FILE} or \"reload\"";
+					"{\"delete\": NAME}, {\"time\": FRAME}, {\"save\": FILE}, {\"load\": FILE} or \"reload\"";
 		}
 		ListMessagesAndUndo(evaluator, &undoSeen, &record);
 		if (ok && !record.contains("evaluate"))

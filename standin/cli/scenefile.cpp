@@ -2,6 +2,7 @@
 
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "documents.h"
 #include "libraries.h"
 #include "objects.h"
 #include "selections.h"
@@ -346,7 +347,7 @@ bool Builder::Build(const json& objects, std::string* error, const json& otherDo
 	if (!otherDocument.empty() && _otherDocument == nullptr)
 	{
 		_otherDocument = scene::NewDocument();
-		if (_otherDocument == nullptr)
+		if (_otherDocument == nullptr || !documents::StartTimeline(_otherDocument))
 		{
 			*error = "out of memory";
 			return false;

@@ -130,6 +130,11 @@ protected:
 			}
 			else if (value->type == containers::VALUE_STRING)
 				out << "string";
+			else if (value->type == containers::VALUE_TIME)
+			{
+				const auto* time = reinterpret_cast<const containers::TimeRecord*>(value->payload);
+				out << "time " << time->numerator << "/" << time->denominator;
+			}
 			else
 				out << value->type << "=" << value->payload;
 		}

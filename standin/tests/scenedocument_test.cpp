@@ -36,7 +36,9 @@ TEST_F(SceneDocumentTest, EachAllocationThatFailsLeavesNoDocument)
 		EXPECT_EQ(error, "out of memory");
 		EXPECT_EQ(memory::Live().blocks, _before.blocks);
 	}
-	EXPECT_EQ(failed, 2) << "the document and its object list";
+	// The document and its object list; the store of its settings, an entry for each of the four time settings, and
+	// for each of the three times a block made and the copy stored.
+	EXPECT_EQ(failed, 13);
 }
 
 } // namespace

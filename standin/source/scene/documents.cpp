@@ -6,6 +6,7 @@
 #include "threads.h"
 
 #include <cstddef>
+#include <cstring>
 #include <map>
 
 namespace standin
@@ -209,8 +210,62 @@ scene::Node* NewSceneDocument(std::string* error)
 		*error = "out of memory";
 		return nullptr;
 	}
+	if (!StartTimeline(document))
+	{
+		scene::FreeNode(document);
+		*error = "out of memory";
+		return nullptr;
+	}
 	g_active = document;
 	return document;
+}
+
+namespace
+{
+
+bool SetSetting(scene::Node* document, Int32 id, containers::ValueRecord value)
+{
+	const bool stored = containers::SetValue(scene::DataOf(document), id, &value);
+	containers::FreeValue(&value);
+	return stored;
+}
+
+bool SetTimeSetting(scene::Node* document, Int32 id, double numerator, double denominator)
+{
+	containers::ValueRecord value{};
+	return containers::MakeTimeValue(&value, numerator, denominator) && SetSetting(document, id, value);
+}
+
+} // namespace
+
+bool StartTimeline(scene::Node* document)
+{
+	const Int32 fps = SCENE_FPS;
+	containers::ValueRecord rate{containers::VALUE_INT32, 0, 0};
+	std::memcpy(&rate.payload, &fps, sizeof(fps));
+	return SetSetting(document, DOCUMENT_FPS, rate) && SetTimeSetting(document, DOCUMENT_TIME, 0, SCENE_FPS)
+		   && SetTimeSetting(document, DOCUMENT_MINTIME, 0, SCENE_FPS)
+		   && SetTimeSetting(document, DOCUMENT_MAXTIME, SCENE_LAST_FRAME, SCENE_FPS);
+}
+
+bool SetFrame(scene::Node* document, Int32 frame)
+{
+	const containers::ValueRecord* rate = containers::FindValue(scene::DataOf(document), DOCUMENT_FPS);
+	Int32 fps = 0;
+	if (rate == nullptr || rate->type != containers::VALUE_INT32)
+		return false;
+	std::memcpy(&fps, &rate->payload, sizeof(fps));
+	return fps > 0 && SetTimeSetting(document, DOCUMENT_TIME, frame, fps);
+}
+
+double TimeOf(const scene::Node* document)
+{
+	const containers::ValueRecord* value =
+		containers::FindValue(scene::DataOf(const_cast<scene::Node*>(document)), DOCUMENT_TIME);
+	if (value == nullptr || value->type != containers::VALUE_TIME)
+		return 0;
+	const auto* time = reinterpret_cast<const containers::TimeRecord*>(value->payload);
+	return time->denominator != 0 ? time->numerator / time->denominator : 0;
 }
 
 void FreeSceneDocument(scene::Node* document)

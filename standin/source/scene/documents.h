@@ -23,6 +23,21 @@ scene::Node* NewSceneDocument(std::string* error);
 // Frees the document, which is then no longer the active one.
 void FreeSceneDocument(scene::Node* document);
 
+// A scene's documents keep their time as settings of their own container, as plug-ins read it: the current time, the
+// frames per second and the first and last time. They start at frame 0 of frames 0 to 90 at 30 frames per second.
+inline constexpr Int32 DOCUMENT_TIME = 1000;
+inline constexpr Int32 DOCUMENT_FPS = 1001;
+inline constexpr Int32 DOCUMENT_MINTIME = 1002;
+inline constexpr Int32 DOCUMENT_MAXTIME = 1003;
+inline constexpr Int32 SCENE_FPS = 30;
+inline constexpr Int32 SCENE_LAST_FRAME = 90;
+// Sets a scene document's time settings to their start; false when memory is short.
+bool StartTimeline(scene::Node* document);
+// Moves the document to `frame` at its frames per second; false when memory is short or it keeps no rate.
+bool SetFrame(scene::Node* document, Int32 frame);
+// The document's current time in seconds; 0 when it keeps none.
+double TimeOf(const scene::Node* document);
+
 // Command 245 with its phase switch (2162) on prepares and hands nothing back; with it off it hands back a copy of
 // the object, lying in no document, which the sender keeps. Commands 200000060 and 200000061 act on the objects of
 // the record's array and hand nothing back. Every other command answers false.

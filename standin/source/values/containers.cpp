@@ -378,6 +378,17 @@ void MakeInt64Value(ValueRecord* value, Int64 number)
 	value->payload = static_cast<UInt64>(number);
 }
 
+bool MakeTimeValue(ValueRecord* value, ostrid::Float64 numerator, ostrid::Float64 denominator)
+{
+	FreeValue(value);
+	auto* time = NewBlock<TimeRecord>(VALUE_LOCATION);
+	if (time == nullptr)
+		return false;
+	*time = TimeRecord{numerator, denominator};
+	SetBox(value, VALUE_TIME, time);
+	return true;
+}
+
 void MakePointerValue(ValueRecord* value, void* pointer)
 {
 	FreeValue(value);

@@ -113,6 +113,7 @@ bool CopyValue(const ValueRecord* source, ValueRecord* destination);
 bool ValuesEqual(const ValueRecord* a, const ValueRecord* b);
 // Values the framework has no setter for.
 void MakeInt64Value(ValueRecord* value, ostrid::Int64 number);
+bool MakeTimeValue(ValueRecord* value, ostrid::Float64 numerator, ostrid::Float64 denominator);
 void MakePointerValue(ValueRecord* value, void* pointer);
 bool MakeStringValue(ValueRecord* value, const std::string& text);
 bool MakeLinkValue(ValueRecord* value, UInt64 target);

@@ -25,6 +25,8 @@ add_scene_case(link_to_nothing link_to_nothing.json "hldhost: group: parameter 1
 add_scene_case(int_out_of_range int_out_of_range.json "hldhost: group: parameter 1002: 4294967298 ${range}")
 add_scene_case(type_out_of_range type_out_of_range.json "hldhost: ghost: type 2147483648 ${range}")
 add_scene_case(cells_not_whole cells_not_whole.json "hldhost: patch: parameter 1000 holds an Int32: 2.5 ${range}")
+add_scene_case(time_not_frame time_not_frame.json
+  "hldhost: step 2: the time is a frame number from -2147483648 to 2147483647")
 # A plain whole number is stored as the Int32 the plug-in keeps there, on building and in a set step.
 add_halden_scene_test(hldhost.hostile.scene.cells_plain_numbers scenes/cells_plain_numbers.json)
 # The same library named twice, by name and by path.
