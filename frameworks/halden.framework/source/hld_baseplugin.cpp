@@ -19,14 +19,19 @@ namespace
 // Destroys without freeing: the host releases the block after this returns.
 void RunDestructor(void* object)
 {
-	static_cast<NodeData*>(object)->~NodeData();
+	static_cast<BaseData*>(object)->~BaseData();
 }
 
 } // namespace
 
-void DestroyNodeData(NodeData* data)
+void DestroyBaseData(BaseData* data)
 {
 	if (data == nullptr)
 		return;
 	ostrid::hostif::System::FreeWithDestructorI(data, &RunDestructor);
+}
+
+void DestroyNodeData(NodeData* data)
+{
+	DestroyBaseData(data);
 }

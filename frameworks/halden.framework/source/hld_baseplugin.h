@@ -21,4 +21,5 @@ using NodeDataDestructor = void (*)(NodeData*);
 
 // The destructor callback of every registration record: runs the instance's destructor and lets the host release
 // the memory. Null does nothing.
+void DestroyBaseData(BaseData* data);
 void DestroyNodeData(NodeData* data);

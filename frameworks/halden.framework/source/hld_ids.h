@@ -30,11 +30,15 @@ enum PLUGINTYPE : ostrid::Int32
 	PLUGINTYPE_SCENEHOOK = 10,
 	PLUGINTYPE_NODE = 11,
 	PLUGINTYPE_BITMAPSAVER = 14,
+	PLUGINTYPE_CUSTOMDATATYPE = 19,
+	PLUGINTYPE_RESOURCEDATATYPE = 20,
 };
 
 enum REGISTRYTYPE : ostrid::Int32
 {
 	REGISTRYTYPE_LIBRARY = 17,
+	// Registered data types; each entry's data begins with the Int32 data type id.
+	REGISTRYTYPE_DATATYPE = 27,
 };
 
 // ---- node types ----

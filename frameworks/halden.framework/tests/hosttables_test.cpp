@@ -128,6 +128,7 @@ TEST(HostTables, EverySubTableAndEntryOfHldosIsAtTheHostsNumber)
 		  {77, "SendModelingCommand"},
 		  {78, "EventAdd"},
 		  {79, "AfterEventAdd"},
+		  {81, "FindDataTypeRegistration"},
 		  {83, "SendMessageContainer"},
 		  {95, "GetMovieInfo"},
 		  {117, "GetPath"},

@@ -4,6 +4,7 @@
 #include "libraries.h"
 #include "memory.h"
 #include "ostrid/refcount.h"
+#include "registry.h"
 #include "tables.h"
 #include "trace.h"
 
@@ -333,6 +334,9 @@ Bool SetParameter(HLDAtom* self, const DescID* id, const GeData* value, Int32 fl
 
 GeListNode* GetNext(const GeListNode* self)
 {
+	// Registry entries are elements of the host's lists too.
+	if (void* next = nullptr; NodeOf(self) == nullptr && registry::NextEntry(self, &next))
+		return static_cast<GeListNode*>(next);
 	const Node* node = STANDIN_NODE(self, GeListNodeFunctions, GetNext);
 	return node != nullptr ? HandleOf<GeListNode>(node->next) : nullptr;
 }

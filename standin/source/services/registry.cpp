@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include "bitmaps.h"
+#include "hld_baseplugin.h"
 #include "hld_general.h"
 #include "hoststrings.h"
 #include "scene.h"
@@ -66,19 +67,55 @@ void SetCurrentLibrary(int library)
 	g_currentLibrary = library;
 }
 
+namespace
+{
+
+// The class object of a data type registration with the destructor callback that frees it: the host owns the object
+// from the registration on. Both are null for other registrations.
+struct OwnedClass
+{
+	void (*destructor)(BaseData*) = nullptr;
+	BaseData* object = nullptr;
+};
+
+OwnedClass OwnedClassOf(const Registration& r)
+{
+	constexpr size_t DESTRUCTOR = 8;
+	constexpr size_t CLASS_OBJECT = 64;
+	OwnedClass owned;
+	if ((r.type != PLUGINTYPE_CUSTOMDATATYPE && r.type != PLUGINTYPE_RESOURCEDATATYPE)
+		|| r.record.size() < CLASS_OBJECT + sizeof(void*))
+		return owned;
+	std::memcpy(&owned.destructor, r.record.data() + DESTRUCTOR, sizeof(owned.destructor));
+	std::memcpy(&owned.object, r.record.data() + CLASS_OBJECT, sizeof(owned.object));
+	return owned;
+}
+
+} // namespace
+
 void DropLibrary(int library)
 {
 	std::vector<scene::Node*> nodes;
+	std::vector<OwnedClass> classes;
 	{
 		std::lock_guard lock(g_mutex);
 		for (const Registration& r : g_registrations)
-			if (r.library == library && r.node != nullptr)
+		{
+			if (r.library != library)
+				continue;
+			if (r.node != nullptr)
 				nodes.push_back(r.node);
+			if (const OwnedClass owned = OwnedClassOf(r); owned.destructor != nullptr && owned.object != nullptr)
+				classes.push_back(owned);
+		}
 		std::erase_if(g_registrations, [&](const Registration& r) { return r.library == library; });
 		std::erase_if(g_entries, [&](const Entry& e) { return e.library == library; });
 	}
 	for (scene::Node* node : nodes)
 		scene::FreeNode(node);
+	// Outside the lock: the library's destructors may call the host.
+	for (const OwnedClass& owned : classes)
+		owned.destructor(owned.object);
 }
 
 void RefuseRegistrations(bool refuse)
@@ -125,6 +162,23 @@ bool RemoveEntry(int id, int type)
 	return std::erase_if(g_entries, [&](const Entry& e) { return e.id == id && e.type == type; }) != 0;
 }
 
+bool NextEntry(const void* handle, void** next)
+{
+	std::lock_guard lock(g_mutex);
+	auto it = std::find_if(g_entries.begin(), g_entries.end(), [&](const Entry& e) { return &e == handle; });
+	if (it == g_entries.end())
+		return false;
+	*next = nullptr;
+	const int type = it->type;
+	for (++it; it != g_entries.end(); ++it)
+		if (it->type == type && Answers(*it))
+		{
+			*next = &*it;
+			break;
+		}
+	return true;
+}
+
 void AnswerMissing(int id, int type, bool missing)
 {
 	std::lock_guard lock(g_mutex);
@@ -163,7 +217,22 @@ ostrid::Bool RegisterPlugin(Int32 apiVersion, Int32 type, Int32 id, const ostrid
 	std::memcpy(r.record.data(), record, static_cast<size_t>(recordSize));
 	bitmaps::KeepRecordIcon(apiVersion, type, id, r.record);
 	r.library = registry::g_currentLibrary;
+	if (type == PLUGINTYPE_CUSTOMDATATYPE)
+	{
+		r.dataType = registry::Registration::DataType{id, 0, r.record.data()};
+		registry::g_entries.push_back(registry::Entry{id, REGISTRYTYPE_DATATYPE, &r.dataType, r.library});
+	}
 	return true;
+}
+
+// The kept record of a registered custom data type.
+void* FindDataTypeRegistration(Int32 id)
+{
+	std::lock_guard lock(registry::g_mutex);
+	for (registry::Registration& r : registry::g_registrations)
+		if (r.type == PLUGINTYPE_CUSTOMDATATYPE && r.id == id)
+			return r.record.data();
+	return nullptr;
 }
 
 // A scene hook is answered as its registration's node, so that the plug-in reaches the registration's container as
@@ -246,16 +315,8 @@ Registry* RegistryGetFirst(Int32 type)
 
 Registry* RegistryGetNext(const Registry* entry)
 {
-	std::lock_guard lock(registry::g_mutex);
-	auto it = std::find_if(registry::g_entries.begin(), registry::g_entries.end(),
-						   [&](registry::Entry& e) { return HandleOf(e) == entry; });
-	if (it == registry::g_entries.end())
-		return nullptr;
-	const int type = it->type;
-	for (++it; it != registry::g_entries.end(); ++it)
-		if (it->type == type && registry::Answers(*it))
-			return HandleOf(*it);
-	return nullptr;
+	void* next = nullptr;
+	return registry::NextEntry(entry, &next) ? static_cast<Registry*>(next) : nullptr;
 }
 
 // False for a handle the registry does not hold (any more).
@@ -286,6 +347,7 @@ void RegisterRegistryEntries()
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryGetFirst, RegistryGetFirst);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryGetNext, RegistryGetNext);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegistryRead, RegistryRead);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, FindDataTypeRegistration, FindDataTypeRegistration);
 }
 
 } // namespace standin

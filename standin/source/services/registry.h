@@ -25,6 +25,14 @@ struct Registration
 	// A scene hook's registration is a node with a data container of its own (plug-ins keep process-wide state
 	// there); made when the plug-in is first looked up, freed with the registration.
 	scene::Node* node = nullptr;
+	// A custom data type's registration is also announced as a registry entry of type 27, whose data is this: the
+	// type's id, then the kept record.
+	struct DataType
+	{
+		int id = 0;
+		int reserved = 0;
+		const void* record = nullptr;
+	} dataType;
 };
 
 std::vector<Registration> All();
@@ -52,6 +60,9 @@ std::vector<Entry> Entries();
 // type. Entries a plug-in adds belong to its library.
 bool AddEntry(int id, int type, void* data);
 bool RemoveEntry(int id, int type);
+// When `handle` is an entry the registry holds, sets `next` to the next entry of its type (or null) and answers
+// true: registry entries are elements of the host's lists as well.
+bool NextEntry(const void* handle, void** next);
 // Tests: the host answers an entry as missing although it holds it (a host library that is not installed).
 void AnswerMissing(int id, int type, bool missing);
 
