@@ -1,0 +1,61 @@
+// The fixture of the clone data, link list and pattern tests: the values fixture with the three libraries offered
+// again, at their full size and with their caches empty, around every test.
+#pragma once
+
+#include "hld_clonedata.h"
+#include "hld_objectlinklist.h"
+
+#include "valuestest.h"
+
+namespace clonestest
+{
+
+inline constexpr ostrid::Int32 LIBRARIES[] = {hld::LibCloneData::ID, hld::LibObjectLinkList::ID, hld::LibPattern::ID};
+
+class ClonesTest : public valuestest::ValuesTest
+{
+protected:
+	void SetUp() override
+	{
+		ValuesTest::SetUp();
+		Restore();
+	}
+
+	void TearDown() override
+	{
+		Restore();
+		ValuesTest::TearDown();
+	}
+
+	static void Withhold(ostrid::Int32 id)
+	{
+		Forget();
+		standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, true);
+	}
+
+	// The table states only its header: every entry lies beyond it.
+	static void Shorten(ostrid::Int32 id)
+	{
+		Forget();
+		standin::libraries::SetStatedSize(id, 8);
+	}
+
+	static void Restore()
+	{
+		Forget();
+		for (const ostrid::Int32 id : LIBRARIES)
+		{
+			standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, false);
+			standin::libraries::RestoreSize(id);
+		}
+	}
+
+	static void Forget()
+	{
+		hld::LibCloneData::cache.store(nullptr);
+		hld::LibObjectLinkList::cache.store(nullptr);
+		hld::LibPattern::cache.store(nullptr);
+	}
+};
+
+} // namespace clonestest
