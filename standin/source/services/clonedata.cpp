@@ -257,6 +257,17 @@ bool WriteElement(recordfiles::RecordFile* file, Int32 type, const unsigned char
 	}
 }
 
+// Reads one value of T with `read` and puts its bytes at `element`.
+template <typename T, typename Read>
+bool ReadScalar(unsigned char* element, Read read)
+{
+	T value{};
+	if (!read(&value))
+		return false;
+	std::memcpy(element, &value, sizeof(value));
+	return true;
+}
+
 // False for a record that is not there or a value out of the kind's range.
 bool ReadElement(recordfiles::RecordFile* file, Int32 type, unsigned char* element)
 {
@@ -278,29 +289,11 @@ bool ReadElement(recordfiles::RecordFile* file, Int32 type, unsigned char* eleme
 		}
 		case 15:
 		case 16:
-		{
-			Int32 value = 0;
-			if (!file->ReadInt32(&value))
-				return false;
-			std::memcpy(element, &value, sizeof(value));
-			return true;
-		}
+			return ReadScalar<Int32>(element, [&](Int32* value) { return file->ReadInt32(value); });
 		case 17:
-		{
-			Int64 value = 0;
-			if (!file->ReadInt64(&value))
-				return false;
-			std::memcpy(element, &value, sizeof(value));
-			return true;
-		}
+			return ReadScalar<Int64>(element, [&](Int64* value) { return file->ReadInt64(value); });
 		case 19:
-		{
-			ostrid::Float64 value = 0;
-			if (!file->ReadFloat(&value))
-				return false;
-			std::memcpy(element, &value, sizeof(value));
-			return true;
-		}
+			return ReadScalar<ostrid::Float64>(element, [&](ostrid::Float64* value) { return file->ReadFloat(value); });
 		default:
 		{
 			const Int64 vectors = ElementSize(type) / 24;

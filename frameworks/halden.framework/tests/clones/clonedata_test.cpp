@@ -274,20 +274,13 @@ TEST_F(CloneDataTest, WithoutTheLibraryEveryWrapperAnswersItsNeutralValue)
 		{"Entry8", [&] { return Unreached()->Entry8(1) == 0; }},
 		{"Entry608", [&] { return Unreached()->Entry608(1, 2.0) == 0; }},
 	};
-	for (const bool withheld : {true, false})
-	{
-		SCOPED_TRACE(withheld ? "library withheld" : "table too short");
-		if (withheld)
-			Withhold(lib::ID);
-		else
-			Shorten(lib::ID);
+	WithEachWayOfMissing(lib::ID, [&] {
 		for (const Case& c : cases)
 			EXPECT_TRUE(c.neutral()) << c.wrapper;
 		// Void entries make no call: nothing to answer, nothing reached.
 		Unreached()->Entry16(1);
 		Unreached()->Entry616();
-		Restore();
-	}
+	});
 	EXPECT_TRUE(std::all_of(std::begin(_unreached), std::end(_unreached), [](unsigned char b) { return b == 0; }));
 }
 

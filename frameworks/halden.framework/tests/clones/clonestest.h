@@ -7,6 +7,8 @@
 
 #include "valuestest.h"
 
+#include <functional>
+
 namespace clonestest
 {
 
@@ -25,6 +27,22 @@ protected:
 	{
 		Restore();
 		ValuesTest::TearDown();
+	}
+
+	// Runs `check` once with the library withheld and once with its table too short for any entry, then offers it
+	// again.
+	static void WithEachWayOfMissing(ostrid::Int32 id, const std::function<void()>& check)
+	{
+		for (const bool withheld : {true, false})
+		{
+			SCOPED_TRACE(withheld ? "library withheld" : "table too short");
+			if (withheld)
+				Withhold(id);
+			else
+				Shorten(id);
+			check();
+			Restore();
+		}
 	}
 
 	static void Withhold(ostrid::Int32 id)

@@ -176,13 +176,7 @@ TEST_F(LinkListTest, WithoutTheLibraryNothingHappens)
 	ASSERT_TRUE(linklists::Append(&container, LIST_ID, a, 1));
 	ObjectLinkList* list = ListIn(container);
 	void* pointer = list;
-	for (const bool withheld : {true, false})
-	{
-		SCOPED_TRACE(withheld ? "library withheld" : "table too short");
-		if (withheld)
-			Withhold(lib::ID);
-		else
-			Shorten(lib::ID);
+	WithEachWayOfMissing(lib::ID, [&] {
 		EXPECT_FALSE(list->InsertObject(Object(), 1));
 		EXPECT_EQ(list->GetObjectCount(), 0);
 		EXPECT_EQ(list->ObjectFromIndex(Doc(), 0), nullptr);
@@ -191,8 +185,7 @@ TEST_F(LinkListTest, WithoutTheLibraryNothingHappens)
 		EXPECT_EQ(list->Entry376(), 0);
 		ObjectLinkList::Free344(pointer);
 		EXPECT_EQ(pointer, list);
-		Restore();
-	}
+	});
 	EXPECT_EQ(list->GetObjectCount(), 1);
 	EXPECT_EQ(list->Entry272(nullptr, nullptr), -1) << "the host's answer to an entry it gives no role";
 }

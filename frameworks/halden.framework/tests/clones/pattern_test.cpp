@@ -162,13 +162,7 @@ TEST_F(PatternTest, FreeLeavesTheCallersPointer)
 
 TEST_F(PatternTest, WithoutTheLibraryNoMatcherAndNoMatch)
 {
-	for (const bool withheld : {true, false})
-	{
-		SCOPED_TRACE(withheld ? "library withheld" : "table too short");
-		if (withheld)
-			Withhold(hld::LibPattern::ID);
-		else
-			Shorten(hld::LibPattern::ID);
+	WithEachWayOfMissing(hld::LibPattern::ID, [&] {
 		EXPECT_EQ(PatternMatcher::Alloc(), nullptr);
 		EXPECT_FALSE(_matcher->SetPattern(String("a")));
 		Int32 position = -1;
@@ -179,8 +173,7 @@ TEST_F(PatternTest, WithoutTheLibraryNoMatcherAndNoMatch)
 		EXPECT_EQ(bridgetest::Text(match), "kept");
 		// Without the library Free makes no call: the matcher is still there for TearDown to free.
 		PatternMatcher::Free(_matcher);
-		Restore();
-	}
+	});
 }
 
 } // namespace
