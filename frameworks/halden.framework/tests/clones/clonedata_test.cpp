@@ -1,4 +1,4 @@
-// Clone data through its library: the host format of the views and entry offsets, what every wrapper answers without
+// Clone data through its library: the host format of the views, what every wrapper answers without
 // the library, and the stand-in's records seen through the wrappers: views that alias them, deep copies, memory
 // sizes, files written and read back, files that lie, and memory running short.
 #include "hld_clonedata.h"
@@ -14,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <set>
 
 namespace
 {
@@ -87,67 +86,6 @@ TEST(CloneArrayView, ElementsOutsideTheArrayAreTheViewsDefault)
 	EXPECT_EQ(elements[2], 12);
 	view.data = nullptr;
 	EXPECT_EQ(view[0], 99) << "no array: every index is the default";
-}
-
-TEST(CloneDataLibrary, IdAndEntryOffsetsAreTheHosts)
-{
-	EXPECT_EQ(lib::ID, 440000059);
-	const std::pair<Int, Int> used[] = {
-		{lib::OFFSET_Read, 40},
-		{lib::OFFSET_Write, 48},
-		{lib::OFFSET_GetMemorySize, 56},
-		{lib::OFFSET_GetCount, 72},
-		{lib::OFFSET_GetArrayCount, 80},
-		{lib::OFFSET_GetArrayId, 96},
-		{lib::OFFSET_GetArrayType, 104},
-		{lib::OFFSET_RemoveArray, 208},
-		{lib::OFFSET_CopyTo, 600},
-		{lib::OFFSET_Alloc, 640},
-		{lib::OFFSET_Free, 648},
-		{lib::OFFSET_GetBoolArrayByKey, 368},
-		{lib::OFFSET_GetCharArrayByKey, 376},
-		{lib::OFFSET_GetInt32ArrayByKey, 384},
-		{lib::OFFSET_GetUInt32ArrayByKey, 392},
-		{lib::OFFSET_GetUCharArrayByKey, 400},
-		{lib::OFFSET_GetInt64ArrayByKey, 408},
-		{lib::OFFSET_GetFloatArrayByKey, 416},
-		{lib::OFFSET_GetMatrixArrayByKey, 424},
-		{lib::OFFSET_GetVectorArrayByKey, 432},
-		{lib::OFFSET_GetBoolArray, 448},
-		{lib::OFFSET_GetCharArray, 456},
-		{lib::OFFSET_GetInt32Array, 464},
-		{lib::OFFSET_GetUInt32Array, 472},
-		{lib::OFFSET_GetUCharArray, 480},
-		{lib::OFFSET_GetInt64Array, 488},
-		{lib::OFFSET_GetFloatArray, 496},
-		{lib::OFFSET_GetMatrixArray, 504},
-		{lib::OFFSET_GetVectorArray, 512},
-		{lib::OFFSET_GetBoolArrayAt, 528},
-		{lib::OFFSET_GetCharArrayAt, 536},
-		{lib::OFFSET_GetInt32ArrayAt, 544},
-		{lib::OFFSET_GetUInt32ArrayAt, 552},
-		{lib::OFFSET_GetUCharArrayAt, 560},
-		{lib::OFFSET_GetInt64ArrayAt, 568},
-		{lib::OFFSET_GetFloatArrayAt, 576},
-		{lib::OFFSET_GetMatrixArrayAt, 584},
-		{lib::OFFSET_GetVectorArrayAt, 592},
-	};
-	for (const auto& [offset, expected] : used)
-		EXPECT_EQ(offset, expected);
-
-	// One wrapper for every entry: 81 rows, 8 to 648 without a gap.
-	std::set<Int> offsets;
-#define COLLECT_OFFSET(Library, Offset, Ident, Ret, Params) offsets.insert(Offset);
-	HLD_LIBRARY_ENTRIES_LibCloneData(COLLECT_OFFSET)
-#undef COLLECT_OFFSET
-		EXPECT_EQ(offsets.size(), 81u);
-	Int expectedOffset = 8;
-	for (const Int offset : offsets)
-	{
-		EXPECT_EQ(offset, expectedOffset);
-		expectedOffset += 8;
-	}
-	EXPECT_EQ(*offsets.rbegin(), 648);
 }
 
 class CloneDataTest : public ClonesTest

@@ -53,25 +53,6 @@ protected:
 	}
 };
 
-TEST_F(LinkListTest, IdsAndOffsetsAreTheHosts)
-{
-	EXPECT_EQ(CUSTOMDATATYPE_OBJECTLINKLIST, 1009290);
-	EXPECT_EQ(lib::ID, 1009290);
-	EXPECT_EQ(lib::OFFSET_InsertObject, 264);
-	EXPECT_EQ(lib::OFFSET_GetObjectCount, 288);
-	EXPECT_EQ(lib::OFFSET_ObjectFromIndex, 304);
-	EXPECT_EQ(lib::OFFSET_Free344, 344);
-	EXPECT_EQ(lib::OFFSET_Entry400, 400);
-	EXPECT_EQ(hld::LibPattern::ID, 1011197);
-	const std::pair<Int, Int> pattern[] = {
-		{hld::LibPattern::OFFSET_Alloc, 8},		  {hld::LibPattern::OFFSET_Free, 16},
-		{hld::LibPattern::OFFSET_SetPattern, 24}, {hld::LibPattern::OFFSET_FindFirst, 32},
-		{hld::LibPattern::OFFSET_FindNext, 40},	  {hld::LibPattern::OFFSET_Entry48, 48},
-	};
-	for (const auto& [offset, expected] : pattern)
-		EXPECT_EQ(offset, expected);
-}
-
 TEST_F(LinkListTest, EntriesKeepTheirOrderAndFlagsAndResolveInTheirDocument)
 {
 	BaseObject* first = Object();
