@@ -30,8 +30,10 @@ const ostrid::SourceLocation ARRAY_LOCATION{"stand-in clone array", 0, nullptr};
 constexpr UInt64 LIVE = 0x434c4f4e45444154; // "CLONEDAT"
 constexpr Int32 FORMAT_VERSION = 1;
 
-// No array may exceed this many bytes, so that count x size never overflows.
+// No array may exceed this many bytes, so that count x size never overflows; no record holds more clones than an
+// array of the largest elements can.
 constexpr Int64 MAX_ARRAY_BYTES = std::numeric_limits<Int64>::max() / 2;
+constexpr Int64 MAX_COUNT = MAX_ARRAY_BYTES / 96;
 
 struct Array
 {
@@ -333,7 +335,7 @@ bool ReadBody(recordfiles::RecordFile* file, Record* record)
 	Int64 count = 0;
 	Int32 arrays = 0;
 	if (!file->ReadInt32(&version) || version != FORMAT_VERSION || !file->ReadInt64(&count) || !file->ReadInt32(&arrays)
-		|| count < 0 || arrays < 0)
+		|| count < 0 || count > MAX_COUNT || arrays < 0)
 		return false;
 	// Each array takes at least its id and type records.
 	constexpr Int64 ARRAY_HEADER = 2 * (1 + 4);
@@ -568,7 +570,7 @@ void Delete(CloneData* data)
 bool SetCount(CloneData* data, Int64 count)
 {
 	Record* record = RecordOf(data);
-	if (record == nullptr || count < 0)
+	if (record == nullptr || count < 0 || count > MAX_COUNT)
 		return false;
 	// Every new block first, so that a shortage leaves the record as it was.
 	unsigned char** blocks = nullptr;

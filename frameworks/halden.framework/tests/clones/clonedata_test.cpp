@@ -342,6 +342,13 @@ TEST_F(CloneDataTest, TheStandInRecordRefusesWhatItCannotHold)
 	for (const Size& s : sizes)
 		EXPECT_EQ(clonedata::ElementSize(s.type), s.bytes) << s.type;
 	CloneData::Free(data);
+
+	// Without arrays the count is still one an array could be made for.
+	CloneData* empty = clonedata::New();
+	EXPECT_FALSE(clonedata::SetCount(empty, std::numeric_limits<Int64>::max()));
+	EXPECT_TRUE(clonedata::AddArray(empty, POSITIONS, CLONEARRAYTYPE_MATRIX));
+	EXPECT_EQ(empty->GetCount(), 0);
+	CloneData::Free(empty);
 }
 
 // Each allocation in turn fails: the operation reports it and the record stays as it was; nothing leaks.

@@ -1,5 +1,5 @@
-// The fixture of the clone data, link list and pattern tests: the values fixture with the three libraries offered
-// again, at their full size and with their caches empty, around every test.
+// The fixture of the clone data, link list and pattern tests: the values fixture, with a library withheld or shortened
+// for a while and offered again at its full size.
 #pragma once
 
 #include "hld_clonedata.h"
@@ -11,8 +11,6 @@
 
 namespace clonestest
 {
-
-inline constexpr ostrid::Int32 LIBRARIES[] = {hld::LibCloneData::ID, hld::LibObjectLinkList::ID, hld::LibPattern::ID};
 
 class ClonesTest : public valuestest::ValuesTest
 {
@@ -47,32 +45,25 @@ protected:
 
 	static void Withhold(ostrid::Int32 id)
 	{
-		Forget();
+		ForgetLibraries();
 		standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, true);
 	}
 
 	// The table states only its header: every entry lies beyond it.
 	static void Shorten(ostrid::Int32 id)
 	{
-		Forget();
+		ForgetLibraries();
 		standin::libraries::SetStatedSize(id, 8);
 	}
 
 	static void Restore()
 	{
-		Forget();
-		for (const ostrid::Int32 id : LIBRARIES)
+		ForgetLibraries();
+		for (const ostrid::Int32 id : valuestest::HOST_LIBRARIES)
 		{
 			standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, false);
 			standin::libraries::RestoreSize(id);
 		}
-	}
-
-	static void Forget()
-	{
-		hld::LibCloneData::cache.store(nullptr);
-		hld::LibObjectLinkList::cache.store(nullptr);
-		hld::LibPattern::cache.store(nullptr);
 	}
 };
 
