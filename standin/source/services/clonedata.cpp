@@ -157,6 +157,24 @@ bool Append(Record* record, Int32 id, Int32 type, unsigned char* bytes)
 	return true;
 }
 
+// Appends an array of the record's count of zero elements, which `elements` receives (null for none); false, with
+// the record unchanged, for a count the type cannot hold or when memory is short.
+bool AppendZeroed(Record* record, Int32 id, Int32 type, unsigned char** elements)
+{
+	const Int64 bytes = BytesOf(record->count, type);
+	bool failed = bytes < 0;
+	*elements = failed ? nullptr : NewElements(bytes, &failed);
+	if (failed)
+		return false;
+	if (!Append(record, id, type, *elements))
+	{
+		if (*elements != nullptr)
+			memory::Release(*elements);
+		return false;
+	}
+	return true;
+}
+
 // `destination` becomes a copy of `source`; false, with the destination unchanged, when memory is short.
 bool CopyRecord(const Record* source, Record* destination)
 {
@@ -167,23 +185,14 @@ bool CopyRecord(const Record* source, Record* destination)
 	for (Int32 i = 0; i < source->arrayCount; ++i)
 	{
 		const Array& array = source->arrays[i];
-		const Int64 bytes = BytesOf(source->count, array.type);
-		bool failed = false;
-		unsigned char* elements = NewElements(bytes, &failed);
-		if (failed)
+		unsigned char* elements = nullptr;
+		if (!AppendZeroed(copy, array.id, array.type, &elements))
 		{
 			FreeRecord(copy);
 			return false;
 		}
 		if (elements != nullptr)
-			std::memcpy(elements, array.bytes, static_cast<size_t>(bytes));
-		if (!Append(copy, array.id, array.type, elements))
-		{
-			if (elements != nullptr)
-				memory::Release(elements);
-			FreeRecord(copy);
-			return false;
-		}
+			std::memcpy(elements, array.bytes, static_cast<size_t>(BytesOf(source->count, array.type)));
 	}
 	FreeArrays(destination);
 	std::swap(destination->count, copy->count);
@@ -349,19 +358,9 @@ bool ReadBody(recordfiles::RecordFile* file, Record* record)
 		if (!file->ReadInt32(&id) || !file->ReadInt32(&type) || ElementSize(type) == 0
 			|| FindArray(record, id) != nullptr)
 			return false;
-		const Int64 bytes = BytesOf(count, type);
-		if (bytes < 0 || count > file->Remaining() / EncodedSize(type))
+		unsigned char* elements = nullptr;
+		if (count > file->Remaining() / EncodedSize(type) || !AppendZeroed(record, id, type, &elements))
 			return false;
-		bool failed = false;
-		unsigned char* elements = NewElements(bytes, &failed);
-		if (failed)
-			return false;
-		if (!Append(record, id, type, elements))
-		{
-			if (elements != nullptr)
-				memory::Release(elements);
-			return false;
-		}
 		const Int64 size = ElementSize(type);
 		for (Int64 j = 0; j < count; ++j)
 			if (!ReadElement(file, type, elements + j * size))
@@ -620,17 +619,8 @@ bool AddArray(CloneData* data, Int32 id, Int32 type)
 		return false;
 	if (const Array* existing = FindArray(record, id))
 		return existing->type == type;
-	bool failed = false;
-	unsigned char* elements = NewElements(BytesOf(record->count, type), &failed);
-	if (failed)
-		return false;
-	if (!Append(record, id, type, elements))
-	{
-		if (elements != nullptr)
-			memory::Release(elements);
-		return false;
-	}
-	return true;
+	unsigned char* elements = nullptr;
+	return AppendZeroed(record, id, type, &elements);
 }
 
 void* ArrayData(const CloneData* data, Int32 id)
