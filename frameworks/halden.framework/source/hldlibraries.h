@@ -9,9 +9,14 @@
 #include <cstring>
 
 class BaseBitmap;
+class CloneData;
 class Description;
 struct DescLevel;
 struct IconRecord;
+class ObjectLinkList;
+class PatternMatcher;
+template <typename T>
+struct CloneArrayView;
 
 namespace hld
 {

@@ -40,6 +40,9 @@ void RegisterHostUiEntries();
 void RegisterThreadEntries();
 void RegisterJobMethods();
 void RegisterBitmapEntries();
+void RegisterCloneDataEntries();
+void RegisterLinkListEntries();
+void RegisterPatternEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
 void RegisterUserAreaEntries();
@@ -87,6 +90,9 @@ const std::vector<Area>& Areas()
 		{"threads", nullptr, &RegisterThreadEntries, &jobs::Reset},
 		{"jobs", &RegisterJobMethods, nullptr, &jobs::ResetQueue},
 		{"bitmaps", nullptr, &RegisterBitmapEntries, nullptr},
+		{"clonedata", nullptr, &RegisterCloneDataEntries, nullptr},
+		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
+		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
 		{"userareas", nullptr, &RegisterUserAreaEntries, &userareas::Reset},

@@ -69,6 +69,18 @@ private:
 
 } // namespace standin::libraries
 
+namespace standin::libraries
+{
+// An entry that answers 0, false, null or nothing and changes nothing.
+template <typename Function>
+struct NeutralEntry;
+template <typename R, typename... P>
+struct NeutralEntry<R (*)(P...)>
+{
+	static R Answer(P...) { return R(); }
+};
+} // namespace standin::libraries
+
 // Registers `Impl` as the host's entry Ident of a host library; its type must be exactly the row's signature.
 #define STANDIN_IMPLEMENT_LIBRARY_ENTRY(Library, Ident, Impl)                                                        \
 	do                                                                                                               \
@@ -78,3 +90,10 @@ private:
 		::standin::libraries::SetLibraryEntry(::hld::Library::ID, ::hld::Library::OFFSET_##Ident,                   \
 											  reinterpret_cast<void*>(&Impl));                                       \
 	} while (false)
+
+// Registers a neutral answer (NeutralEntry) at every entry of a host library; the entries the host plays are then
+// registered over them.
+#define STANDIN_NEUTRAL_LIBRARY_ENTRY(Library, Offset, Ident, Ret, Params)                                             \
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(                                                                                   \
+		Library, Ident, ::standin::libraries::NeutralEntry<::hld::Library::Ident##_Entry::Function>::Answer);
+#define STANDIN_IMPLEMENT_NEUTRAL_LIBRARY(Library) HLD_LIBRARY_ENTRIES_##Library(STANDIN_NEUTRAL_LIBRARY_ENTRY)

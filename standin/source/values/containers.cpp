@@ -81,19 +81,30 @@ struct CustomBlock
 	alignas(16) unsigned char bytes[8];
 };
 
-std::mutex g_kindsMutex;
-std::map<Int32, Int>& CustomKinds()
+struct RegisteredKind
 {
-	static std::map<Int32, Int> kinds;
+	Int size;
+	CustomDataKind operations;
+};
+
+std::mutex g_kindsMutex;
+std::map<Int32, RegisteredKind>& CustomKinds()
+{
+	static std::map<Int32, RegisteredKind> kinds;
 	return kinds;
 }
 
-// -1 for a type the host cannot store.
-Int CustomSize(Int32 type)
+// Size -1 for a type the host cannot store.
+RegisteredKind KindOf(Int32 type)
 {
 	std::lock_guard lock(g_kindsMutex);
 	auto found = CustomKinds().find(type);
-	return found != CustomKinds().end() ? found->second : -1;
+	return found != CustomKinds().end() ? found->second : RegisteredKind{-1, {}};
+}
+
+Int CustomSize(Int32 type)
+{
+	return KindOf(type).size;
 }
 
 bool IsBuiltIn(Int32 type)
@@ -130,6 +141,7 @@ void SetBox(ValueRecord* value, Int32 type, const void* box)
 	value->payload = reinterpret_cast<uintptr_t>(box);
 }
 
+// A block holding a copy of `bytes`, deep when the kind copies its own; null when memory is short.
 CustomBlock* NewCustomBlock(Int32 type, Int size, const void* bytes)
 {
 	void* block = memory::Allocate(static_cast<Int>(offsetof(CustomBlock, bytes)) + size, true, &VALUE_LOCATION);
@@ -138,8 +150,25 @@ CustomBlock* NewCustomBlock(Int32 type, Int size, const void* bytes)
 	auto* custom = static_cast<CustomBlock*>(block);
 	custom->type = type;
 	custom->size = size;
-	std::memcpy(custom->bytes, bytes, static_cast<size_t>(size));
+	const CustomDataKind kind = KindOf(type).operations;
+	if (kind.copy == nullptr)
+		std::memcpy(custom->bytes, bytes, static_cast<size_t>(size));
+	else if (!kind.copy(bytes, custom->bytes))
+	{
+		memory::Release(block);
+		return nullptr;
+	}
 	return custom;
+}
+
+void FreeCustomBlock(CustomBlock* block)
+{
+	if (block == nullptr)
+		return;
+	const CustomDataKind kind = KindOf(block->type).operations;
+	if (kind.release != nullptr)
+		kind.release(block->bytes);
+	memory::Release(block);
 }
 
 // ---- stores ----
@@ -244,7 +273,7 @@ void FreeValue(ValueRecord* value)
 			DeleteBlock(BoxOf<LinkRecord>(value));
 			break;
 		default:
-			memory::Release(BoxOf<CustomBlock>(value));
+			FreeCustomBlock(BoxOf<CustomBlock>(value));
 			break;
 	}
 	*value = ValueRecord{};
@@ -366,7 +395,11 @@ bool ValuesEqual(const ValueRecord* a, const ValueRecord* b)
 		{
 			const CustomBlock* x = BoxOf<CustomBlock>(a);
 			const CustomBlock* y = BoxOf<CustomBlock>(b);
-			return x->size == y->size && std::memcmp(x->bytes, y->bytes, static_cast<size_t>(x->size)) == 0;
+			if (x->size != y->size)
+				return false;
+			const CustomDataKind kind = KindOf(a->type).operations;
+			return kind.equal != nullptr ? kind.equal(x->bytes, y->bytes)
+										 : std::memcmp(x->bytes, y->bytes, static_cast<size_t>(x->size)) == 0;
 		}
 	}
 }
@@ -416,12 +449,29 @@ bool MakeLinkValue(ValueRecord* value, UInt64 target)
 	return true;
 }
 
-void RegisterCustomDataKind(Int32 type, Int size)
+bool MakeCustomValue(ValueRecord* value, Int32 type, const void* bytes)
+{
+	const Int size = IsBuiltIn(type) ? -1 : CustomSize(type);
+	CustomBlock* block = size > 0 && bytes != nullptr ? NewCustomBlock(type, size, bytes) : nullptr;
+	FreeValue(value);
+	if (block != nullptr)
+		SetBox(value, type, block);
+	return block != nullptr;
+}
+
+void* CustomBytesOf(const ValueRecord* value, Int32 type)
+{
+	if (value == nullptr || value->type != type || IsBuiltIn(type))
+		return nullptr;
+	return BoxOf<CustomBlock>(value)->bytes;
+}
+
+void RegisterCustomDataKind(Int32 type, Int size, CustomDataKind kind)
 {
 	if (IsBuiltIn(type) || size <= 0)
 		return;
 	std::lock_guard lock(g_kindsMutex);
-	CustomKinds()[type] = size;
+	CustomKinds()[type] = RegisteredKind{size, kind};
 }
 
 // ---- containers ----
@@ -909,19 +959,12 @@ BaseLink* ValueGetBaseLink(const GeData* self)
 // A type the host cannot store leaves the value empty rather than holding something stale.
 void ValueSetCustomDataType(GeData* self, Int32 type, const CustomDataType* data)
 {
-	const Int size = IsBuiltIn(type) ? -1 : CustomSize(type);
-	CustomBlock* block = size > 0 && data != nullptr ? NewCustomBlock(type, size, data) : nullptr;
-	FreeValue(RecordOf(self));
-	if (block != nullptr)
-		SetBox(RecordOf(self), type, block);
+	MakeCustomValue(RecordOf(self), type, data);
 }
 
 CustomDataType* ValueGetCustomDataType(const GeData* self, Int32 type)
 {
-	const ValueRecord* value = RecordOf(self);
-	if (value->type != type || IsBuiltIn(type))
-		return nullptr;
-	return reinterpret_cast<CustomDataType*>(BoxOf<CustomBlock>(value)->bytes);
+	return static_cast<CustomDataType*>(CustomBytesOf(RecordOf(self), type));
 }
 
 // ---- BaseLinkFunctions ----

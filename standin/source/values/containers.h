@@ -117,8 +117,22 @@ bool MakeTimeValue(ValueRecord* value, ostrid::Float64 numerator, ostrid::Float6
 void MakePointerValue(ValueRecord* value, void* pointer);
 bool MakeStringValue(ValueRecord* value, const std::string& text);
 bool MakeLinkValue(ValueRecord* value, UInt64 target);
+// A value of a registered custom data type holding a copy of `bytes`; false, with the value empty, for a type the
+// host cannot store or when memory is short.
+bool MakeCustomValue(ValueRecord* value, Int32 type, const void* bytes);
+// The bytes of a value of that custom data type; null for another value.
+void* CustomBytesOf(const ValueRecord* value, Int32 type);
 
-// Custom data types the host can store, copy and compare: plain blocks of a given size.
-void RegisterCustomDataKind(Int32 type, ostrid::Int size);
+// Custom data types the host can store, copy and compare: blocks of a given size. Plain bytes unless the kind says
+// otherwise: `copy` fills a fresh zeroed block from a source's bytes (false when memory is short: the copy is dropped),
+// `release` frees what a block's bytes own before the block goes, `equal` compares two blocks' bytes. A kind whose
+// bytes own host memory gives all three, so that a container holding it copies it deeply and frees it.
+struct CustomDataKind
+{
+	bool (*copy)(const void* source, void* destination) = nullptr;
+	void (*release)(void* bytes) = nullptr;
+	bool (*equal)(const void* a, const void* b) = nullptr;
+};
+void RegisterCustomDataKind(Int32 type, ostrid::Int size, CustomDataKind kind = {});
 
 } // namespace standin::containers

@@ -736,6 +736,13 @@ bool RecordFile::Failed() const
 	}
 }
 
+Int RecordFile::Remaining() const
+{
+	if (_state != State::Reading || _levels[_depth].failed)
+		return 0;
+	return std::max<Int>(_levels[_depth].end - _position, 0);
+}
+
 // ---- writing ----
 
 bool RecordFile::WriteInt32(Int32 value)

@@ -151,6 +151,9 @@ public:
 
 	// Whether a read failed at the current level (the file, or the chunk read now), or a write failed.
 	bool Failed() const;
+	// Reading: the bytes left before the end of the current level, so that a reader can check a count it read
+	// against them before it allocates for it. 0 when not reading or after a failed read.
+	Int Remaining() const;
 
 private:
 	enum class State

@@ -28,6 +28,13 @@ struct NodeDeleter
 };
 using OwnedNode = std::unique_ptr<scene::Node, NodeDeleter>;
 
+// Every host library of the shared rows.
+inline constexpr hld::Int32 HOST_LIBRARIES[] = {
+#define VALUESTEST_LIBRARY_ID(Name, Id, Highest) Id,
+	HLD_LIBRARIES(VALUESTEST_LIBRARY_ID)
+#undef VALUESTEST_LIBRARY_ID
+};
+
 class ValuesTest : public standin::testing::BoundTest
 {
 protected:
@@ -43,7 +50,7 @@ protected:
 	void TearDown() override
 	{
 		ForgetLibraries();
-		for (const hld::Int32 id : {hld::LibDescription::ID, hld::LibIcon::ID})
+		for (const hld::Int32 id : HOST_LIBRARIES)
 		{
 			standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, false);
 			standin::libraries::RestoreSize(id);
@@ -57,8 +64,9 @@ protected:
 	// Every library cache back to empty, as at load: each test finds its libraries afresh.
 	static void ForgetLibraries()
 	{
-		hld::LibDescription::cache.store(nullptr);
-		hld::LibIcon::cache.store(nullptr);
+#define VALUESTEST_FORGET(Name, Id, Highest) hld::Name::cache.store(nullptr);
+		HLD_LIBRARIES(VALUESTEST_FORGET)
+#undef VALUESTEST_FORGET
 	}
 
 	static OwnedNode Document() { return OwnedNode(scene::NewDocument()); }

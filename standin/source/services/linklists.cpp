@@ -1,0 +1,195 @@
+#include "linklists.h"
+
+#include "containers.h"
+#include "hld_ids.h"
+#include "hld_objectlinklist.h"
+#include "libraries.h"
+#include "memory.h"
+#include "scene.h"
+
+#include <cstring>
+#include <limits>
+
+namespace standin
+{
+
+namespace linklists
+{
+
+using ostrid::Bool;
+using ostrid::Int;
+using ostrid::Int32;
+using ostrid::UInt64;
+
+namespace
+{
+
+const ostrid::SourceLocation LIST_LOCATION{"stand-in object link list", 0, nullptr};
+
+struct Entry
+{
+	UInt64 identity;
+	Int32 flags;
+	Int32 reserved;
+};
+
+// The bytes of the custom data: what the library's entries get as the list.
+struct ListRecord
+{
+	Entry* entries; // room for `capacity` entries on the host heap, or null
+	Int32 count;
+	Int32 capacity;
+};
+static_assert(sizeof(ListRecord) == 16);
+
+ListRecord* ListOf(ObjectLinkList* list)
+{
+	return reinterpret_cast<ListRecord*>(list);
+}
+
+bool CopyList(const void* source, void* destination)
+{
+	const auto* from = static_cast<const ListRecord*>(source);
+	auto* to = static_cast<ListRecord*>(destination);
+	*to = ListRecord{};
+	if (from->count == 0)
+		return true;
+	to->entries =
+		static_cast<Entry*>(memory::Allocate(static_cast<Int>(sizeof(Entry)) * from->count, false, &LIST_LOCATION));
+	if (to->entries == nullptr)
+		return false;
+	std::memcpy(to->entries, from->entries, sizeof(Entry) * static_cast<size_t>(from->count));
+	to->count = to->capacity = from->count;
+	return true;
+}
+
+void ReleaseList(void* bytes)
+{
+	auto* list = static_cast<ListRecord*>(bytes);
+	if (list->entries != nullptr)
+		memory::Release(list->entries);
+	*list = ListRecord{};
+}
+
+bool ListsEqual(const void* a, const void* b)
+{
+	const auto* x = static_cast<const ListRecord*>(a);
+	const auto* y = static_cast<const ListRecord*>(b);
+	if (x->count != y->count)
+		return false;
+	for (Int32 i = 0; i < x->count; ++i)
+		if (x->entries[i].identity != y->entries[i].identity || x->entries[i].flags != y->entries[i].flags)
+			return false;
+	return true;
+}
+
+bool Insert(ListRecord* list, UInt64 identity, Int32 flags)
+{
+	if (identity == 0)
+		return false;
+	for (Int32 i = 0; i < list->count; ++i)
+		if (list->entries[i].identity == identity)
+		{
+			list->entries[i].flags = flags;
+			return true;
+		}
+	if (list->count == list->capacity)
+	{
+		if (list->capacity > std::numeric_limits<Int32>::max() / 2)
+			return false;
+		const Int32 capacity = list->capacity == 0 ? 4 : list->capacity * 2;
+		auto* entries =
+			static_cast<Entry*>(memory::Allocate(static_cast<Int>(sizeof(Entry)) * capacity, true, &LIST_LOCATION));
+		if (entries == nullptr)
+			return false;
+		if (list->count > 0)
+			std::memcpy(entries, list->entries, sizeof(Entry) * static_cast<size_t>(list->count));
+		if (list->entries != nullptr)
+			memory::Release(list->entries);
+		list->entries = entries;
+		list->capacity = capacity;
+	}
+	list->entries[list->count++] = Entry{identity, flags, 0};
+	return true;
+}
+
+BaseObject* ObjectIn(const Entry& entry, const BaseDocument* document)
+{
+	return scene::HandleOf<BaseObject>(scene::Resolve(entry.identity, document, INSTANCETYPE_OBJECT));
+}
+
+// ---- the library's entries ----
+
+Bool InsertObject(ObjectLinkList* list, BaseObject* object, Int32 flags)
+{
+	if (list == nullptr || scene::NodeOf(object) == nullptr
+		|| !scene::IsInstanceOf(scene::NodeOf(object), INSTANCETYPE_OBJECT))
+		return false;
+	return Insert(ListOf(list), scene::IdentityOf(object), flags);
+}
+
+Int32 GetObjectCount(ObjectLinkList* list)
+{
+	return list != nullptr ? ListOf(list)->count : 0;
+}
+
+BaseObject* ObjectFromIndex(ObjectLinkList* list, BaseDocument* document, Int32 index)
+{
+	if (list == nullptr || index < 0 || index >= ListOf(list)->count)
+		return nullptr;
+	return ObjectIn(ListOf(list)->entries[index], document);
+}
+
+Int32 Entry272(ObjectLinkList*, void*, void*)
+{
+	return -1;
+}
+
+} // namespace
+
+bool Append(BaseContainer* container, Int32 id, BaseObject* object, Int32 flags)
+{
+	containers::ContainerRecord* record = containers::RecordOf(container);
+	if (containers::CustomBytesOf(containers::FindValue(record, id), CUSTOMDATATYPE_OBJECTLINKLIST) == nullptr)
+	{
+		const ListRecord empty{};
+		containers::ValueRecord list{};
+		const bool made = containers::MakeCustomValue(&list, CUSTOMDATATYPE_OBJECTLINKLIST, &empty)
+						  && containers::SetValue(record, id, &list);
+		containers::FreeValue(&list);
+		if (!made)
+			return false;
+	}
+	auto* list = static_cast<ObjectLinkList*>(
+		containers::CustomBytesOf(containers::FindValue(record, id), CUSTOMDATATYPE_OBJECTLINKLIST));
+	return InsertObject(list, object, flags);
+}
+
+std::vector<std::pair<BaseObject*, Int32>> Resolve(const BaseContainer* container, Int32 id, BaseDocument* document)
+{
+	std::vector<std::pair<BaseObject*, Int32>> entries;
+	const auto* list = static_cast<const ListRecord*>(containers::CustomBytesOf(
+		containers::FindValue(containers::RecordOf(container), id), CUSTOMDATATYPE_OBJECTLINKLIST));
+	if (list == nullptr)
+		return entries;
+	for (Int32 i = 0; i < list->count; ++i)
+		entries.emplace_back(ObjectIn(list->entries[i], document), list->entries[i].flags);
+	return entries;
+}
+
+} // namespace linklists
+
+void RegisterLinkListEntries()
+{
+	using namespace linklists;
+	containers::RegisterCustomDataKind(CUSTOMDATATYPE_OBJECTLINKLIST, sizeof(ListRecord),
+									   {&CopyList, &ReleaseList, &ListsEqual});
+	libraries::InstallHostLibraries();
+	STANDIN_IMPLEMENT_NEUTRAL_LIBRARY(LibObjectLinkList)
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibObjectLinkList, InsertObject, InsertObject);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibObjectLinkList, GetObjectCount, GetObjectCount);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibObjectLinkList, ObjectFromIndex, ObjectFromIndex);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibObjectLinkList, Entry272, Entry272);
+}
+
+} // namespace standin
