@@ -12,6 +12,9 @@ class BaseBitmap;
 class Description;
 struct DescLevel;
 struct IconRecord;
+struct HandleInfo;
+class CloneData;
+struct CloneWeights;
 
 namespace hld
 {
