@@ -39,9 +39,9 @@ namespace hld
 // The record's hooks: plain functions that hand the library its instance of the effector.
 struct EffectorHooks
 {
-	static Int HookA(EffectorData* self) { return LibEffector::HookA80(self->_libraryInstance); }
-	static Int HookB(EffectorData* self) { return LibEffector::HookB88(self->_libraryInstance); }
-	static void HookC(EffectorData* self, Int value) { LibEffector::HookC96(self->_libraryInstance, value); }
+	static Int HookA(EffectorData* self) { return LibEffector::Entry80(self->_libraryInstance); }
+	static Int HookB(EffectorData* self) { return LibEffector::Entry88(self->_libraryInstance); }
+	static void HookC(EffectorData* self, Int value) { LibEffector::Entry96(self->_libraryInstance, value); }
 
 	// The record's entry for GetDefaultVector: the vector goes into storage the host gives.
 	static Vector64* GetDefaultVector(NodeData* self, Vector64* result)
@@ -170,7 +170,7 @@ Bool EffectorData::AddEffectorDescription(GeListNode*, Description*, DESCFLAGS_D
 
 Bool EffectorData::DelegateToLibrary(void* first, void* second, void* third, void* fourth, Float64 value, void* sixth)
 {
-	return hld::LibEffector::Delegate104(first, second, third, fourth, value, sixth);
+	return hld::LibEffector::Entry104(first, second, third, fourth, value, sixth);
 }
 
 void EffectorData::PrepareClones(BaseObject*, BaseObject*, BaseDocument*, void*, CloneData*, void*)
@@ -202,7 +202,7 @@ CloneWeights* EffectorData::GetCloneWeights(BaseDocument* doc, BaseObject* gener
 void EffectorData::QueryLibrary(void* first, void* second, void* third, void* fourth, void* fifth, void* sixth)
 {
 	ostrid::Result<void> result;
-	hld::LibEffector::Query112(&result, first, second, third, fourth, fifth, sixth);
+	hld::LibEffector::Entry112(&result, first, second, third, fourth, fifth, sixth);
 	if (result.IsError())
 		ostrid::ReportErrorAt(result.error, QUERY_ERROR_LINE);
 }

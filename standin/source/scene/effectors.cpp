@@ -1,13 +1,13 @@
 #include "effectors.h"
 
 #include "libraries.h"
+#include "memory.h"
 #include "registry.h"
 #include "scene.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <new>
 #include <set>
 
 namespace standin
@@ -55,15 +55,18 @@ void StoreInstance(NodeData* data, LibraryInstance* instance)
 	std::memcpy(reinterpret_cast<unsigned char*>(data) + hld::EFFECTOR_INSTANCE_OFFSET, &instance, sizeof(instance));
 }
 
-// A node without node data (not made by the host from a registration) gets no instance.
+// The instance is a block of the host's memory, so that an effector never freed shows in the leak check. A node
+// without node data (not made by the host from a registration) gets none.
 Bool InitEffector(GeListNode* node)
 {
 	NodeData* data = NodeDataOf(node);
 	if (data == nullptr)
 		return false;
-	auto* instance = new (std::nothrow) LibraryInstance{node, scene::TypeOf(scene::NodeOf(node))};
+	static const ostrid::SourceLocation location{"effector library", 0, nullptr};
+	auto* instance = static_cast<LibraryInstance*>(memory::Allocate(sizeof(LibraryInstance), true, &location));
 	if (instance == nullptr)
 		return false;
+	*instance = LibraryInstance{node, scene::TypeOf(scene::NodeOf(node))};
 	{
 		std::lock_guard lock(g_mutex);
 		g_live.insert(instance);
@@ -82,7 +85,7 @@ void FreeEffector(GeListNode* node)
 	StoreInstance(data, nullptr);
 	std::lock_guard lock(g_mutex);
 	if (g_live.erase(instance) != 0)
-		delete instance;
+		memory::Release(instance);
 }
 
 // The effector has no parameters of the library's own: its description is what the plug-in adds.
@@ -129,26 +132,26 @@ Int32 GetHandleCount(BaseObject*)
 	return 0;
 }
 
-Int HookA80(void*)
+Int Entry80(void*)
 {
 	return 0;
 }
 
-Int HookB88(void*)
+Int Entry88(void*)
 {
 	return 0;
 }
 
-void HookC96(void*, Int)
+void Entry96(void*, Int)
 {
 }
 
-Bool Delegate104(void*, void*, void*, void*, Float64, void*)
+Bool Entry104(void*, void*, void*, void*, Float64, void*)
 {
 	return true;
 }
 
-void Query112(ostrid::Result<void>* result, void*, void*, void*, void*, void*, void*)
+void Entry112(ostrid::Result<void>* result, void*, void*, void*, void*, void*, void*)
 {
 	if (result != nullptr)
 		result->error = nullptr;
@@ -208,7 +211,7 @@ void Reset()
 {
 	std::lock_guard lock(g_mutex);
 	for (LibraryInstance* instance : g_live)
-		delete instance;
+		memory::Release(instance);
 	g_live.clear();
 	g_entries.clear();
 }
@@ -228,11 +231,11 @@ void RegisterEffectorEntries()
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, ModifyObject, ModifyObject);
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Message, Message);
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, GetHandleCount, GetHandleCount);
-	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, HookA80, HookA80);
-	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, HookB88, HookB88);
-	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, HookC96, HookC96);
-	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Delegate104, Delegate104);
-	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Query112, Query112);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Entry80, Entry80);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Entry88, Entry88);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Entry96, Entry96);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Entry104, Entry104);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, Entry112, Entry112);
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, CopyTo, CopyTo);
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, GetHandle, GetHandle);
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibEffector, SetHandle, SetHandle);

@@ -213,14 +213,16 @@ TEST_F(LibraryPassThroughTest, EveryLibraryRowReachesItsOffsetWithItsArgumentsIn
 {
 	HLD_LIBRARY_ENTRIES_LibDescription(CHECK_LIBRARY_ROW);
 	HLD_LIBRARY_ENTRIES_LibIcon(CHECK_LIBRARY_ROW);
+	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_ROW);
 }
 
 TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
 {
-	for (const Int32 id : {hld::LibDescription::ID, hld::LibIcon::ID})
+	for (const Int32 id : LibraryIds())
 		standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, true);
 	HLD_LIBRARY_ENTRIES_LibDescription(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibIcon(CHECK_LIBRARY_NEUTRAL);
+	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_NEUTRAL);
 }
 
 constexpr Int DESCRIPTIONS = hld::LibDescription::ID;

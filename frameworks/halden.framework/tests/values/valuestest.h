@@ -43,7 +43,7 @@ protected:
 	void TearDown() override
 	{
 		ForgetLibraries();
-		for (const hld::Int32 id : {hld::LibDescription::ID, hld::LibIcon::ID})
+		for (const hld::Int32 id : LibraryIds())
 		{
 			standin::registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, false);
 			standin::libraries::RestoreSize(id);
@@ -57,8 +57,16 @@ protected:
 	// Every library cache back to empty, as at load: each test finds its libraries afresh.
 	static void ForgetLibraries()
 	{
-		hld::LibDescription::cache.store(nullptr);
-		hld::LibIcon::cache.store(nullptr);
+#define VALUESTEST_FORGET(Name, Id, Highest) hld::Name::cache.store(nullptr);
+		HLD_LIBRARIES(VALUESTEST_FORGET)
+#undef VALUESTEST_FORGET
+	}
+
+	static std::vector<hld::Int32> LibraryIds()
+	{
+#define VALUESTEST_ID(Name, Id, Highest) hld::Name::ID,
+		return {HLD_LIBRARIES(VALUESTEST_ID)};
+#undef VALUESTEST_ID
 	}
 
 	static OwnedNode Document() { return OwnedNode(scene::NewDocument()); }
