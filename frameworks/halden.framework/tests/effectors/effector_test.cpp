@@ -94,6 +94,21 @@ public:
 	}
 };
 
+// Evaluates its own document while it executes, as an effector that builds a cache from the scene would.
+class EvaluatingEffector : public EffectorProbe
+{
+public:
+	static inline std::vector<Bool> evaluated;
+
+	EXECUTIONRESULT Execute(BaseObject* op, BaseDocument* doc, BaseThread* thread, Int32 priority,
+							EXECUTIONFLAGS flags) override
+	{
+		const EXECUTIONRESULT result = EffectorProbe::Execute(op, doc, thread, priority, flags);
+		evaluated.push_back(doc->EvaluateScene(nullptr, true, true, true, 0));
+		return result;
+	}
+};
+
 template <typename T>
 NodeData* AllocateNode()
 {
@@ -605,6 +620,21 @@ TEST_F(EffectorSceneTest, TheExecutionPassRunsByPriority)
 	EXPECT_TRUE(standin::scene::HandleOf<BaseDocument>(_document)->EvaluateScene(nullptr, true, true, true, 0));
 	EXPECT_EQ(EffectorProbe::calls,
 			  (std::vector<std::string>{"Execute 1000", "Execute 3000", "Execute 3000", "Execute 3000"}));
+}
+
+// An Execute that evaluates its document finishes that evaluation without a nested execution pass, which would run
+// it again without end.
+TEST_F(EffectorSceneTest, AnExecuteThatEvaluatesItsDocumentIsNotRunAgain)
+{
+	ASSERT_TRUE(
+		RegisterEffector(1000580, String("evaluating"), 0, &AllocateNode<EvaluatingEffector>, String(), nullptr, 0));
+	ASSERT_NE(Add(1000580), nullptr);
+	EffectorProbe::calls.clear();
+	EvaluatingEffector::evaluated.clear();
+	_evaluator->Evaluate();
+	EXPECT_EQ(EffectorProbe::calls, std::vector<std::string>{"Execute 3000"});
+	EXPECT_EQ(EvaluatingEffector::evaluated, std::vector<Bool>{true});
+	EXPECT_EQ(standin::documents::Evaluations(_document), 1);
 }
 
 } // namespace
