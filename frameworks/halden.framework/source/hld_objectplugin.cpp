@@ -259,6 +259,17 @@ void FillObjectPlugin(OBJECTPLUGIN* record, NodeDataAllocator allocator, Int32 i
 #undef HLD_FILL_OBJECT_ENTRY
 }
 
+void hld::FillInfoEntries(OBJECTPLUGIN* record, Int32 info)
+{
+	record->CheckDirty = &MethodStub<&ObjectData::CheckDirty>::Call;
+	if ((info & OBJECTINFO_GENERATOR) != 0)
+		record->GetVirtualObjects = &MethodStub<&ObjectData::GetVirtualObjects>::Call;
+	if ((info & OBJECTINFO_SPLINECONTOUR) != 0)
+		record->GetContour = &MethodStub<&ObjectData::GetContour>::Call;
+	if ((info & OBJECTINFO_PARTICLEMODIFIER) != 0)
+		record->ModifyParticles = &MethodStub<&ObjectData::ModifyParticles>::Call;
+}
+
 Bool RegisterObjectPlugin(Int32 id, const ostrid::String& name, Int32 info, NodeDataAllocator allocator,
 						  const ostrid::String& descriptionName, BaseBitmap* icon, Int32 diskLevel)
 {
@@ -266,14 +277,8 @@ Bool RegisterObjectPlugin(Int32 id, const ostrid::String& name, Int32 info, Node
 		return false;
 	OBJECTPLUGIN record{};
 	FillObjectPlugin(&record, allocator, info, diskLevel, icon);
-	record.CheckDirty = &hld::MethodStub<&ObjectData::CheckDirty>::Call;
-	if ((info & OBJECTINFO_GENERATOR) != 0)
-		record.GetVirtualObjects = &hld::MethodStub<&ObjectData::GetVirtualObjects>::Call;
+	hld::FillInfoEntries(&record, info);
 	if ((info & OBJECTINFO_MODIFIER) != 0)
 		record.ModifyObject = &hld::MethodStub<&ObjectData::ModifyObject>::Call;
-	if ((info & OBJECTINFO_SPLINECONTOUR) != 0)
-		record.GetContour = &hld::MethodStub<&ObjectData::GetContour>::Call;
-	if ((info & OBJECTINFO_PARTICLEMODIFIER) != 0)
-		record.ModifyParticles = &hld::MethodStub<&ObjectData::ModifyParticles>::Call;
 	return GeRegisterPlugin(PLUGINTYPE_OBJECT, id, name, &record, static_cast<Int32>(sizeof(record)));
 }

@@ -44,6 +44,7 @@ enum EXECUTIONFLAGS : ostrid::Int32;
 enum EXECUTIONRESULT : ostrid::Int32
 {
 	EXECUTIONRESULT_OK = 0,
+	EXECUTIONRESULT_OUTOFMEMORY = 2,
 };
 
 enum HANDLECONSTRAINTTYPE : ostrid::Int32
@@ -168,6 +169,13 @@ static_assert(offsetof(OBJECTPLUGIN, DrawShadow) == 0x1a8 + SHIFT);
 // info bits to the caller.
 void FillObjectPlugin(OBJECTPLUGIN* record, NodeDataAllocator allocator, ostrid::Int32 info, ostrid::Int32 diskLevel,
 					  BaseBitmap* icon);
+
+namespace hld
+{
+// CheckDirty, and the entries that follow the info bits GENERATOR, SPLINECONTOUR and PARTICLEMODIFIER; ModifyObject
+// is the caller's.
+void FillInfoEntries(OBJECTPLUGIN* record, ostrid::Int32 info);
+} // namespace hld
 
 // Registers the description first when a name is given (false at once when that fails), then the class.
 ostrid::Bool RegisterObjectPlugin(ostrid::Int32 id, const ostrid::String& name, ostrid::Int32 info,

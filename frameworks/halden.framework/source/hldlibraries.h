@@ -17,6 +17,8 @@ class ObjectLinkList;
 class PatternMatcher;
 template <typename T>
 struct CloneArrayView;
+struct HandleInfo;
+struct CloneWeights;
 
 namespace hld
 {

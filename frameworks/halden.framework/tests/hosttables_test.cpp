@@ -588,6 +588,7 @@ TEST(HostTables, EveryHostLibraryHasTheHostsIdAndEntryOffsets)
 		std::vector<Row> named;
 		std::vector<Int> passThrough;
 	};
+	// clang-format off
 	const Library libraries[] = {
 		{"LibDescription", 1000467,
 		 {{8, "Register"}, {16, "Alloc"}, {24, "Free"}, {40, "LoadDescription"}, {88, "SetParameter"},
@@ -619,7 +620,13 @@ TEST(HostTables, EveryHostLibraryHasTheHostsIdAndEntryOffsets)
 		{"LibPattern", 1011197,
 		 {{8, "Alloc"}, {16, "Free"}, {24, "SetPattern"}, {32, "FindFirst"}, {40, "FindNext"}},
 		 {48}},
+		{"LibEffector", 1019554,
+		 {{8, "InitEffector"}, {16, "FreeEffector"}, {24, "GetDDescription"}, {32, "Draw"}, {40, "GetDimension"},
+		  {48, "Execute"}, {56, "ModifyObject"}, {64, "Message"}, {72, "GetHandleCount"}, {120, "CopyTo"},
+		  {128, "GetHandle"}, {136, "SetHandle"}, {144, "GetDEnabling"}, {152, "GetCloneWeights"}},
+		 {80, 88, 96, 104, 112}},
 	};
+	// clang-format on
 	const std::map<std::string, LibraryOfTheCode> code = LibrariesOfTheCode();
 	EXPECT_EQ(code.size(), std::size(libraries));
 	for (const Library& expected : libraries)

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "dispatch.h"
 #include "documents.h"
+#include "effectors.h"
 #include "files.h"
 #include "hostconsole.h"
 #include "hostui.h"
@@ -30,6 +31,7 @@ void RegisterSceneEntries();
 void RegisterDocumentEntries();
 void RegisterObjectEntries();
 void RegisterSelectionEntries();
+void RegisterEffectorEntries();
 void RegisterRegistryEntries();
 void RegisterHostRegistryMethods();
 void RegisterConfigurationMethods();
@@ -79,6 +81,7 @@ const std::vector<Area>& Areas()
 		{"documents", nullptr, &RegisterDocumentEntries, &documents::Reset},
 		{"objects", nullptr, &RegisterObjectEntries, nullptr},
 		{"selections", nullptr, &RegisterSelectionEntries, nullptr},
+		{"effectors", nullptr, &RegisterEffectorEntries, &effectors::Reset},
 		// services
 		{"registry", nullptr, &RegisterRegistryEntries, nullptr},
 		{"hostregistries", &RegisterHostRegistryMethods, nullptr, nullptr},

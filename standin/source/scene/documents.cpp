@@ -2,6 +2,7 @@
 
 #include "containers.h"
 #include "dispatch.h"
+#include "evaluation.h"
 #include "tables.h"
 #include "threads.h"
 
@@ -155,12 +156,14 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 	}
 }
 
-// Polls the thread's break test once per top-level object; a break leaves the evaluation unfinished.
+// Starts with the execution pass, then polls the thread's break test once per top-level object; a break leaves the
+// evaluation unfinished.
 Bool EvaluateScene(BaseDocument* document, BaseThread* thread, Bool, Bool, Bool, Int32)
 {
 	scene::Node* node = DocumentNode(document, "EvaluateScene");
 	if (node == nullptr)
 		return false;
+	evaluation::RunExecutionPass(node, thread);
 	for (scene::Node* object = scene::FirstChildOf(scene::ObjectHead(node)); object != nullptr;
 		 object = scene::NextOf(object))
 		if (thread != nullptr && jobs::TestBreakOf(thread))

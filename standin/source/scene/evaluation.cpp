@@ -10,8 +10,10 @@
 #include "registry.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace standin::evaluation
@@ -42,7 +44,66 @@ bool HasPoints(const Node* object)
 	return object != nullptr && objects::TagElements(object, Tpoint, &count) != nullptr;
 }
 
+// The object record of a plug-in object's registration; false for an object of no object plug-in.
+bool ObjectRecordOf(const Node* object, OBJECTPLUGIN* record)
+{
+	const registry::Registration* registration = registry::Find(PLUGINTYPE_OBJECT, scene::TypeOf(object));
+	if (registration == nullptr || registration->record.size() < sizeof(OBJECTPLUGIN))
+		return false;
+	std::memcpy(record, registration->record.data(), sizeof(OBJECTPLUGIN));
+	return true;
+}
+
+void AskToExecute(Node* object, documents::ExecutionList* list)
+{
+	for (; object != nullptr; object = scene::NextOf(object))
+	{
+		OBJECTPLUGIN record{};
+		NodeData* data = scene::NodeDataOf(object);
+		if (data != nullptr && ObjectRecordOf(object, &record) && record.AddToExecution != nullptr)
+		{
+			trace::Log("host -> plug-in AddToExecution");
+			record.AddToExecution(data, scene::HandleOf<BaseObject>(object), list->Get());
+		}
+		AskToExecute(scene::FirstChildOf(object), list);
+	}
+}
+
 } // namespace
+
+std::vector<Execution> RunExecutionPass(Node* document, BaseThread* thread)
+{
+	// An Execute that evaluates its own document gets no nested pass: it would run itself again without end.
+	thread_local std::set<const Node*> running;
+	if (!running.insert(document).second)
+		return {};
+	struct Leave
+	{
+		const Node* document;
+		~Leave() { running.erase(document); }
+	} leave{document};
+
+	documents::ExecutionList list;
+	AskToExecute(scene::FirstChildOf(scene::ObjectHead(document)), &list);
+	std::vector<documents::ExecutionList::Entry> entries = list.Entries();
+	std::stable_sort(entries.begin(), entries.end(),
+					 [](const auto& a, const auto& b) { return a.priority < b.priority; });
+	std::vector<Execution> ran;
+	for (const documents::ExecutionList::Entry& entry : entries)
+	{
+		// An earlier Execute may have deleted it.
+		Node* object = scene::NodeOf(entry.object);
+		NodeData* data = object != nullptr ? scene::NodeDataOf(object) : nullptr;
+		OBJECTPLUGIN record{};
+		if (data == nullptr || !ObjectRecordOf(object, &record) || record.Execute == nullptr)
+			continue;
+		trace::Log("host -> plug-in Execute");
+		const EXECUTIONRESULT result = record.Execute(data, entry.object, scene::HandleOf<BaseDocument>(document),
+													  thread, entry.priority, static_cast<EXECUTIONFLAGS>(entry.flags));
+		ran.push_back({object, entry.priority, entry.flags, static_cast<Int32>(result)});
+	}
+	return ran;
+}
 
 Node* CopyGeometry(const Node* object)
 {
@@ -256,8 +317,14 @@ std::vector<Outcome> Evaluator::Evaluate()
 	_deformed.clear();
 
 	std::vector<Outcome> outcomes;
+	_executions.clear();
 	for (Node* document : _documents)
 	{
+		{
+			documents::Hierarchy hierarchy;
+			std::vector<Execution> ran = RunExecutionPass(document, hierarchy.Thread());
+			_executions.insert(_executions.end(), ran.begin(), ran.end());
+		}
 		Node* head = scene::ObjectHead(document);
 		for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
 			Walk(object, &outcomes);

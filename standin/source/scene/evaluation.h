@@ -1,6 +1,7 @@
 // The host's evaluation pass over its documents.
 //
-// Every pass takes the documents in the order they were given and walks each one's objects depth first, children before their parent, as the host does: a generator (an object
+// Every pass takes the documents in the order they were given; each starts with the execution pass (the objects that
+// asked to be executed run their Execute by priority), then walks each one's objects depth first, children before their parent, as the host does: a generator (an object
 // plug-in whose record offers GetVirtualObjects) is asked for its objects with a fresh hierarchy help, and what it
 // answers becomes its cache unless it handed back the cache it already had. Then the deformers lying directly below an
 // object (object plug-ins whose record offers ModifyObject) modify, in child order, one copy of that object's points
@@ -39,6 +40,22 @@ struct Outcome
 	// deform. Valid until the next pass or until the object is deleted.
 	const scene::Node* geometry = nullptr;
 };
+
+// An object's Execute in the execution pass: the priority and flags it was listed with, and its answer.
+struct Execution
+{
+	const scene::Node* object;
+	Int32 priority;
+	Int32 flags;
+	Int32 result;
+};
+
+// The execution pass over a document, which the host runs before its generators: every plug-in object whose record
+// offers AddToExecution is asked, in document order (an object before its children), to add itself to a priority
+// list; then each listed object's Execute runs, in ascending priority and ties in list order, with the document and
+// `thread`. A listed object that no longer lives, or has no node data or Execute entry, is passed over. A pass asked
+// for while one runs over the same document on the same thread (an Execute evaluating its document) runs nothing.
+std::vector<Execution> RunExecutionPass(scene::Node* document, BaseThread* thread);
 
 // A message that reached a plug-in object's Message, with its answer.
 struct SentMessage
@@ -93,8 +110,11 @@ public:
 	void AddDocument(scene::Node* document);
 	const std::vector<scene::Node*>& Documents() const { return _documents; }
 
-	// One pass; the outcomes in the order the pass reached them.
+	// One pass: the execution pass of each document, then its generators and deformers; the outcomes in the order
+	// the pass reached them.
 	std::vector<Outcome> Evaluate();
+	// What the execution passes of the last pass ran, documents in order.
+	const std::vector<Execution>& Executions() const { return _executions; }
 
 private:
 	struct ObjectPlugin;
@@ -109,6 +129,7 @@ private:
 	std::map<const scene::Node*, std::unique_ptr<ObjectPlugin>> _plugins;
 	std::map<const scene::Node*, scene::Node*> _deformed;
 	std::vector<SentMessage> _messages;
+	std::vector<Execution> _executions;
 };
 
 // A copy of a point, polygon or spline object's geometry (container, matrix, points, polygons, tangents, UVW), lying

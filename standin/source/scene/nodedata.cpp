@@ -1,6 +1,7 @@
 #include "nodedata.h"
 
 #include "dispatch.h"
+#include "scene.h"
 #include "trace.h"
 
 #include <cstddef>
@@ -32,8 +33,16 @@ std::unique_ptr<Instance> Instance::Create(const std::vector<unsigned char>& rec
 		return nullptr;
 	}
 	std::unique_ptr<Instance> instance(new Instance(nodePart, data, node));
+	// The node holds its data before Init, as the host's own libraries look it up from the node there.
+	scene::Node* owner = scene::NodeOf(node);
+	if (owner != nullptr)
+		scene::SetNodeData(owner, data);
 	if (!instance->Init(node))
 	{
+		// Free and the destructor still find the data through the node.
+		instance.reset();
+		if (owner != nullptr)
+			scene::SetNodeData(owner, nullptr);
 		*error = "Init answered false";
 		return nullptr;
 	}

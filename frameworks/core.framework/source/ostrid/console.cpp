@@ -177,7 +177,12 @@ String ErrorText(ErrorWord error)
 
 void ReportCriticalError(ErrorWord error)
 {
-	_ConsoleOutputString(OUTPUT::HEADER | OUTPUT::CRITICAL, ErrorText(error), 443,
+	ReportErrorAt(error, 443);
+}
+
+void ReportErrorAt(ErrorWord error, Int64 line)
+{
+	_ConsoleOutputString(OUTPUT::HEADER | OUTPUT::CRITICAL, ErrorText(error), line,
 						 "frameworks/core.framework/source/ostrid/objectbase1.h");
 	DebugStop();
 }

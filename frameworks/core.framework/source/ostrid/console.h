@@ -37,6 +37,8 @@ void _ConsoleOutputFormatted(OUTPUT flags, String* holder, Int64 line, const Cha
 // The error's text as a critical report with its location, then the debug-break rule. For failures that cannot be
 // returned.
 void ReportCriticalError(ErrorWord error);
+// The same report at another line of the framework's error reporting, for errors a caller drops.
+void ReportErrorAt(ErrorWord error, Int64 line);
 
 // Who a logger line is for, and how it is written; the host logger's own values.
 enum class TARGETAUDIENCE : Int32

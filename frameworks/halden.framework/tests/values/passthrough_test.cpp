@@ -216,6 +216,7 @@ TEST_F(LibraryPassThroughTest, EveryLibraryRowReachesItsOffsetWithItsArgumentsIn
 	HLD_LIBRARY_ENTRIES_LibCloneData(CHECK_LIBRARY_ROW);
 	HLD_LIBRARY_ENTRIES_LibObjectLinkList(CHECK_LIBRARY_ROW);
 	HLD_LIBRARY_ENTRIES_LibPattern(CHECK_LIBRARY_ROW);
+	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_ROW);
 }
 
 TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
@@ -227,6 +228,7 @@ TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
 	HLD_LIBRARY_ENTRIES_LibCloneData(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibObjectLinkList(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibPattern(CHECK_LIBRARY_NEUTRAL);
+	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_NEUTRAL);
 }
 
 constexpr Int DESCRIPTIONS = hld::LibDescription::ID;
