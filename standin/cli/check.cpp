@@ -1,7 +1,10 @@
 #include "check.h"
 
+#include "clonegenerators.h"
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace standin::check
 {
@@ -71,8 +74,25 @@ std::string Difference(const json& expected, const ordered_json& came, double to
 // geometry's type (null when there is none), or a field of its geometry.
 ordered_json Came(const ordered_json& entry, const std::string& key)
 {
-	if (key == "cache")
-		return entry.value("cache", ordered_json());
+	if (key == "cache" || key == "effectors" || key == "count")
+		return entry.value(key, ordered_json());
+	// A clone generator's clones: the offsets of their matrices, their colours, their weights.
+	static const std::map<std::string, ostrid::Int32> CLONE_ARRAYS = {
+		{"offsets", clones::ARRAY_MATRIX}, {"colours", clones::ARRAY_COLOUR}, {"weights", clones::ARRAY_WEIGHT}};
+	if (auto array = CLONE_ARRAYS.find(key); array != CLONE_ARRAYS.end())
+	{
+		for (const ordered_json& candidate : entry.value("arrays", ordered_json::array()))
+			if (candidate["id"] == array->second && candidate.contains("values"))
+			{
+				if (key != "offsets")
+					return candidate["values"];
+				ordered_json offsets = ordered_json::array();
+				for (const ordered_json& matrix : candidate["values"])
+					offsets.push_back(matrix[0]);
+				return offsets;
+			}
+		return ordered_json();
+	}
 	if (key == "pointSelection" || key == "secondPointSelection")
 		return entry.value(key, ordered_json::array());
 	const ordered_json& geometry = entry["geometry"];
@@ -180,7 +200,7 @@ void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdi
 			text += std::to_string(expected.size()) + " as expected";
 		else
 			text += Shown(came);
-		if (key == "points" || key == "uvw")
+		if (key == "points" || key == "uvw" || key == "offsets" || key == "colours" || key == "weights")
 			text += " (tolerance " + ordered_json(expectation.tolerance).dump() + ")";
 		verdicts->push_back({passed, std::move(text)});
 	}

@@ -1,5 +1,7 @@
 #include "results.h"
 
+#include "clonedata.h"
+
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
 #include "objects.h"
@@ -95,9 +97,11 @@ void CollectBelow(Node* first, const std::multimap<const Node*, const evaluation
 		{
 			const evaluation::Outcome& outcome = *it->second;
 			const bool generator = outcome.role == evaluation::Role::Generator;
-			Entry entry = MakeEntry(object, generator ? "generator" : "deformed", outcome.geometry);
+			const bool clones = outcome.role == evaluation::Role::Clones;
+			Entry entry = MakeEntry(object, generator ? "generator" : clones ? "clones" : "deformed", outcome.geometry);
 			if (generator)
 				entry.cache = outcome.rebuilt ? "rebuilt" : "returned";
+			entry.clones = outcome.clones;
 			entries->push_back(std::move(entry));
 		}
 		CollectBelow(scene::FirstChildOf(object), byObject, entries);
@@ -489,6 +493,118 @@ void JsonDocument::End(long long leakedBlocks, long long leakedBytes)
 	_writer.Text("}}\n");
 }
 
+namespace
+{
+
+void VectorJson(Writer& writer, const Vector64& v, bool* nonFinite)
+{
+	writer.Text("[");
+	JsonNumber(writer, v.x, nonFinite);
+	writer.Text(",");
+	JsonNumber(writer, v.y, nonFinite);
+	writer.Text(",");
+	JsonNumber(writer, v.z, nonFinite);
+	writer.Text("]");
+}
+
+// One clone's element of an array, by the array's type: a matrix as its offset and three axes, a vector, a Float64,
+// an Int32; null for the element of an array of another type.
+void ElementJson(Writer& writer, Int32 type, const unsigned char* element, bool* nonFinite)
+{
+	switch (type)
+	{
+		case clones::TYPE_MATRIX:
+		{
+			Matrix64 matrix;
+			std::memcpy(&matrix, element, sizeof(matrix));
+			writer.Text("[");
+			VectorJson(writer, matrix.off, nonFinite);
+			for (const Vector64* axis : {&matrix.v1, &matrix.v2, &matrix.v3})
+			{
+				writer.Text(",");
+				VectorJson(writer, *axis, nonFinite);
+			}
+			writer.Text("]");
+			break;
+		}
+		case clones::TYPE_COLOUR:
+		case clones::TYPE_VECTOR:
+		{
+			Vector64 vector;
+			std::memcpy(&vector, element, sizeof(vector));
+			VectorJson(writer, vector, nonFinite);
+			break;
+		}
+		case clones::TYPE_FLOAT:
+		{
+			double number;
+			std::memcpy(&number, element, sizeof(number));
+			JsonNumber(writer, number, nonFinite);
+			break;
+		}
+		case clones::TYPE_INT32:
+		{
+			Int32 number;
+			std::memcpy(&number, element, sizeof(number));
+			writer.Integer(number);
+			break;
+		}
+		default:
+			writer.Text("null");
+	}
+}
+
+// A clone generator's entry: the effectors that worked on its clones, in order, its clone count and its arrays, each
+// with its id, type and (with the geometry) one value per clone.
+void ClonesJson(Writer& writer, Entry& entry, bool withValues)
+{
+	writer.Text(",\"effectors\":[");
+	bool first = true;
+	for (const Node* effector : entry.clones->Effectors())
+	{
+		writer.Text(first ? "" : ",");
+		writer.Quoted(scene::NameOf(effector));
+		first = false;
+	}
+	writer.Text("]");
+	const CloneData* data = entry.clones->Data();
+	if (data == nullptr)
+	{
+		writer.Text(",\"count\":null");
+		return;
+	}
+	const ostrid::Int64 count = clonedata::Count(data);
+	writer.Text(",\"count\":");
+	writer.Integer(count);
+	writer.Text(",\"arrays\":[");
+	first = true;
+	for (const Int32 id : clonedata::ArrayIds(data))
+	{
+		const Int32 type = clonedata::ArrayType(data, id);
+		writer.Text(first ? "{\"id\":" : ",{\"id\":");
+		first = false;
+		writer.Integer(id);
+		writer.Text(",\"type\":");
+		writer.Integer(type);
+		const auto* elements = static_cast<const unsigned char*>(clonedata::ArrayData(data, id));
+		const ostrid::Int64 size = clonedata::ElementSize(type);
+		if (withValues && elements != nullptr)
+		{
+			writer.Text(",\"values\":[");
+			for (ostrid::Int64 j = 0; j < count; ++j)
+			{
+				writer.Text(j == 0 ? "" : ",");
+				ElementJson(writer, type, elements + j * size, &entry.nonFinitePoints);
+			}
+			writer.Text("]");
+		}
+		writer.Text("}");
+	}
+	writer.Text("]");
+}
+
+} // namespace
+
 void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool geometry)
 {
 	writer.Text("{\"step\":");
@@ -512,10 +628,42 @@ void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool 
 			writer.Text("null");
 		SelectionJson(writer, "pointSelection", entry.pointSelection);
 		SelectionJson(writer, "secondPointSelection", entry.secondPointSelection);
+		if (entry.clones != nullptr)
+			ClonesJson(writer, entry, geometry);
 		writer.Text("}");
 	}
 	writer.Text("]}");
 }
+
+namespace
+{
+
+// A clone generator in OBJ: a point at each clone's place, in world space; the number of points written.
+long long CloneObj(Writer& writer, Entry& entry)
+{
+	const CloneData* data = entry.clones->Data();
+	const auto* matrices = data != nullptr && clonedata::ArrayType(data, clones::ARRAY_MATRIX) == clones::TYPE_MATRIX
+							   ? static_cast<const Matrix64*>(clonedata::ArrayData(data, clones::ARRAY_MATRIX))
+							   : nullptr;
+	if (matrices == nullptr)
+		return 0;
+	const ostrid::Int64 count = clonedata::Count(data);
+	writer.Text("o ");
+	writer.Text(ObjName(entry));
+	writer.Text("\n");
+	for (ostrid::Int64 j = 0; j < count; ++j)
+	{
+		const Vector64 p = entry.world * matrices[j].off;
+		writer.Text("v");
+		ObjNumber(writer, p.x, &entry.nonFinitePoints);
+		ObjNumber(writer, p.y, &entry.nonFinitePoints);
+		ObjNumber(writer, p.z, &entry.nonFinitePoints);
+		writer.Text("\n");
+	}
+	return count;
+}
+
+} // namespace
 
 void Obj(Writer& writer, std::vector<Entry>& entries)
 {
@@ -524,6 +672,11 @@ void Obj(Writer& writer, std::vector<Entry>& entries)
 	long long firstTexture = 1;
 	for (Entry& entry : entries)
 	{
+		if (entry.clones != nullptr)
+		{
+			firstPoint += CloneObj(writer, entry);
+			continue;
+		}
 		if (entry.geometry == nullptr)
 			continue;
 		const Arrays arrays(entry.geometry);

@@ -29,13 +29,15 @@ namespace standin::results
 struct Entry
 {
 	std::string name;
-	std::string role;					   // "generator", "deformed" or "object"
+	std::string role;					   // "generator", "deformed", "clones" or "object"
 	std::string cache;					   // generators: "rebuilt" or "returned"
 	const scene::Node* geometry = nullptr; // null when there is none
 	Matrix64 world;						   // takes the geometry's points to world space
 	// The object's point selections; null when it has none.
 	const BaseSelect* pointSelection = nullptr;
 	const BaseSelect* secondPointSelection = nullptr;
+	// A clone generator's clone data and effectors; null for any other entry.
+	const clones::State* clones = nullptr;
 	// Set by the writers when a point or UVW coordinate they wrote was not finite.
 	bool nonFinitePoints = false;
 	bool nonFiniteUvw = false;

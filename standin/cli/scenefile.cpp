@@ -1,9 +1,12 @@
 #include "scenefile.h"
 
+#include "clonegenerators.h"
+#include "documents.h"
+#include "effectors.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
-#include "documents.h"
 #include "libraries.h"
+#include "linklists.h"
 #include "objects.h"
 #include "selections.h"
 
@@ -81,11 +84,19 @@ bool ReadSplineType(const json& value, Int32* type)
 	return value.is_number() && ReadInt32(value, type);
 }
 
-bool SetPlain(Node* object, Int32 id, containers::ValueType type, const void* payload, size_t size)
+// Stores a copy of the value of `type` whose payload is the given bytes (which may point at a record on the stack);
+// false when memory is short.
+bool SetContainerValue(containers::ContainerRecord* container, Int32 id, containers::ValueType type,
+					   const void* payload, size_t size)
 {
 	containers::ValueRecord value{type, 0, 0};
 	std::memcpy(&value.payload, payload, size);
-	return containers::SetValue(scene::DataOf(object), id, &value);
+	return containers::SetValue(container, id, &value);
+}
+
+bool SetPlain(Node* object, Int32 id, containers::ValueType type, const void* payload, size_t size)
+{
+	return SetContainerValue(scene::DataOf(object), id, type, payload, size);
 }
 
 // A parameter set as a plug-in sets one, so a plug-in object's SetDParameter sees it first; false when the object
@@ -102,6 +113,122 @@ bool SetPlainParameter(Node* object, Int32 id, containers::ValueType type, const
 	containers::ValueRecord value{type, 0, 0};
 	std::memcpy(&value.payload, payload, size);
 	return StoreParameter(object, id, &value);
+}
+
+bool SetVectorSetting(containers::ContainerRecord* container, Int32 id, const Vector64& vector)
+{
+	const containers::VectorRecord box{vector.x, vector.y, vector.z};
+	const void* address = &box;
+	return SetContainerValue(container, id, containers::VALUE_VECTOR, &address, sizeof(address));
+}
+
+// A clone generator's list setting: a container of one value per clone, by clone index.
+bool SetListSetting(Node* object, Int32 id, const json& list, const char* field, std::string* error)
+{
+	if (!list.is_array() || list.size() > static_cast<size_t>(clones::MAX_CLONES))
+	{
+		*error = std::string("clones: ") + field + " is not a list of at most " + std::to_string(clones::MAX_CLONES)
+				 + " values";
+		return false;
+	}
+	containers::ContainerRecord values;
+	containers::ConstructContainer(&values, id);
+	bool ok = true;
+	for (size_t j = 0; ok && j < list.size(); ++j)
+	{
+		const Int32 index = static_cast<Int32>(j);
+		Vector64 colour;
+		Int32 flags = 0;
+		bool valid = false;
+		bool stored = false;
+		if (id == clones::CLONER_COLOURS && (valid = ReadVector(list[j], &colour)))
+			stored = SetVectorSetting(&values, index, colour);
+		else if (id == clones::CLONER_FLAGS && (valid = ReadInt32(list[j], &flags)))
+			stored = SetContainerValue(&values, index, containers::VALUE_INT32, &flags, sizeof(flags));
+		else if (id == clones::CLONER_WEIGHTS && (valid = list[j].is_number()))
+		{
+			const double weight = list[j].get<double>();
+			stored = SetContainerValue(&values, index, containers::VALUE_FLOAT, &weight, sizeof(weight));
+		}
+		if (!valid)
+			*error = std::string("clones: ") + field + " item " + std::to_string(j) + " is not "
+					 + (id == clones::CLONER_COLOURS ? "three numbers"
+						: id == clones::CLONER_FLAGS ? "a whole number from -2147483648 to 2147483647"
+													 : "a number");
+		else if (!stored)
+			*error = "out of memory";
+		ok = valid && stored;
+	}
+	const void* address = &values;
+	if (ok && !SetPlain(object, id, containers::VALUE_CONTAINER, &address, sizeof(address)))
+	{
+		*error = "out of memory";
+		ok = false;
+	}
+	containers::FlushContainer(&values);
+	return ok;
+}
+
+// A clone generator's "clones": its count, layout and per-clone lists, as settings of its container.
+bool SetCloneSettings(Node* object, const json& spec, std::string* error)
+{
+	if (!spec.is_object())
+	{
+		*error = "clones is not an object of count, step, velocity, rotation, timeStep, weights, colours and flags";
+		return false;
+	}
+	containers::ContainerRecord* settings = scene::DataOf(object);
+	Int32 count = 0;
+	static const json NO_CLONES = 0;
+	if (!ReadInt32(FieldOr(spec, "count", NO_CLONES), &count) || count < 0 || count > clones::MAX_CLONES)
+	{
+		*error = "clones: count is a whole number from 0 to " + std::to_string(clones::MAX_CLONES);
+		return false;
+	}
+	if (!SetContainerValue(settings, clones::CLONER_COUNT, containers::VALUE_INT32, &count, sizeof(count)))
+	{
+		*error = "out of memory";
+		return false;
+	}
+	for (const auto& [field, id] : {std::pair{"step", clones::CLONER_STEP}, {"velocity", clones::CLONER_VELOCITY}})
+	{
+		Vector64 vector;
+		if (!spec.contains(field))
+			continue;
+		if (!ReadVector(spec[field], &vector))
+		{
+			*error = std::string("clones: ") + field + " is not three numbers";
+			return false;
+		}
+		if (!SetVectorSetting(settings, id, vector))
+		{
+			*error = "out of memory";
+			return false;
+		}
+	}
+	for (const auto& [field, id] :
+		 {std::pair{"rotation", clones::CLONER_ROTATION}, {"timeStep", clones::CLONER_TIMESTEP}})
+	{
+		if (!spec.contains(field))
+			continue;
+		if (!spec[field].is_number())
+		{
+			*error = std::string("clones: ") + field + " is not a number";
+			return false;
+		}
+		const double number = spec[field].get<double>();
+		if (!SetContainerValue(settings, id, containers::VALUE_FLOAT, &number, sizeof(number)))
+		{
+			*error = "out of memory";
+			return false;
+		}
+	}
+	for (const auto& [field, id] : {std::pair{"weights", clones::CLONER_WEIGHTS},
+									{"colours", clones::CLONER_COLOURS},
+									{"flags", clones::CLONER_FLAGS}})
+		if (spec.contains(field) && !SetListSetting(object, id, spec[field], field, error))
+			return false;
+	return true;
 }
 
 bool SetGeometry(Node* object, const json& spec, std::string* error)
@@ -365,6 +492,22 @@ bool Builder::Build(const json& objects, std::string* error, const json& otherDo
 		if (!SetParameter(object, id, value, error))
 			return Refuse(scene::NameOf(object), error);
 	_links.clear();
+	for (const auto& [generator, name] : _effectorLinks)
+	{
+		Node* effector = Find(name);
+		if (effector == nullptr)
+		{
+			*error = "effector \"" + name + "\" is no object of the scene";
+			return Refuse(scene::NameOf(generator), error);
+		}
+		if (!linklists::Append(reinterpret_cast<BaseContainer*>(scene::DataOf(generator)), clones::CLONER_EFFECTORS,
+							   scene::HandleOf<BaseObject>(effector), clones::EFFECTOR_ENABLED))
+		{
+			*error = "out of memory";
+			return Refuse(scene::NameOf(generator), error);
+		}
+	}
+	_effectorLinks.clear();
 	return true;
 }
 
@@ -393,14 +536,20 @@ Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, in
 		{"null", Onull}, {"polygon", Opolygon}, {"spline", objects::OBJECT_SPLINE}, {"instance", OBJECT_INSTANCE}};
 	Node* object = nullptr;
 	Int32 pluginType = 0;
-	if (type.is_string() && builtIn.contains(type.get<std::string>()))
+	if (type == "cloner")
+	{
+		object = clones::NewCloneGenerator();
+		if (object == nullptr)
+			*error = "out of memory";
+	}
+	else if (type.is_string() && builtIn.contains(type.get<std::string>()))
 	{
 		object = objects::NewObject(builtIn.at(type.get<std::string>()));
 		if (object == nullptr)
 			*error = "out of memory";
 	}
 	else if (!type.is_number())
-		*error = "the type is a plug-in id, \"null\", \"polygon\", \"spline\" or \"instance\"";
+		*error = "the type is a plug-in id, \"null\", \"polygon\", \"spline\", \"instance\" or \"cloner\"";
 	else if (!ReadInt32(type, &pluginType))
 		*error = "type " + type.dump() + NOT_INT32;
 	else
@@ -456,6 +605,26 @@ bool Builder::Fill(Node* object, const json& spec, std::string* error)
 	}
 	if ((objectType == Opolygon || objectType == objects::OBJECT_SPLINE) && !SetGeometry(object, spec, error))
 		return false;
+	if (clones::IsCloneGenerator(object))
+	{
+		if (!SetCloneSettings(object, FieldOr(spec, "clones", EMPTY_OBJECT), error))
+			return false;
+		const json& effectors = FieldOr(spec, "effectors", EMPTY_LIST);
+		if (!effectors.is_array()
+			|| !std::all_of(effectors.begin(), effectors.end(), [](const json& name) { return name.is_string(); }))
+		{
+			*error = "effectors is not a list of object names";
+			return false;
+		}
+		// The effectors may come later in the file.
+		for (const json& name : effectors)
+			_effectorLinks.emplace_back(object, name.get<std::string>());
+	}
+	else if (spec.contains("clones") || spec.contains("effectors"))
+	{
+		*error = "clones and effectors are for clone generators (type \"cloner\")";
+		return false;
+	}
 	if (!Edit(object, spec, true, error))
 		return false;
 	if (!FieldOr(spec, "children", EMPTY_LIST).is_array())
@@ -484,6 +653,20 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 		}
 		const Int32 others = scene::BitsOf(object) & ~scene::BIT_ACTIVE;
 		scene::SetBitsOf(object, spec["active"].get<bool>() ? others | scene::BIT_ACTIVE : others);
+	}
+	if (spec.contains("strength"))
+	{
+		if (effectors::EntriesOf(scene::TypeOf(object)) == nullptr || !spec["strength"].is_number())
+		{
+			*error = "strength is a number, for effectors";
+			return false;
+		}
+		const double strength = spec["strength"].get<double>();
+		if (!SetPlain(object, clones::EFFECTOR_STRENGTH, containers::VALUE_FLOAT, &strength, sizeof(strength)))
+		{
+			*error = "out of memory";
+			return false;
+		}
 	}
 	const json& parameters = FieldOr(spec, "parameters", EMPTY_OBJECT);
 	if (!parameters.is_object())
@@ -792,9 +975,14 @@ struct EntryCheck
 };
 
 const EntryCheck ENTRY_CHECKS[] = {
-	{"cache", "\"rebuilt\" or \"returned\"", [](const json& v) { return IsOneOf(v, {"rebuilt", "returned"}); }},
+	{"cache", "\"rebuilt\" or \"returned\"",
+	 [](const json& v) {
+		 return IsOneOf(v, {"rebuilt", "returned"});
+	 }},
 	{"geometry", "\"polygon\", \"spline\", \"null\", a type's number, or null for none",
-	 [](const json& v) { return v.is_null() || v.is_number_integer() || IsOneOf(v, {"polygon", "spline", "null"}); }},
+	 [](const json& v) {
+		 return v.is_null() || v.is_number_integer() || IsOneOf(v, {"polygon", "spline", "null"});
+	 }},
 	{"points", "a list of points of three numbers", [](const json& v) { return IsListOf(v, IsVector); }},
 	{"polygons", "a list of polygons of four indices",
 	 [](const json& v) {
@@ -813,6 +1001,14 @@ const EntryCheck ENTRY_CHECKS[] = {
 	{"closed", "true or false", [](const json& v) { return v.is_boolean(); }},
 	{"pointSelection", "a list of point indices", IsIndexList},
 	{"secondPointSelection", "a list of point indices", IsIndexList},
+	{"effectors", "a list of object names",
+	 [](const json& v) { return IsListOf(v, [](const json& name) { return name.is_string(); }); }},
+	{"count", "a whole number of clones, or null for none",
+	 [](const json& v) { return v.is_null() || v.is_number_integer(); }},
+	{"offsets", "a list of clone offsets of three numbers", [](const json& v) { return IsListOf(v, IsVector); }},
+	{"colours", "a list of clone colours of three numbers", [](const json& v) { return IsListOf(v, IsVector); }},
+	{"weights", "a list of clone weights",
+	 [](const json& v) { return IsListOf(v, [](const json& w) { return w.is_number(); }); }},
 };
 
 // A key among `checks` with a value of its form; false with the reason otherwise, `of` naming what it checks.
@@ -919,9 +1115,9 @@ bool ReadExpectation(const json& entry, Expectation* expectation, std::string* e
 			continue;
 		if (key == "role")
 		{
-			if (!IsOneOf(value, {"generator", "deformed", "object"}))
+			if (!IsOneOf(value, {"generator", "deformed", "clones", "object"}))
 			{
-				*error = "\"role\" is \"generator\", \"deformed\" or \"object\"";
+				*error = "\"role\" is \"generator\", \"deformed\", \"clones\" or \"object\"";
 				return false;
 			}
 			expectation->role = value.get<std::string>();

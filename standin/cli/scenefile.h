@@ -92,6 +92,8 @@ private:
 	std::vector<std::pair<scene::Node*, std::string>> _refused;
 	// Links name objects that may come later in the file; they are set once every object exists.
 	std::vector<std::tuple<scene::Node*, std::string, nlohmann::json>> _links;
+	// Clone generators and the names of their effectors, linked once every object exists.
+	std::vector<std::pair<scene::Node*, std::string>> _effectorLinks;
 };
 
 // One entry of a scene's "expect" list, read and checked for form; `hldhost eval --check` compares it with the run.

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 		Refused{R"([{"step": 1, "object": "a", "geometry": "cube"}])",
 				R"(expectation 1: "geometry" is "polygon", "spline", "null", a type's number, or null for none)"},
 		Refused{R"([{"step": 1, "object": "a", "role": "cache"}])",
-				R"(expectation 1: "role" is "generator", "deformed" or "object")"},
+				R"(expectation 1: "role" is "generator", "deformed", "clones" or "object")"},
 		Refused{R"([{"step": 1, "object": "a", "splineType": "wavy"}])",
 				R"(expectation 1: "splineType" is a number or one of linear, cubic, akima, bspline, bezier)"},
 		Refused{R"([{"step": 1, "object": "a", "tolerance": -1}])",

@@ -1,5 +1,7 @@
 #include "effectors.h"
 
+#include "clonedata.h"
+#include "clonegenerators.h"
 #include "libraries.h"
 #include "memory.h"
 #include "registry.h"
@@ -29,6 +31,8 @@ struct LibraryInstance
 {
 	GeListNode* node;
 	Int32 type;
+	// The weights the instance last handed out: a view of a generator's clone data.
+	CloneWeights weights;
 };
 
 std::mutex g_mutex;
@@ -66,7 +70,7 @@ Bool InitEffector(GeListNode* node)
 	auto* instance = static_cast<LibraryInstance*>(memory::Allocate(sizeof(LibraryInstance), true, &location));
 	if (instance == nullptr)
 		return false;
-	*instance = LibraryInstance{node, scene::TypeOf(scene::NodeOf(node))};
+	*instance = LibraryInstance{node, scene::TypeOf(scene::NodeOf(node)), {}};
 	{
 		std::lock_guard lock(g_mutex);
 		g_live.insert(instance);
@@ -175,9 +179,21 @@ Bool GetDEnabling(GeListNode*, const DescID*, const GeData*, Int32, const BaseCo
 	return true;
 }
 
-CloneWeights* GetCloneWeights(void*, BaseDocument*, BaseObject*, CloneData*, Int32)
+// A view of the clone data's weights (array 40000002, one Float64 per clone), kept in the instance; every mode gives
+// the same weights. Null for an instance the library does not hold, or clone data without weights.
+CloneWeights* GetCloneWeights(void* instance, BaseDocument*, BaseObject*, CloneData* clones, Int32)
 {
-	return nullptr;
+	auto* held = static_cast<LibraryInstance*>(instance);
+	{
+		std::lock_guard lock(g_mutex);
+		if (!g_live.contains(held))
+			return nullptr;
+	}
+	if (clonedata::ArrayType(clones, clones::ARRAY_WEIGHT) != clones::TYPE_FLOAT)
+		return nullptr;
+	held->weights = {static_cast<Float64*>(clonedata::ArrayData(clones, clones::ARRAY_WEIGHT)),
+					 clonedata::Count(clones)};
+	return &held->weights;
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // the clone generators that call them. The host's effector library (1019554) keeps one instance per effector node:
 // its init entry makes it and stores it in the node data's word after the virtual table, its free entry frees it, and
 // its description entry asks the plug-in's AddEffectorDescription. Its other entries answer as an effector without
-// parameters of its own would: OK, true, 0 or no change; the clone weights are null.
+// parameters of its own would: OK, true, 0 or no change. Its clone weights are a view, kept in the instance, of the
+// weights array (40000002) of the clone data it is handed, the same for every mode.
 #pragma once
 
 #include "hld_effector.h"

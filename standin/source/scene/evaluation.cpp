@@ -1,5 +1,6 @@
 #include "evaluation.h"
 
+#include "clonegenerators.h"
 #include "documents.h"
 #include "drawing.h"
 #include "hld_baseobject.h"
@@ -145,6 +146,7 @@ Evaluator::~Evaluator()
 	for (auto& [object, copy] : _deformed)
 		scene::FreeNode(copy);
 	_deformed.clear();
+	_clones.clear();
 	// The routes would outlive the evaluator; Free runs with the object's own answers.
 	for (auto& [object, plugin] : _plugins)
 		scene::SetRoute(const_cast<Node*>(object), {});
@@ -263,6 +265,7 @@ void Evaluator::ForgetBelow(Node* object)
 		scene::FreeNode(deformed->second);
 		_deformed.erase(deformed);
 	}
+	_clones.erase(object);
 	// The instance's Free runs while the node is still alive, with the object's own answers.
 	if (_plugins.contains(object))
 		scene::SetRoute(object, {});
@@ -342,7 +345,25 @@ void Evaluator::Walk(Node* object, std::vector<Outcome>* outcomes)
 		Walk(child, outcomes);
 	if (const ObjectPlugin* plugin = PluginOf(object); plugin != nullptr && plugin->IsGenerator())
 		Generate(object, *plugin, outcomes);
+	else if (clones::IsCloneGenerator(object))
+		Clone(object, outcomes);
 	Deform(object, outcomes);
+}
+
+void Evaluator::Clone(Node* object, std::vector<Outcome>* outcomes)
+{
+	std::unique_ptr<clones::State>& state = _clones[object];
+	if (state == nullptr)
+		state = std::make_unique<clones::State>();
+	const auto nodeDataOf = [this](const Node* effector) -> NodeData* {
+		const ObjectPlugin* plugin = PluginOf(effector);
+		return plugin != nullptr ? plugin->instance->Data() : nullptr;
+	};
+	clones::Run(object, scene::DocumentOf(object), nodeDataOf, state.get());
+	Outcome outcome{object, Role::Clones};
+	outcome.clones = state.get();
+	outcome.geometry = objects::CacheOf(object);
+	outcomes->push_back(outcome);
 }
 
 void Evaluator::Generate(Node* object, const ObjectPlugin& plugin, std::vector<Outcome>* outcomes)

@@ -1,16 +1,19 @@
 // The host's evaluation pass over its documents.
 //
 // Every pass takes the documents in the order they were given; each starts with the execution pass (the objects that
-// asked to be executed run their Execute by priority), then walks each one's objects depth first, children before their parent, as the host does: a generator (an object
-// plug-in whose record offers GetVirtualObjects) is asked for its objects with a fresh hierarchy help, and what it
-// answers becomes its cache unless it handed back the cache it already had. Then the deformers lying directly below an
-// object (object plug-ins whose record offers ModifyObject) modify, in child order, one copy of that object's points
-// (its cache's, for a generator) made fresh for the pass, so a deformer never works on its own earlier output. When
-// the pass is over every object's change counters are snapshotted.
+// asked to be executed run their Execute by priority), then walks each one's objects depth first, children before
+// their parent, as the host does: a generator (an object plug-in whose record offers GetVirtualObjects) is asked for
+// its objects with a fresh hierarchy help, and what it answers becomes its cache unless it handed back the cache it
+// already had; a clone generator lays its clones out and hands them to its effectors (clonegenerators.h). Then the
+// deformers lying directly below an object (object plug-ins whose record offers ModifyObject) modify, in child order,
+// one copy of that object's points (its cache's, for a generator) made fresh for the pass, so a deformer never works
+// on its own earlier output. When the pass is over every object's change counters are snapshotted.
 //
-// The evaluator owns the node data of the plug-in objects it made and the deformed copies of the last pass.
+// The evaluator owns the node data of the plug-in objects it made, the deformed copies of the last pass and the clone
+// generators' clone data.
 #pragma once
 
+#include "clonegenerators.h"
 #include "nodedata.h"
 #include "scene.h"
 
@@ -28,6 +31,8 @@ enum class Role
 {
 	Generator,
 	Deformed,
+	// The host's clone generator: its clone data and the effectors that worked on it.
+	Clones,
 };
 
 struct Outcome
@@ -39,6 +44,8 @@ struct Outcome
 	// The generator's cache or the deformed copy; null when the generator answered nothing or there was nothing to
 	// deform. Valid until the next pass or until the object is deleted.
 	const scene::Node* geometry = nullptr;
+	// Clone generators: what the pass made; valid until the next pass or until the object is deleted.
+	const clones::State* clones = nullptr;
 };
 
 // An object's Execute in the execution pass: the priority and flags it was listed with, and its answer.
@@ -123,11 +130,13 @@ private:
 	void Walk(scene::Node* object, std::vector<Outcome>* outcomes);
 	void Generate(scene::Node* object, const ObjectPlugin& plugin, std::vector<Outcome>* outcomes);
 	void Deform(scene::Node* object, std::vector<Outcome>* outcomes);
+	void Clone(scene::Node* object, std::vector<Outcome>* outcomes);
 	void ForgetBelow(scene::Node* object);
 
 	std::vector<scene::Node*> _documents;
 	std::map<const scene::Node*, std::unique_ptr<ObjectPlugin>> _plugins;
 	std::map<const scene::Node*, scene::Node*> _deformed;
+	std::map<const scene::Node*, std::unique_ptr<clones::State>> _clones;
 	std::vector<SentMessage> _messages;
 	std::vector<Execution> _executions;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace standin
 {
@@ -641,6 +642,15 @@ Int64 Count(const CloneData* data)
 {
 	const Record* record = RecordOf(data);
 	return record != nullptr ? record->count : 0;
+}
+
+std::vector<Int32> ArrayIds(const CloneData* data)
+{
+	std::vector<Int32> ids;
+	if (const Record* record = RecordOf(data))
+		for (Int32 i = 0; i < record->arrayCount; ++i)
+			ids.push_back(record->arrays[i].id);
+	return ids;
 }
 
 Int64 ElementSize(Int32 type)

@@ -23,6 +23,8 @@
 
 #include "hldos.h"
 
+#include <vector>
+
 class CloneData;
 
 namespace standin::clonedata
@@ -43,6 +45,8 @@ void* ArrayData(const CloneData* data, ostrid::Int32 id);
 // The array's element type code; 0 when absent.
 ostrid::Int32 ArrayType(const CloneData* data, ostrid::Int32 id);
 ostrid::Int64 Count(const CloneData* data);
+// The ids of the record's arrays, in the order they were added.
+std::vector<ostrid::Int32> ArrayIds(const CloneData* data);
 // Bytes of one element of a type code; 0 for an unknown type.
 ostrid::Int64 ElementSize(ostrid::Int32 type);
 

@@ -25,6 +25,15 @@ add_scene_case(link_to_nothing link_to_nothing.json "hldhost: group: parameter 1
 add_scene_case(int_out_of_range int_out_of_range.json "hldhost: group: parameter 1002: 4294967298 ${range}")
 add_scene_case(type_out_of_range type_out_of_range.json "hldhost: ghost: type 2147483648 ${range}")
 add_scene_case(cells_not_whole cells_not_whole.json "hldhost: patch: parameter 1000 holds an Int32: 2.5 ${range}")
+# Clone generators: their settings, their effectors by name, and what is only theirs or only an effector's.
+add_scene_case(cloner_count_negative cloner_count_negative.json
+  "hldhost: row: clones: count is a whole number from 0 to 10000000")
+add_scene_case(cloner_unknown_effector cloner_unknown_effector.json
+  "hldhost: row: effector .nowhere. is no object of the scene")
+add_scene_case(cloner_colour_not_vector cloner_colour_not_vector.json "hldhost: row: clones: colours item 1 is not three numbers")
+add_scene_case(effectors_on_null effectors_on_null.json
+  "hldhost: group: clones and effectors are for clone generators .type .cloner..")
+add_scene_case(strength_not_effector strength_not_effector.json "hldhost: group: strength is a number, for effectors")
 add_scene_case(time_not_frame time_not_frame.json
   "hldhost: step 2: the time is a frame number from -2147483648 to 2147483647")
 # A plain whole number is stored as the Int32 the plug-in keeps there, on building and in a set step.

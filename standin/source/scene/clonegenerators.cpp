@@ -1,0 +1,199 @@
+#include "clonegenerators.h"
+
+#include "clonedata.h"
+#include "containers.h"
+#include "documents.h"
+#include "effectors.h"
+#include "hld_matrix.h"
+#include "linklists.h"
+#include "objects.h"
+#include "trace.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace standin::clones
+{
+
+using scene::Node;
+
+namespace
+{
+
+const containers::ValueRecord* Setting(const containers::ContainerRecord* container, Int32 id, Int32 type)
+{
+	const containers::ValueRecord* value = containers::FindValue(container, id);
+	return value != nullptr && value->type == type ? value : nullptr;
+}
+
+template <typename T>
+T PlainSetting(const containers::ContainerRecord* container, Int32 id, Int32 type, T fallback)
+{
+	const containers::ValueRecord* value = Setting(container, id, type);
+	if (value == nullptr)
+		return fallback;
+	T result;
+	std::memcpy(&result, &value->payload, sizeof(result));
+	return result;
+}
+
+Vector64 VectorSetting(const containers::ContainerRecord* container, Int32 id, const Vector64& fallback)
+{
+	const containers::ValueRecord* value = Setting(container, id, containers::VALUE_VECTOR);
+	if (value == nullptr)
+		return fallback;
+	const auto* vector = reinterpret_cast<const containers::VectorRecord*>(value->payload);
+	return Vector64(vector->x, vector->y, vector->z);
+}
+
+const containers::ContainerRecord* ListSetting(const containers::ContainerRecord* container, Int32 id)
+{
+	const containers::ValueRecord* value = Setting(container, id, containers::VALUE_CONTAINER);
+	return value != nullptr ? reinterpret_cast<const containers::ContainerRecord*>(value->payload) : nullptr;
+}
+
+// Clone j's matrix: at step * j + velocity * t, turned about the y axis by its heading.
+Matrix64 CloneMatrix(const Vector64& step, const Vector64& velocity, double rotation, double time, Int32 j)
+{
+	const double heading = rotation * j;
+	const double c = std::cos(heading);
+	const double s = std::sin(heading);
+	Matrix64 matrix;
+	matrix.off = step * static_cast<double>(j) + velocity * time;
+	matrix.v1 = Vector64(c, 0, s);
+	matrix.v2 = Vector64(0, 1, 0);
+	matrix.v3 = Vector64(-s, 0, c);
+	return matrix;
+}
+
+bool Lay(CloneData* data, const containers::ContainerRecord* settings, double time)
+{
+	const Int32 count = PlainSetting<Int32>(settings, CLONER_COUNT, containers::VALUE_INT32, 0);
+	if (count < 0 || count > MAX_CLONES || !clonedata::SetCount(data, count))
+		return false;
+	static const std::pair<Int32, Int32> ARRAYS[] = {{ARRAY_MATRIX, TYPE_MATRIX}, {ARRAY_COLOUR, TYPE_COLOUR},
+													 {ARRAY_WEIGHT, TYPE_FLOAT},  {ARRAY_FLAGS, TYPE_INT32},
+													 {ARRAY_TIME, TYPE_FLOAT},	  {ARRAY_INDEX, TYPE_INT32}};
+	for (const auto& [id, type] : ARRAYS)
+		if (!clonedata::AddArray(data, id, type))
+			return false;
+	if (count == 0)
+		return true;
+	auto* matrices = static_cast<Matrix64*>(clonedata::ArrayData(data, ARRAY_MATRIX));
+	auto* colours = static_cast<Vector64*>(clonedata::ArrayData(data, ARRAY_COLOUR));
+	auto* weights = static_cast<double*>(clonedata::ArrayData(data, ARRAY_WEIGHT));
+	auto* flags = static_cast<Int32*>(clonedata::ArrayData(data, ARRAY_FLAGS));
+	auto* times = static_cast<double*>(clonedata::ArrayData(data, ARRAY_TIME));
+	auto* indices = static_cast<Int32*>(clonedata::ArrayData(data, ARRAY_INDEX));
+	const Vector64 step = VectorSetting(settings, CLONER_STEP, Vector64());
+	const Vector64 velocity = VectorSetting(settings, CLONER_VELOCITY, Vector64());
+	const double rotation = PlainSetting<double>(settings, CLONER_ROTATION, containers::VALUE_FLOAT, 0.0);
+	const double timeStep = PlainSetting<double>(settings, CLONER_TIMESTEP, containers::VALUE_FLOAT, 0.0);
+	const containers::ContainerRecord* weightList = ListSetting(settings, CLONER_WEIGHTS);
+	const containers::ContainerRecord* colourList = ListSetting(settings, CLONER_COLOURS);
+	const containers::ContainerRecord* flagList = ListSetting(settings, CLONER_FLAGS);
+	for (Int32 j = 0; j < count; ++j)
+	{
+		matrices[j] = CloneMatrix(step, velocity, rotation, time, j);
+		colours[j] = colourList != nullptr ? VectorSetting(colourList, j, Vector64()) : Vector64();
+		weights[j] = weightList != nullptr ? PlainSetting<double>(weightList, j, containers::VALUE_FLOAT, 1.0) : 1.0;
+		flags[j] = flagList != nullptr ? PlainSetting<Int32>(flagList, j, containers::VALUE_INT32, 1) : 1;
+		times[j] = time + timeStep * j;
+		indices[j] = j;
+	}
+	return true;
+}
+
+// A Null with one Null child per clone at the clone's matrix, in clone order; null when memory is short.
+Node* BuildCache(const CloneData* data)
+{
+	Node* cache = objects::NewObject(Onull);
+	if (cache == nullptr)
+		return nullptr;
+	const auto* matrices = static_cast<const Matrix64*>(clonedata::ArrayData(data, ARRAY_MATRIX));
+	Node* previous = nullptr;
+	for (ostrid::Int64 j = 0; j < clonedata::Count(data); ++j)
+	{
+		Node* clone = objects::NewObject(Onull);
+		if (clone == nullptr)
+		{
+			scene::FreeNode(cache);
+			return nullptr;
+		}
+		scene::PlaceNode(clone, previous == nullptr ? cache : nullptr, previous);
+		objects::SetLocalMatrix(clone, matrices[j]);
+		previous = clone;
+	}
+	return cache;
+}
+
+} // namespace
+
+State::~State()
+{
+	Reset();
+}
+
+void State::Reset()
+{
+	clonedata::Delete(_data);
+	_data = nullptr;
+	_effectors.clear();
+}
+
+Node* NewCloneGenerator()
+{
+	return objects::NewObject(CLONER_TYPE);
+}
+
+bool IsCloneGenerator(const Node* object)
+{
+	return object != nullptr && scene::KindOf(object) == scene::NodeKind::Object
+		   && scene::TypeOf(object) == CLONER_TYPE;
+}
+
+bool Run(Node* generator, Node* document, const std::function<NodeData*(const Node*)>& nodeDataOf, State* state)
+{
+	state->Reset();
+	CloneData* data = clonedata::New();
+	const containers::ContainerRecord* settings = scene::DataOf(generator);
+	if (data == nullptr || !Lay(data, settings, documents::TimeOf(document)))
+	{
+		clonedata::Delete(data);
+		objects::SetCache(generator, nullptr);
+		return false;
+	}
+	state->_data = data;
+	auto* container = reinterpret_cast<BaseContainer*>(scene::DataOf(generator));
+	for (const auto& [object, entryFlags] :
+		 linklists::Resolve(container, CLONER_EFFECTORS, scene::HandleOf<BaseDocument>(document)))
+	{
+		Node* effector = scene::NodeOf(object);
+		const effectors::Entries* entries = effector != nullptr && (entryFlags & EFFECTOR_ENABLED) != 0
+												? effectors::EntriesOf(scene::TypeOf(effector))
+												: nullptr;
+		NodeData* effectorData = entries != nullptr ? nodeDataOf(effector) : nullptr;
+		if (effectorData == nullptr || entries->PrepareClones == nullptr || entries->ModifyClones == nullptr)
+			continue;
+		EffectorValues values{};
+		values.strength =
+			PlainSetting<double>(scene::DataOf(effector), EFFECTOR_STRENGTH, containers::VALUE_FLOAT, 1.0);
+		trace::Log("host -> plug-in PrepareClones");
+		entries->PrepareClones(effectorData, object, scene::HandleOf<BaseObject>(generator),
+							   scene::HandleOf<BaseDocument>(document), nullptr, data, nullptr);
+		trace::Log("host -> plug-in ModifyClones");
+		entries->ModifyClones(effectorData, object, scene::HandleOf<BaseObject>(generator),
+							  scene::HandleOf<BaseDocument>(document), &values, data);
+		state->_effectors.push_back(effector);
+	}
+	Node* cache = BuildCache(data);
+	objects::SetCache(generator, cache);
+	if (cache == nullptr)
+	{
+		state->Reset();
+		return false;
+	}
+	return true;
+}
+
+} // namespace standin::clones

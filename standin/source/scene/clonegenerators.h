@@ -1,0 +1,107 @@
+// The host's clone generator: an object of node type 1018544 that lays out a number of clones from the settings in its
+// container, hands them to the effectors its list at 2009 names, in order, and keeps the result as its clone data and
+// as a cache of one Null per clone.
+//
+// Every pass builds the clone data afresh, at the document's time t, with six arrays:
+//   40000000 matrices (type 25): clone j at step * j + velocity * t, turned by a heading of rotation * j;
+//   40000001 colours (type 23), 40000002 weights (type 19), 40000003 flags (type 15), from the settings' lists, each
+//            clone past a list's end taking the default (black, 1, 1);
+//   40000004 times (type 19): t + time step * j;
+//   40000005 indices (type 15): j.
+// Then every effector of the list that resolves in the document and was registered as an effector is asked to
+// PrepareClones and then to ModifyClones, with a values record whose Float64 at byte 104 is the effector's strength
+// (its setting EFFECTOR_STRENGTH, 1 when unset). An entry whose object is gone, is no effector or is not enabled is
+// skipped.
+#pragma once
+
+#include "hld_ids.h"
+#include "scene.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CloneData;
+
+namespace standin::clones
+{
+
+using ostrid::Int32;
+
+inline constexpr Int32 CLONER_TYPE = 1018544;
+
+// The generator's settings in its container: the host's own ids.
+inline constexpr Int32 CLONER_COUNT = 1000;		// Int32
+inline constexpr Int32 CLONER_STEP = 1001;		// vector
+inline constexpr Int32 CLONER_VELOCITY = 1002;	// vector, units per second
+inline constexpr Int32 CLONER_ROTATION = 1003;	// Float, heading per clone in radians
+inline constexpr Int32 CLONER_TIMESTEP = 1004;	// Float, seconds per clone
+inline constexpr Int32 CLONER_WEIGHTS = 1005;	// container of Floats by clone index
+inline constexpr Int32 CLONER_COLOURS = 1006;	// container of vectors by clone index
+inline constexpr Int32 CLONER_FLAGS = 1007;		// container of Int32 by clone index
+inline constexpr Int32 CLONER_EFFECTORS = 2009; // object link list of the effectors
+// The flags of an effector's entry in that list when the user links it: enabled.
+inline constexpr Int32 EFFECTOR_ENABLED = 1;
+// An effector's strength, in the effector object's own container (a Float).
+inline constexpr Int32 EFFECTOR_STRENGTH = 1019561;
+
+// The clone data's arrays and their element type codes.
+inline constexpr Int32 ARRAY_MATRIX = 40000000;
+inline constexpr Int32 ARRAY_COLOUR = 40000001;
+inline constexpr Int32 ARRAY_WEIGHT = 40000002;
+inline constexpr Int32 ARRAY_FLAGS = 40000003;
+inline constexpr Int32 ARRAY_TIME = 40000004;
+inline constexpr Int32 ARRAY_INDEX = 40000005;
+inline constexpr Int32 TYPE_MATRIX = 25;
+inline constexpr Int32 TYPE_COLOUR = 23;
+inline constexpr Int32 TYPE_VECTOR = 3;
+inline constexpr Int32 TYPE_FLOAT = 19;
+inline constexpr Int32 TYPE_INT32 = 15;
+
+// The most clones a generator makes.
+inline constexpr Int32 MAX_CLONES = 10000000;
+
+// The effector values record the host hands ModifyClones; the strength sits at byte 104.
+struct EffectorValues
+{
+	unsigned char bytes[104];
+	double strength;
+	unsigned char rest[144];
+};
+static_assert(offsetof(EffectorValues, strength) == 104);
+static_assert(sizeof(EffectorValues) == 256);
+
+// A new clone generator, lying in no document; null when memory is short.
+scene::Node* NewCloneGenerator();
+bool IsCloneGenerator(const scene::Node* object);
+
+// What a pass of a generator produced: its clone data (null when the pass failed) and the effectors that worked on
+// it, in order. The state owns the clone data.
+class State
+{
+public:
+	State() = default;
+	~State();
+	State(const State&) = delete;
+	State& operator=(const State&) = delete;
+
+	const CloneData* Data() const { return _data; }
+	CloneData* Data() { return _data; }
+	const std::vector<const scene::Node*>& Effectors() const { return _effectors; }
+
+	// Frees the clone data and forgets the effectors.
+	void Reset();
+
+private:
+	friend bool Run(scene::Node*, scene::Node*, const std::function<NodeData*(const scene::Node*)>&, State*);
+	CloneData* _data = nullptr;
+	std::vector<const scene::Node*> _effectors;
+};
+
+// One pass of `generator` in `document`; `nodeDataOf` gives an effector object's node data (null for an object of no
+// plug-in). On success the state holds the new clone data and the generator a new cache; false when memory ran short
+// on the way, with the state reset and the generator's cache dropped.
+bool Run(scene::Node* generator, scene::Node* document, const std::function<NodeData*(const scene::Node*)>& nodeDataOf,
+		 State* state);
+
+} // namespace standin::clones
