@@ -1,6 +1,7 @@
 // The host's record files through their own interface: every record kind back as written, reads that fail leave
 // their target and poison what follows, chunks that contain a reader's mistakes, links numbered in a document and
 // resolved after loading, files cut or spoilt at any byte, and memory running out at any allocation.
+#include "linklists.h"
 #include "recordfiles.h"
 
 #include "hld_basefile.h"
@@ -8,6 +9,7 @@
 #include "hosttest.h"
 #include "memory.h"
 #include "scene.h"
+#include "tables.h"
 #include "values.h"
 
 #include <gtest/gtest.h>
@@ -430,6 +432,61 @@ TEST_F(LinkFileTest, WithoutADocumentALinkReadsBackEmpty)
 	LinkRecord link{scene::IdentityOf(target)};
 	EXPECT_TRUE(file->ReadLink(&link));
 	EXPECT_EQ(link.target, 0u);
+}
+
+// An object link list keeps its objects by number and its flags; read in a document, each entry holds the marked
+// number until the document's reader resolves it, and without a document it names no object. A cut or spoilt list
+// reads false, or reads, and never leaks.
+TEST_F(LinkFileTest, LinkListsTravelAsNumbersWithTheirFlags)
+{
+	// The host's tables, built once, come with the kinds of custom data its areas keep.
+	static_cast<void>(standin::ImplementedEntries());
+	scene::Node* first = ObjectIn(_document.get());
+	scene::Node* second = ObjectIn(_document.get());
+	const recordfiles::LinkNumbering numbering{_document.get(), [&](scene::Node* node) {
+												   return node == first ? 0 : node == second ? 1 : recordfiles::NO_NUMBER;
+											   }};
+	ContainerOwner holder(1);
+	ValueRecord list{};
+	ASSERT_TRUE(linklists::MakeListValue(&list, {{scene::IdentityOf(second), 1}, {0, 0}, {scene::IdentityOf(first), 6}}));
+	ASSERT_TRUE(containers::SetValue(holder.get(), 2009, &list));
+	containers::FreeValue(&list);
+	const std::vector<unsigned char> bytes = Written([&](RecordFile& file) {
+		file.SetLinkNumbering(&numbering);
+		EXPECT_TRUE(file.WriteContainer(holder.get()));
+	});
+
+	const auto readList = [&](bool inDocument) {
+		recordfiles::PendingLinks pending;
+		OwnedFile file = Reading(bytes);
+		if (inDocument)
+			file->SetPendingLinks(&pending);
+		ContainerOwner read;
+		EXPECT_TRUE(file->ReadContainer(read.get(), true));
+		std::vector<std::pair<ostrid::UInt64, Int32>> links;
+		for (const linklists::Link& link : linklists::LinksOf(containers::FindValue(read.get(), 2009)))
+			links.emplace_back(link.identity, link.flags);
+		return links;
+	};
+	const std::vector<std::pair<ostrid::UInt64, Int32>> inDocument = {
+		{recordfiles::UNRESOLVED_LINK | 1, 1}, {0, 0}, {recordfiles::UNRESOLVED_LINK | 0, 6}};
+	EXPECT_EQ(readList(true), inDocument);
+	const std::vector<std::pair<ostrid::UInt64, Int32>> alone = {{0, 1}, {0, 0}, {0, 6}};
+	EXPECT_EQ(readList(false), alone);
+
+	for (size_t length = 12; length < bytes.size(); ++length)
+	{
+		OwnedFile file = Reading({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)});
+		ContainerOwner read;
+		EXPECT_FALSE(file->ReadContainer(read.get(), true)) << length;
+	}
+	std::vector<unsigned char> lying = bytes;
+	// The list's entry count, just after the entry's id and kind: more entries than bytes left.
+	const size_t countAt = bytes.size() - 3 * 8 - 4;
+	lying[countAt + 3] = 0x7f;
+	OwnedFile file = Reading(lying);
+	ContainerOwner read;
+	EXPECT_FALSE(file->ReadContainer(read.get(), true));
 }
 
 // A file cut short at every byte, and one with every byte spoilt in turn: reads fail or succeed, never more, and the

@@ -13,13 +13,16 @@
 // Objects are numbered in the order they are written, from 0; a link to one of them is its number.
 #include "documentfiles.h"
 
+#include "linklists.h"
 #include "memory.h"
 #include "nodedata.h"
 #include "objects.h"
 #include "recordfiles.h"
 #include "selections.h"
 
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -31,6 +34,7 @@ namespace standin::documentfiles
 using ostrid::Int;
 using ostrid::Int32;
 using ostrid::Int64;
+using ostrid::UInt64;
 using recordfiles::RecordFile;
 using scene::Node;
 
@@ -415,6 +419,22 @@ bool Save(Node* document, const evaluation::Evaluator& evaluator, std::string* b
 	return true;
 }
 
+namespace
+{
+
+// The link lists of an object, its tags and everything below it, their objects' numbers turned into the objects'
+// identities.
+void ResolveListLinks(Node* node, const std::function<UInt64(UInt64)>& identityOf)
+{
+	linklists::MapIdentities(scene::DataOf(node), identityOf);
+	for (Node* tag : objects::TagsOf(node))
+		linklists::MapIdentities(scene::DataOf(tag), identityOf);
+	for (Node* child = scene::FirstChildOf(node); child != nullptr; child = scene::NextOf(child))
+		ResolveListLinks(child, identityOf);
+}
+
+} // namespace
+
 bool Load(const std::string& bytes, Node* document, evaluation::Evaluator& evaluator, std::string* error)
 {
 	error->clear();
@@ -447,7 +467,21 @@ bool Load(const std::string& bytes, Node* document, evaluation::Evaluator& evalu
 		ok = reader.Corrupt(error);
 	file->SetPendingLinks(nullptr);
 	if (ok)
+	{
 		pending.Resolve([&reader](Int32 number) { return reader.ObjectOf(number); });
+		const auto identityOf = [&reader](UInt64 identity) {
+			if ((identity & recordfiles::UNRESOLVED_LINK) == 0)
+				return identity;
+			const UInt64 number = identity & ~recordfiles::UNRESOLVED_LINK;
+			return number <= static_cast<UInt64>(INT32_MAX)
+					   ? scene::IdentityOf(reader.ObjectOf(static_cast<Int32>(number)))
+					   : UInt64{0};
+		};
+		linklists::MapIdentities(scene::DataOf(loaded), identityOf);
+		for (Node* object = scene::FirstChildOf(scene::ObjectHead(loaded)); object != nullptr;
+			 object = scene::NextOf(object))
+			ResolveListLinks(object, identityOf);
+	}
 
 	// The loaded objects replace the document's only now, so that a failed load leaves the document as it was.
 	Node* from = ok ? document : loaded;

@@ -177,6 +177,48 @@ std::vector<std::pair<BaseObject*, Int32>> Resolve(const BaseContainer* containe
 	return entries;
 }
 
+std::vector<Link> LinksOf(const containers::ValueRecord* value)
+{
+	std::vector<Link> links;
+	const auto* list = static_cast<const ListRecord*>(containers::CustomBytesOf(value, CUSTOMDATATYPE_OBJECTLINKLIST));
+	for (Int32 i = 0; list != nullptr && i < list->count; ++i)
+		links.push_back({list->entries[i].identity, list->entries[i].flags});
+	return links;
+}
+
+bool MakeListValue(containers::ValueRecord* value, const std::vector<Link>& links)
+{
+	if (links.size() > static_cast<size_t>(std::numeric_limits<Int32>::max() / static_cast<Int32>(sizeof(Entry))))
+		return false;
+	ListRecord list{};
+	if (!links.empty())
+	{
+		list.entries =
+			static_cast<Entry*>(memory::Allocate(static_cast<Int>(sizeof(Entry) * links.size()), true, &LIST_LOCATION));
+		if (list.entries == nullptr)
+			return false;
+		list.count = list.capacity = static_cast<Int32>(links.size());
+		for (size_t i = 0; i < links.size(); ++i)
+			list.entries[i] = Entry{links[i].identity, links[i].flags, 0};
+	}
+	// The value takes a copy of the record's bytes: the entries go with it.
+	const bool made = containers::MakeCustomValue(value, CUSTOMDATATYPE_OBJECTLINKLIST, &list);
+	ReleaseList(&list);
+	return made;
+}
+
+void MapIdentities(containers::ContainerRecord* container, const std::function<UInt64(UInt64)>& map)
+{
+	for (const auto& [id, value] : containers::EntriesOf(container))
+	{
+		if (value->type == containers::VALUE_CONTAINER)
+			MapIdentities(reinterpret_cast<containers::ContainerRecord*>(value->payload), map);
+		auto* list = static_cast<ListRecord*>(containers::CustomBytesOf(value, CUSTOMDATATYPE_OBJECTLINKLIST));
+		for (Int32 i = 0; list != nullptr && i < list->count; ++i)
+			list->entries[i].identity = map(list->entries[i].identity);
+	}
+}
+
 } // namespace linklists
 
 void RegisterLinkListEntries()

@@ -7,8 +7,10 @@
 // The entries no part of the system calls answer 0 (272: -1), or nothing, and change nothing.
 #pragma once
 
+#include "containers.h"
 #include "hldos.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,5 +24,19 @@ bool Append(BaseContainer* container, ostrid::Int32 id, BaseObject* object, ostr
 // holds no list at `id`.
 std::vector<std::pair<BaseObject*, ostrid::Int32>> Resolve(const BaseContainer* container, ostrid::Int32 id,
 														   BaseDocument* document);
+
+// A list as files hold it: each entry's object identity (or whatever a reader keeps in its place until it can say
+// which object it is) and flags.
+struct Link
+{
+	ostrid::UInt64 identity;
+	ostrid::Int32 flags;
+};
+// The entries of a value that is a list; empty for any other value.
+std::vector<Link> LinksOf(const containers::ValueRecord* value);
+// A list value of the entries, in order, as they are (an identity given twice stays twice); false when memory is short.
+bool MakeListValue(containers::ValueRecord* value, const std::vector<Link>& links);
+// Every identity of every list in the container and its sub-containers, replaced by what `map` makes of it.
+void MapIdentities(containers::ContainerRecord* container, const std::function<ostrid::UInt64(ostrid::UInt64)>& map);
 
 } // namespace standin::linklists

@@ -15,10 +15,12 @@
 //   FILENAME (131)    as STRING: the path
 //   ALIASLINK (138)   Int32 number of the target in its document; -1 for none
 //   CONTAINER (132)   Int32 id, UInt32 entry count n, then n entries: Int32 entry id and a value (below)
+//   LINKLIST (200)    UInt32 entry count n, then n entries: Int32 number of the object (as ALIASLINK), Int32 flags
 //   START (1)         a chunk: UInt32 byte count n of its body, then the body: records, n bytes in all
 //
 // A container's entry value is a kind byte and its payload as above, of NONE (0, an empty value, no payload), INT32,
-// INT64, FLOAT, TIME, VECTOR, STRING, FILENAME, ALIASLINK or CONTAINER. Containers nest at most MAX_NESTING deep. A
+// INT64, FLOAT, TIME, VECTOR, STRING, FILENAME, ALIASLINK, CONTAINER or LINKLIST (an object link list; the kind is
+// this host's own). Containers nest at most MAX_NESTING deep. A
 // count or length that does not fit in what is left of the file (or of its chunk) marks a corrupt file; so does an
 // unknown kind and a Boolean byte other than 0 and 1.
 
@@ -26,7 +28,9 @@
 
 #include "dispatch.h"
 #include "hld_hyperfile.h"
+#include "hld_objectlinklist.h"
 #include "hoststrings.h"
+#include "linklists.h"
 #include "memory.h"
 #include "tables.h"
 #include "values.h"
@@ -68,6 +72,8 @@ constexpr UInt64 LIVE = 0x4c52464c49564521;
 constexpr int MAX_NESTING = 64;
 // A real file larger than this is not read.
 constexpr Int MAX_FILE_SIZE = Int{1} << 30;
+// The kind of an object link list among a container's values.
+constexpr Int32 KIND_LINKLIST = 200;
 
 // ---- waiting links ----
 
@@ -175,6 +181,8 @@ Int32 KindOfValue(const ValueRecord* value)
 			return HYPERFILEVALUE_ALIASLINK;
 		case containers::VALUE_CONTAINER:
 			return HYPERFILEVALUE_CONTAINER;
+		case CUSTOMDATATYPE_OBJECTLINKLIST:
+			return KIND_LINKLIST;
 		default:
 			return -1;
 	}
@@ -367,6 +375,16 @@ struct Codec
 				return Number(LinkNumber(BoxOf<LinkRecord>(value)->target));
 			case containers::VALUE_CONTAINER:
 				return Container(BoxOf<ContainerRecord>(value), depth + 1);
+			case CUSTOMDATATYPE_OBJECTLINKLIST:
+			{
+				const std::vector<linklists::Link> links = linklists::LinksOf(value);
+				if (!Number(static_cast<ostrid::UInt32>(links.size())))
+					return false;
+				for (const linklists::Link& link : links)
+					if (!Number(LinkNumber(link.identity)) || !Number(link.flags))
+						return false;
+				return true;
+			}
 			default:
 				return false;
 		}
@@ -480,6 +498,25 @@ struct Codec
 				value = {containers::VALUE_CONTAINER, 0, reinterpret_cast<uintptr_t>(&sub)};
 				const bool stored = Container(cursor, &sub, depth + 1) && containers::SetValue(into, id, &value);
 				containers::FlushContainer(&sub);
+				return stored;
+			}
+			case KIND_LINKLIST:
+			{
+				ostrid::UInt32 count = 0;
+				if (!cursor.Number(&count) || count > (cursor.end - cursor.position) / 8)
+					return false;
+				std::vector<linklists::Link> links(count);
+				for (linklists::Link& link : links)
+				{
+					Int32 number = NO_NUMBER;
+					if (!cursor.Number(&number) || !cursor.Number(&link.flags))
+						return false;
+					// The object's number stands in for its identity until the whole document is read.
+					link.identity =
+						file._pending != nullptr && number >= 0 ? UNRESOLVED_LINK | static_cast<UInt64>(number) : 0;
+				}
+				const bool stored = linklists::MakeListValue(&value, links) && containers::SetValue(into, id, &value);
+				containers::FreeValue(&value);
 				return stored;
 			}
 			default:
@@ -1053,6 +1090,22 @@ struct Lister
 			}
 			case HYPERFILEVALUE_CONTAINER:
 				return Container(cursor, indent, depth, text);
+			case KIND_LINKLIST:
+			{
+				ostrid::UInt32 count = 0;
+				if (!cursor.Number(&count) || count > (cursor.end - cursor.position) / 8)
+					return Fail(cursor, "a link list whose entries do not fit");
+				*text = "link list";
+				for (ostrid::UInt32 i = 0; i < count; ++i)
+				{
+					Int32 number = 0;
+					Int32 flags = 0;
+					if (!cursor.Number(&number) || !cursor.Number(&flags))
+						return Fail(cursor, "a cut record");
+					*text += " " + (number < 0 ? std::string("none") : std::to_string(number)) + "/" + std::to_string(flags);
+				}
+				return true;
+			}
 			default:
 				return Fail(cursor, "an unknown record kind " + std::to_string(kind));
 		}

@@ -29,6 +29,9 @@ class HyperFile;
 
 namespace standin::recordfiles
 {
+// An object link list read from a document keeps, in place of each object's identity, this bit with the object's
+// number in the file; the reader of the document replaces them once its objects exist (ResolveListLinks).
+inline constexpr ostrid::UInt64 UNRESOLVED_LINK = ostrid::UInt64{1} << 63;
 
 using ostrid::Float;
 using ostrid::Int;
