@@ -10,7 +10,8 @@
 //   selection  Int32 kind (objects::SelectionKind), then the selection record: Int32 version 0, Int32 segment
 //              count, and Int32 first, Int32 last per segment
 //
-// Objects are numbered in the order they are written, from 0; a link to one of them is its number.
+// Objects are numbered in the order they are written, from 0; a link to one of them is its number, and so is an
+// entry of an object link list (with its flags).
 #include "documentfiles.h"
 
 #include "linklists.h"
