@@ -16,6 +16,7 @@
 #include "bridgetest.h"
 #include "clonedata.h"
 #include "hostui.h"
+#include "libraries.h"
 #include "linklists.h"
 #include "memory.h"
 #include "valuestest.h"
@@ -533,6 +534,35 @@ TEST_F(ReverixTest, ABuildWhoseTagGivesNoCloneDataLeavesNoRecorderArmed)
 		EXPECT_EQ(_effector->GetFrames().GetCount(), 0);
 	}
 	standin::clonedata::Delete(live);
+}
+
+TEST_F(ReverixTest, TheDescriptionGainsItsElementsWholeOrTheOneAskedFor)
+{
+	constexpr Int32 DESCRIPTION_GATE = 440000245;
+	ASSERT_TRUE(Description_Register(_object->GetType(), ostrid::String("oereverix"), nullptr));
+	Data().SetInt32(DESCRIPTION_GATE, 1);
+	const struct
+	{
+		Int32 asked; // 0: the whole description
+		std::vector<Int32> elements;
+	} cases[] = {
+		{0, {1129, 1131, 1126, 1127, 1132, 1130, 1128, 1133, 5105, 5113, 5115, 5116}},
+		{1127, {1127}},
+		{5116, {5116}},
+		{1000, {}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.asked);
+		Description* description = Description::Alloc();
+		ASSERT_NE(description, nullptr);
+		if (c.asked != 0)
+			standin::libraries::SetSingleDescID(description, {{c.asked, 0, 0}});
+		DESCFLAGS_DESC flags = static_cast<DESCFLAGS_DESC>(0);
+		EXPECT_TRUE(_effector->AddEffectorDescription(_object, description, flags));
+		EXPECT_EQ(standin::libraries::ElementIdsOf(description), c.elements);
+		Description::Free(description);
+	}
 }
 
 TEST_F(ReverixTest, ALoadNameWithAnotherSuffixIsRefused)
