@@ -21,6 +21,7 @@
 #include "memory.h"
 #include "valuestest.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -170,6 +171,11 @@ protected:
 		record.frames = static_cast<Int32>(counts.size());
 		record.counts = counts;
 		record.firstFrame = first;
+		for (const Int64 count : counts)
+		{
+			record.variable = record.variable || (record.largest != 0 && count != record.largest);
+			record.largest = std::max(record.largest, count);
+		}
 		WriteScene("seed.hld", record, 3);
 		ASSERT_TRUE(ReadScene(effector, "seed.hld", 3));
 	}
@@ -563,6 +569,54 @@ TEST_F(ReverixTest, TheDescriptionGainsItsElementsWholeOrTheOneAskedFor)
 		EXPECT_EQ(standin::libraries::ElementIdsOf(description), c.elements);
 		Description::Free(description);
 	}
+}
+
+TEST_F(ReverixTest, ExportAndLoadCommandsShowWhatTheyDid)
+{
+	Cache(_effector, {10, 12, 12}, 10);
+	Data().SetFilename(Reverix::EXPORT_FILE, PathOf("anim_001.rvx"));
+	ASSERT_TRUE(Command(Reverix::EXPORT));
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-EXPORTED-> 3 frames (10 - 12).  Clone Count: 12 (Variable)");
+
+	Command(Reverix::CLEAR);
+	standin::hostui::Reset();
+	Data().SetFilename(Reverix::LOAD_FILE, PathOf("anim_010.rvx"));
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+	ASSERT_TRUE(Command(Reverix::LOAD));
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-LOADED-> 3 frames (10 - 12).  Clone Count: 12 (Variable)");
+	EXPECT_EQ(Text(Data().GetString(1126)), Text(reverix::FormatMemorySize(_effector->GetMemory())));
+	EXPECT_GT(_effector->GetMemory(), 0);
+
+	// Snapshot mode names the first frame.
+	Data().SetInt32(Reverix::MODE, 0);
+	ASSERT_TRUE(Command(Reverix::EXPORT));
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-EXPORTED-> Initial State: frame 10.  Clone Count: 12");
+}
+
+TEST_F(ReverixTest, AnExportThatCannotWriteSaysSoAndLeavesNothingOpen)
+{
+	Cache(_effector, {3}, 0);
+	EXPECT_FALSE(_effector->ExportOrLoadCache(Doc(), PathOf("missing/anim"), true));
+	ASSERT_EQ(standin::hostui::MessageBoxes().size(), 1u);
+	EXPECT_EQ(standin::hostui::MessageBoxes()[0].text, "Export Failed. Sorry.");
+	EXPECT_EQ(standin::hostui::CurrentStatusBar().text, "");
+}
+
+TEST_F(ReverixTest, AModeChangeValidatesTheCacheByItsFrames)
+{
+	DescID mode(Reverix::MODE);
+	EXPECT_TRUE(_effector->Message(_object, Reverix::MSG_PARAMETER_CHANGED, &mode));
+	EXPECT_EQ(_effector->GetState(), 0);
+	Cache(_effector, {3}, 0);
+	SceneRecord stale;
+	stale.state = 0;
+	stale.frames = 1;
+	stale.counts = {3};
+	WriteScene("stale.hld", stale, 3);
+	ASSERT_TRUE(ReadScene(_effector, "stale.hld", 3));
+	EXPECT_EQ(_effector->GetState(), 0);
+	EXPECT_TRUE(_effector->Message(_object, Reverix::MSG_PARAMETER_CHANGED, &mode));
+	EXPECT_EQ(_effector->GetState(), 2);
 }
 
 TEST_F(ReverixTest, ALoadNameWithAnotherSuffixIsRefused)
