@@ -35,11 +35,12 @@ function(halden_framework_objects API_VERSION)
   endforeach()
 endfunction()
 
-# add_halden_plugin(NAME API_VERSION <n> SOURCES <files...> [RESOURCES <dir>])
+# add_halden_plugin(NAME API_VERSION <n> SOURCES <files...> [FRAMEWORK_SOURCES <files...>] [RESOURCES <dir>])
 # Lays the library out as plugins/<name>/<name>.so with res/ beside it in the build tree; only hld_main and
-# g_ostrid are exported. With the tests, it adds two for the library: NAME.exports and NAME.info.
+# g_ostrid are exported. FRAMEWORK_SOURCES are further framework modules the library carries: linked after the host
+# bridge and before the core, so their records sit between the two in the module chain. With the tests, it adds two for the library: NAME.exports and NAME.info.
 function(add_halden_plugin NAME)
-  cmake_parse_arguments(PLUGIN "" "API_VERSION;RESOURCES" "SOURCES" ${ARGN})
+  cmake_parse_arguments(PLUGIN "" "API_VERSION;RESOURCES" "SOURCES;FRAMEWORK_SOURCES" ${ARGN})
   if(NOT PLUGIN_API_VERSION)
     message(FATAL_ERROR "add_halden_plugin(${NAME}): API_VERSION is required")
   endif()
@@ -53,9 +54,18 @@ function(add_halden_plugin NAME)
     ${HALDEN_ROOT}/frameworks/core.framework/source
     ${HALDEN_ROOT}/frameworks/halden.framework/source)
   set_target_properties(${NAME}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  set(framework_objects)
+  if(PLUGIN_FRAMEWORK_SOURCES)
+    add_library(${NAME}_framework_objects OBJECT ${PLUGIN_FRAMEWORK_SOURCES})
+    target_link_libraries(${NAME}_framework_objects PRIVATE halden_bridge_${PLUGIN_API_VERSION})
+    set_target_properties(${NAME}_framework_objects PROPERTIES CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+    set(framework_objects $<TARGET_OBJECTS:${NAME}_framework_objects>)
+  endif()
   add_library(${NAME} MODULE
     $<TARGET_OBJECTS:${NAME}_objects>
     $<TARGET_OBJECTS:halden_bridge_${PLUGIN_API_VERSION}>
+    ${framework_objects}
     $<TARGET_OBJECTS:ostrid_core_${PLUGIN_API_VERSION}>)
   set_target_properties(${NAME} PROPERTIES LINKER_LANGUAGE CXX)
   set_target_properties(${NAME} PROPERTIES

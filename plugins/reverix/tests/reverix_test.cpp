@@ -1,0 +1,631 @@
+// The caching effector's host side against the stand-in: its defaults and enabling, the scene data at every disk
+// level, copies that share their records, the clear command, and the cache files written and read back.
+#include "hld_basedocument.h"
+#include "hld_baselink.h"
+#include "hld_baseobject.h"
+#include "hld_basetag.h"
+#include "hld_basetime.h"
+#include "hld_clonedata.h"
+#include "hld_description.h"
+#include "hld_filename.h"
+#include "hld_gedata.h"
+#include "hld_general.h"
+#include "hld_hyperfile.h"
+#include "hld_reverix.h"
+
+#include "bridgetest.h"
+#include "clonedata.h"
+#include "hostui.h"
+#include "libraries.h"
+#include "linklists.h"
+#include "memory.h"
+#include "valuestest.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using bridgetest::Text;
+using ostrid::Int32;
+using ostrid::Int64;
+
+constexpr Int32 IDENT = 1055250;
+constexpr Int32 MATRICES = 40000000;
+constexpr Int32 COLOURS = 40000001;
+
+// A clone record of `count` clones with a matrix and a colour array, as a generator keeps them.
+CloneData* Record(Int64 count)
+{
+	CloneData* data = standin::clonedata::New();
+	EXPECT_TRUE(standin::clonedata::SetCount(data, count));
+	EXPECT_TRUE(standin::clonedata::AddArray(data, MATRICES, CLONEARRAYTYPE_MATRIX));
+	EXPECT_TRUE(standin::clonedata::AddArray(data, COLOURS, CLONEARRAYTYPE_VECTOR64));
+	return data;
+}
+
+// What a scene file holds for one effector, written by hand.
+struct SceneRecord
+{
+	Int32 state = 2;
+	Int64 memory = 0;
+	Int32 frames = 0;
+	Int64 largest = 0;
+	bool variable = false;
+	Int32 firstFrame = -1;	   // -1: no stored first frame
+	std::vector<Int64> counts; // the clone records written, one per clone count
+	bool damagedTail = false;  // an Int32 where the next clone record should be
+};
+
+class ReverixTest : public valuestest::ValuesTest
+{
+protected:
+	valuestest::OwnedNode _document;
+	BaseList2D* _object = nullptr;
+	Reverix* _effector = nullptr;
+	bridgetest::ScratchDirectory _directory;
+
+	void SetUp() override
+	{
+		ValuesTest::SetUp();
+		standin::hostui::Reset();
+		_document = Document();
+		_object = ObjectIn(_document);
+		// The document runs from frame 0 to frame 90 at 30 frames per second.
+		Doc()->SetFps(30);
+		Doc()->SetMinTime(BaseTime(0, 30));
+		Doc()->SetMaxTime(BaseTime(90, 30));
+		Doc()->SetTime(BaseTime(0, 30));
+		_effector = New();
+		ASSERT_TRUE(_effector->InitEffectorData(_object));
+	}
+
+	void TearDown() override
+	{
+		Delete(_effector);
+		_document.reset();
+		standin::hostui::Reset();
+		ValuesTest::TearDown();
+	}
+
+	static Reverix* New() { return static_cast<Reverix*>(Reverix::Alloc()); }
+
+	static void Delete(Reverix*& effector)
+	{
+		if (effector == nullptr)
+			return;
+		effector->~Reverix();
+		ostrid::DefaultAllocator::Free(effector);
+		effector = nullptr;
+	}
+
+	BaseDocument* Doc() { return valuestest::scene::HandleOf<BaseDocument>(_document.get()); }
+	BaseContainer& Data() { return *_object->GetDataInstance(); }
+
+	Filename PathOf(const std::string& name) const { return Filename((_directory / name).c_str()); }
+
+	void WriteScene(const std::string& name, const SceneRecord& record, Int32 level)
+	{
+		HyperFile* file = HyperFile::Alloc();
+		ASSERT_TRUE(HyperFile::Open(file, IDENT, PathOf(name), FILEOPEN_WRITE, FILEDIALOG_NONE));
+		file->WriteInt32(record.state);
+		file->WriteInt64(record.memory);
+		file->WriteInt32(record.frames);
+		file->WriteInt64(record.largest);
+		file->WriteBool(record.variable);
+		if (level > 1)
+		{
+			BaseLink* link = BaseLink::Alloc();
+			link->Write(file);
+			BaseLink::Free(link);
+		}
+		if (level > 2)
+		{
+			BaseContainer memory;
+			memory.SetInt64(Reverix::ARRAY_MEMORY, 960);
+			if (record.firstFrame >= 0)
+				memory.SetInt32(Reverix::STORED_FIRST_FRAME, record.firstFrame);
+			file->WriteContainer(&memory);
+		}
+		for (const Int64 count : record.counts)
+		{
+			CloneData* data = Record(count);
+			EXPECT_TRUE(data->Write(file));
+			standin::clonedata::Delete(data);
+		}
+		if (record.damagedTail)
+			file->WriteInt32(77);
+		ASSERT_TRUE(file->Close());
+		HyperFile::Free(file);
+	}
+
+	// With `failing` set, the n-th allocation of the Read itself fails.
+	bool ReadScene(Reverix* effector, const std::string& name, Int32 level, ostrid::Int failing = 0)
+	{
+		HyperFile* file = HyperFile::Alloc();
+		EXPECT_TRUE(HyperFile::Open(file, IDENT, PathOf(name), FILEOPEN_READ, FILEDIALOG_NONE));
+		standin::memory::FailAllocation(failing);
+		const bool read = effector->Read(_object, file, level);
+		standin::memory::FailAllocation(0);
+		HyperFile::Free(file);
+		return read;
+	}
+
+	void WriteEffector(Reverix* effector, const std::string& name)
+	{
+		HyperFile* file = HyperFile::Alloc();
+		ASSERT_TRUE(HyperFile::Open(file, IDENT, PathOf(name), FILEOPEN_WRITE, FILEDIALOG_NONE));
+		EXPECT_TRUE(effector->Write(_object, file));
+		ASSERT_TRUE(file->Close());
+		HyperFile::Free(file);
+	}
+
+	// Gives the effector a cache of frames with these clone counts, starting at `first`.
+	void Cache(Reverix* effector, const std::vector<Int64>& counts, Int32 first)
+	{
+		SceneRecord record;
+		record.frames = static_cast<Int32>(counts.size());
+		record.counts = counts;
+		record.firstFrame = first;
+		for (const Int64 count : counts)
+		{
+			record.variable = record.variable || (record.largest != 0 && count != record.largest);
+			record.largest = std::max(record.largest, count);
+		}
+		WriteScene("seed.hld", record, 3);
+		ASSERT_TRUE(ReadScene(effector, "seed.hld", 3));
+	}
+
+	std::vector<Int64> CountsOf(const Reverix* effector) const
+	{
+		std::vector<Int64> counts;
+		for (ostrid::Int i = 0; i < effector->GetFrames().GetCount(); ++i)
+			counts.push_back(effector->GetFrames()[i]->GetCount());
+		return counts;
+	}
+
+	std::set<std::string> Files() const
+	{
+		std::set<std::string> names;
+		for (const auto& entry : std::filesystem::directory_iterator(_directory.Path()))
+			if (entry.path().extension() == ".rvx")
+				names.insert(entry.path().filename().string());
+		return names;
+	}
+
+	bool Command(Int32 id)
+	{
+		DescriptionCommand command{DescID(id)};
+		return _effector->Message(_object, Reverix::MSG_DESCRIPTION_COMMAND, &command);
+	}
+};
+
+TEST_F(ReverixTest, InitWritesTheDefaultsAndTheEmptyTexts)
+{
+	const struct
+	{
+		Int32 id;
+		Int32 value;
+	} numbers[] = {{1101, 1}, {1102, 2}, {1110, 0}, {1111, 90}, {1113, 0}};
+	for (const auto& n : numbers)
+		EXPECT_EQ(Data().GetInt32(n.id, -1), n.value) << n.id;
+	for (Int32 n = 0; n < 6; ++n)
+	{
+		EXPECT_EQ(Data().GetBool(4000 + n), n < 2) << n;
+		EXPECT_EQ(Data().GetBool(40000 + n), n < 2) << n;
+	}
+	EXPECT_EQ(Text(Data().GetString(1126)), "0 bytes");
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-NO CACHE->");
+	for (Int32 n = 0; n < 14; ++n)
+		EXPECT_EQ(Text(Data().GetString(4100 + n)), "0 bytes") << n;
+	EXPECT_EQ(_effector->GetEffectorOptions(), 3);
+}
+
+TEST_F(ReverixTest, EnablingFollowsTheModeTheCustomRangeAndTheCachedFrames)
+{
+	const struct
+	{
+		Int32 mode;
+		bool customRange;
+		Int32 cachedFrames;
+		Int32 id;
+		bool enabled;
+	} cases[] = {
+		{0, false, 1, 1110, false}, {0, false, 1, 1111, false}, {0, false, 1, 1112, false}, {0, false, 1, 1116, false},
+		{0, false, 1, 1117, false}, {0, false, 1, 1103, false}, {0, false, 1, 1113, false}, {0, false, 2, 1113, true},
+		{0, false, 1, 1104, true},	{1, false, 2, 1110, false}, {1, false, 2, 1111, false}, {1, true, 2, 1110, true},
+		{1, true, 2, 1111, true},	{1, true, 2, 1113, false},	{1, false, 2, 1112, true},	{1, false, 2, 1103, true},
+		{2, false, 2, 1113, true},	{2, false, 2, 1110, true},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "mode " << c.mode << " id " << c.id << " frames " << c.cachedFrames);
+		Cache(_effector, std::vector<Int64>(static_cast<size_t>(c.cachedFrames), 4), 0);
+		Data().SetInt32(Reverix::MODE, c.mode);
+		Data().SetBool(Reverix::CUSTOM_RANGE, c.customRange);
+		EXPECT_EQ(_effector->GetDEnabling(_object, DescID(c.id), GeData(), static_cast<DESCFLAGS_ENABLE>(0), nullptr),
+				  c.enabled);
+	}
+}
+
+TEST_F(ReverixTest, ReadTakesWhatEachDiskLevelWrote)
+{
+	for (const Int32 level : {1, 2, 3})
+	{
+		SCOPED_TRACE(level);
+		SceneRecord record;
+		record.state = 2;
+		record.memory = 4321;
+		record.frames = 2;
+		record.largest = 12;
+		record.variable = true;
+		record.firstFrame = 7;
+		record.counts = {10, 12};
+		WriteScene("level.hld", record, level);
+		Reverix* effector = New();
+		ASSERT_TRUE(ReadScene(effector, "level.hld", level));
+		EXPECT_EQ(effector->GetState(), 2);
+		EXPECT_EQ(effector->GetMemory(), 4321);
+		EXPECT_EQ(effector->GetLargestCount(), 12);
+		EXPECT_TRUE(effector->IsVariable());
+		EXPECT_EQ(effector->GetFrameCount(), 2);
+		EXPECT_EQ(CountsOf(effector), (std::vector<Int64>{10, 12})) << "the records follow whatever came before";
+		EXPECT_EQ(effector->GetFirstFrame(), level == 3 ? 7 : 0);
+		EXPECT_EQ(effector->GetArrayMemory().GetInt64(4100), level == 3 ? 960 : 0);
+		Delete(effector);
+	}
+}
+
+TEST_F(ReverixTest, ReadCountsTheRecordsItGotNotTheNumberStored)
+{
+	const struct
+	{
+		const char* what;
+		Int32 stored;
+		std::vector<Int64> written;
+		bool damagedTail;
+		std::vector<Int64> read;
+	} cases[] = {
+		{"no frames", 0, {}, false, {}},
+		{"a negative count reads nothing", -4, {}, false, {}},
+		{"a damaged record ends the list", 3, {5}, true, {5}},
+		{"a short file ends the list", 3, {5, 6}, false, {5, 6}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneRecord record;
+		record.frames = c.stored;
+		record.counts = c.written;
+		record.damagedTail = c.damagedTail;
+		record.firstFrame = 3;
+		WriteScene("short.hld", record, 3);
+		Reverix* effector = New();
+		EXPECT_TRUE(ReadScene(effector, "short.hld", 3));
+		EXPECT_EQ(CountsOf(effector), c.read);
+		EXPECT_EQ(effector->GetFrameCount(), static_cast<Int32>(c.read.size()));
+		EXPECT_EQ(effector->GetState(), 2) << "the stored state";
+		Delete(effector);
+	}
+}
+
+TEST_F(ReverixTest, WriteAndReadKeepTheCacheAndItsFirstFrame)
+{
+	Cache(_effector, {3, 4, 4}, 25);
+	WriteEffector(_effector, "scene.hld");
+	Reverix* reloaded = New();
+	ASSERT_TRUE(ReadScene(reloaded, "scene.hld", 3));
+	EXPECT_EQ(CountsOf(reloaded), (std::vector<Int64>{3, 4, 4}));
+	EXPECT_EQ(reloaded->GetFirstFrame(), 25) << "a reload plays back where the cache was recorded";
+	EXPECT_EQ(reloaded->GetFrameCount(), 3);
+	Delete(reloaded);
+}
+
+TEST_F(ReverixTest, CopiesShareTheRecordsAndTheLastHolderFreesThem)
+{
+	Cache(_effector, {3, 4}, 12);
+	const CloneData* first = _effector->GetFrames()[0];
+	Reverix* copy = New();
+	ASSERT_TRUE(_effector->CopyTo(copy, _object, _object, static_cast<COPYFLAGS>(0), nullptr));
+	ASSERT_EQ(copy->GetFrames().GetCount(), 2);
+	EXPECT_EQ(copy->GetFrames()[0], first) << "shared, not copied";
+	EXPECT_EQ(copy->GetFirstFrame(), 12);
+	EXPECT_EQ(copy->GetState(), _effector->GetState());
+	EXPECT_EQ(copy->GetFrameCount(), 2);
+
+	// The original goes first: the copy still reads its records, and frees them at its end (the leak check).
+	Delete(_effector);
+	EXPECT_EQ(CountsOf(copy), (std::vector<Int64>{3, 4}));
+	copy->ClearCache();
+	EXPECT_EQ(copy->GetFrames().GetCount(), 0);
+	Delete(copy);
+}
+
+TEST_F(ReverixTest, EachAllocationOfReadAndCopyFailedInTurnLeavesNothingBehind)
+{
+	SceneRecord record;
+	record.frames = 3;
+	record.counts = {2, 3, 4};
+	record.firstFrame = 1;
+	WriteScene("sweep.hld", record, 3);
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 200);
+		Reverix* effector = New();
+		ASSERT_NE(effector, nullptr);
+		const standin::memory::Counts live = standin::memory::Live();
+		const bool read = ReadScene(effector, "sweep.hld", 3, n);
+		if (!read)
+		{
+			EXPECT_EQ(effector->GetFrameCount(), effector->GetFrames().GetCount()) << "the count says what was read";
+		}
+		Delete(effector);
+		standin::ClearCurrentErrors();
+		EXPECT_LE(standin::memory::Live().blocks, live.blocks) << "nothing kept";
+		if (read)
+			break;
+	}
+	Cache(_effector, {2, 3}, 0);
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 50);
+		Reverix* copy = New();
+		standin::memory::FailAllocation(n);
+		const bool copied = _effector->CopyTo(copy, _object, _object, static_cast<COPYFLAGS>(0), nullptr);
+		standin::memory::FailAllocation(0);
+		EXPECT_EQ(copy->GetFrames().GetCount(), copied ? 2 : 0);
+		Delete(copy);
+		standin::ClearCurrentErrors();
+		if (copied)
+			break;
+	}
+	EXPECT_EQ(CountsOf(_effector), (std::vector<Int64>{2, 3})) << "the original keeps its cache";
+}
+
+TEST_F(ReverixTest, ClearAsksOnlyWhenThereIsACacheAndKeepsItOnNo)
+{
+	ASSERT_TRUE(Command(Reverix::CLEAR));
+	EXPECT_TRUE(standin::hostui::MessageBoxes().empty()) << "an empty cache is cleared without a question";
+
+	Cache(_effector, {3, 4}, 0);
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_NO});
+	EXPECT_FALSE(Command(Reverix::CLEAR));
+	EXPECT_EQ(_effector->GetFrames().GetCount(), 2);
+
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+	EXPECT_TRUE(Command(Reverix::CLEAR));
+	EXPECT_EQ(_effector->GetFrames().GetCount(), 0);
+	EXPECT_EQ(_effector->GetState(), 0);
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-NO CACHE->");
+	ASSERT_EQ(standin::hostui::MessageBoxes().size(), 2u);
+	EXPECT_EQ(standin::hostui::MessageBoxes()[0].text, "This action cannot be undone.\nDo you wish to proceed?");
+}
+
+TEST_F(ReverixTest, ExportNamesTheFilesAfterTheChosenNameAndTheFirstFrame)
+{
+	const struct
+	{
+		const char* chosen;
+		std::set<std::string> files;
+	} cases[] = {
+		{"anim_001.rvx", {"anim_010.rvx", "anim_011.rvx", "anim_012.rvx"}},
+		{"anim", {"anim_00010.rvx", "anim_00011.rvx", "anim_00012.rvx"}},
+		{"shot.v2_01.rvx", {"shot.v2_10.rvx", "shot.v2_11.rvx", "shot.v2_12.rvx"}},
+	};
+	Cache(_effector, {3, 4, 5}, 10);
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.chosen);
+		for (const std::string& name : Files())
+			std::filesystem::remove(_directory / name);
+		EXPECT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf(c.chosen), true));
+		EXPECT_EQ(Files(), c.files);
+		EXPECT_EQ(standin::hostui::CurrentStatusBar().text, "");
+	}
+}
+
+TEST_F(ReverixTest, LoadReadsTheSetFromItsFirstFileAndAsksAboutGaps)
+{
+	Cache(_effector, {3, 4, 5}, 10);
+	ASSERT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf("anim"), true));
+
+	// Numbers 0..9 are missing: the user is asked, and "no" keeps the cache as it was.
+	Reverix* loaded = New();
+	Cache(loaded, {7}, 2);
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_NO});
+	EXPECT_FALSE(loaded->ExportOrLoadCache(Doc(), PathOf("anim_00010.rvx"), false));
+	EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{7}));
+
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+	EXPECT_TRUE(loaded->ExportOrLoadCache(Doc(), PathOf("anim_00010.rvx"), false));
+	EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{3, 4, 5}));
+	EXPECT_EQ(loaded->GetFirstFrame(), 10);
+	EXPECT_EQ(loaded->GetFrameCount(), 3);
+	EXPECT_EQ(loaded->GetState(), 2);
+	EXPECT_EQ(loaded->GetLargestCount(), 5);
+	EXPECT_TRUE(loaded->IsVariable());
+	const auto boxes = standin::hostui::MessageBoxes();
+	ASSERT_EQ(boxes.size(), 2u);
+	EXPECT_EQ(boxes[1].text, "This cache has missing files.\nDo you wish to proceed?");
+	Delete(loaded);
+}
+
+TEST_F(ReverixTest, LoadOfASetOfOnlyFileZeroOrOfNoFile)
+{
+	Cache(_effector, {6}, 0);
+	ASSERT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf("solo"), true));
+	ASSERT_EQ(Files(), (std::set<std::string>{"solo_00000.rvx"}));
+
+	Reverix* loaded = New();
+	EXPECT_TRUE(loaded->ExportOrLoadCache(Doc(), PathOf("solo_00000.rvx"), false));
+	EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{6})) << "file 0 alone is a cache of one frame";
+	EXPECT_EQ(loaded->GetFirstFrame(), 0);
+
+	EXPECT_FALSE(loaded->ExportOrLoadCache(Doc(), PathOf("missing_00000.rvx"), false));
+	const auto boxes = standin::hostui::MessageBoxes();
+	ASSERT_FALSE(boxes.empty());
+	EXPECT_EQ(boxes.back().text, "This cache doesn't exist.");
+	EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{6})) << "nothing lost";
+	Delete(loaded);
+}
+
+TEST_F(ReverixTest, ARefusedOverwriteKeepsTheFilesAndEscapeStopsAfterTheFirst)
+{
+	Cache(_effector, {3, 4, 5}, 0);
+	ASSERT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf("set"), true));
+	const auto sizeBefore = std::filesystem::file_size(_directory / "set_00000.rvx");
+
+	Reverix* other = New();
+	Cache(other, {9, 9, 9}, 0);
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_NO});
+	EXPECT_FALSE(other->ExportOrLoadCache(Doc(), PathOf("set"), true));
+	EXPECT_EQ(std::filesystem::file_size(_directory / "set_00000.rvx"), sizeBefore);
+	EXPECT_EQ(standin::hostui::MessageBoxes().back().text,
+			  "This cache already exists.\nFrames 0 - 2 will overwrite files if you proceed.\nDo you wish to proceed?");
+
+	for (const std::string& name : Files())
+		std::filesystem::remove(_directory / name);
+	standin::hostui::HoldEscapeFrom(2);
+	EXPECT_TRUE(other->ExportOrLoadCache(Doc(), PathOf("set"), true));
+	EXPECT_EQ(Files(), (std::set<std::string>{"set_00000.rvx"}));
+	Delete(other);
+}
+
+TEST_F(ReverixTest, LinkingTheGeneratorListsTheEffectorWithItOnce)
+{
+	constexpr Int32 CLONE_GENERATOR = 1018544;
+	constexpr Int32 EFFECTORS = 2009;
+	BaseList2D* generator = ObjectIn(_document, CLONE_GENERATOR);
+	BaseList2D* other = ObjectIn(_document);
+	BaseContainer& generatorData = *generator->GetDataInstance();
+	ASSERT_TRUE(standin::linklists::Append(&generatorData, EFFECTORS, static_cast<BaseObject*>(other), 5));
+
+	Data().SetLink(Reverix::GENERATOR, generator);
+	DescID changed(Reverix::GENERATOR);
+	for (int time = 0; time < 2; ++time)
+		EXPECT_TRUE(_effector->Message(_object, Reverix::MSG_PARAMETER_CHANGED, &changed));
+	EXPECT_EQ(standin::linklists::Resolve(&generatorData, EFFECTORS, Doc()),
+			  (std::vector<std::pair<BaseObject*, Int32>>{{static_cast<BaseObject*>(other), 5},
+														  {static_cast<BaseObject*>(_object), 1}}));
+}
+
+TEST_F(ReverixTest, ABuildWhoseTagGivesNoCloneDataLeavesNoRecorderArmed)
+{
+	// A tag of the cache tag's type that no plug-in answers for: it gives no clone data.
+	valuestest::scene::Node* tagNode =
+		valuestest::scene::NewNode(Reverix::CACHE_TAG_TYPE, valuestest::scene::NodeKind::Tag);
+	valuestest::scene::HandleOf<GeListNode>(tagNode)->InsertUnderLast(_object);
+	auto* tag = valuestest::scene::HandleOf<BaseTag>(tagNode);
+	CloneData* live = Record(4);
+	for (const Int32 mode : {0, 1})
+	{
+		SCOPED_TRACE(mode);
+		Data().SetInt32(Reverix::MODE, mode);
+		Data().SetInt32(Reverix::SOURCE, 0);
+		Doc()->SetTime(BaseTime(0, 30));
+		EXPECT_FALSE(_effector->BuildCache(Doc(), &Data(), tag));
+		EXPECT_EQ(_effector->GetState(), 0);
+		EXPECT_EQ(_effector->GetFrameCount(), 0);
+		EXPECT_EQ(reverix::FrameOfTime(Doc()->GetTime(), 30), 0) << "the document is back at its start";
+
+		// Evaluations after the failed build record nothing.
+		_effector->PrepareClones(static_cast<BaseObject*>(_object), static_cast<BaseObject*>(_object), Doc(), nullptr,
+								 live, nullptr);
+		EXPECT_EQ(_effector->GetFrames().GetCount(), 0);
+	}
+	standin::clonedata::Delete(live);
+}
+
+TEST_F(ReverixTest, TheDescriptionGainsItsElementsWholeOrTheOneAskedFor)
+{
+	constexpr Int32 DESCRIPTION_GATE = 440000245;
+	ASSERT_TRUE(Description_Register(_object->GetType(), ostrid::String("oereverix"), nullptr));
+	Data().SetInt32(DESCRIPTION_GATE, 1);
+	const struct
+	{
+		Int32 asked; // 0: the whole description
+		std::vector<Int32> elements;
+	} cases[] = {
+		{0, {1129, 1131, 1126, 1127, 1132, 1130, 1128, 1133, 5105, 5113, 5115, 5116}},
+		{1127, {1127}},
+		{5116, {5116}},
+		{1000, {}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.asked);
+		Description* description = Description::Alloc();
+		ASSERT_NE(description, nullptr);
+		if (c.asked != 0)
+			standin::libraries::SetSingleDescID(description, {{c.asked, 0, 0}});
+		DESCFLAGS_DESC flags = static_cast<DESCFLAGS_DESC>(0);
+		EXPECT_TRUE(_effector->AddEffectorDescription(_object, description, flags));
+		EXPECT_EQ(standin::libraries::ElementIdsOf(description), c.elements);
+		Description::Free(description);
+	}
+}
+
+TEST_F(ReverixTest, ExportAndLoadCommandsShowWhatTheyDid)
+{
+	Cache(_effector, {10, 12, 12}, 10);
+	Data().SetFilename(Reverix::EXPORT_FILE, PathOf("anim_001.rvx"));
+	ASSERT_TRUE(Command(Reverix::EXPORT));
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-EXPORTED-> 3 frames (10 - 12).  Clone Count: 12 (Variable)");
+
+	Command(Reverix::CLEAR);
+	standin::hostui::Reset();
+	Data().SetFilename(Reverix::LOAD_FILE, PathOf("anim_010.rvx"));
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+	ASSERT_TRUE(Command(Reverix::LOAD));
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-LOADED-> 3 frames (10 - 12).  Clone Count: 12 (Variable)");
+	EXPECT_EQ(Text(Data().GetString(1126)), Text(reverix::FormatMemorySize(_effector->GetMemory())));
+	EXPECT_GT(_effector->GetMemory(), 0);
+
+	// Snapshot mode names the first frame.
+	Data().SetInt32(Reverix::MODE, 0);
+	ASSERT_TRUE(Command(Reverix::EXPORT));
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-EXPORTED-> Initial State: frame 10.  Clone Count: 12");
+}
+
+TEST_F(ReverixTest, AnExportThatCannotWriteSaysSoAndLeavesNothingOpen)
+{
+	Cache(_effector, {3}, 0);
+	EXPECT_FALSE(_effector->ExportOrLoadCache(Doc(), PathOf("missing/anim"), true));
+	ASSERT_EQ(standin::hostui::MessageBoxes().size(), 1u);
+	EXPECT_EQ(standin::hostui::MessageBoxes()[0].text, "Export Failed. Sorry.");
+	EXPECT_EQ(standin::hostui::CurrentStatusBar().text, "");
+}
+
+TEST_F(ReverixTest, AModeChangeValidatesTheCacheByItsFrames)
+{
+	DescID mode(Reverix::MODE);
+	EXPECT_TRUE(_effector->Message(_object, Reverix::MSG_PARAMETER_CHANGED, &mode));
+	EXPECT_EQ(_effector->GetState(), 0);
+	Cache(_effector, {3}, 0);
+	SceneRecord stale;
+	stale.state = 0;
+	stale.frames = 1;
+	stale.counts = {3};
+	WriteScene("stale.hld", stale, 3);
+	ASSERT_TRUE(ReadScene(_effector, "stale.hld", 3));
+	EXPECT_EQ(_effector->GetState(), 0);
+	EXPECT_TRUE(_effector->Message(_object, Reverix::MSG_PARAMETER_CHANGED, &mode));
+	EXPECT_EQ(_effector->GetState(), 2);
+}
+
+TEST_F(ReverixTest, ALoadNameWithAnotherSuffixIsRefused)
+{
+	Data().SetFilename(Reverix::LOAD_FILE, PathOf("x.txt"));
+	EXPECT_FALSE(Command(Reverix::LOAD));
+	ASSERT_EQ(standin::hostui::MessageBoxes().size(), 1u);
+	EXPECT_EQ(standin::hostui::MessageBoxes()[0].text,
+			  "This isn't a Reverix Cache.\nPlease ensure your cache files have the '.rvx' file extension");
+}
+
+} // namespace
