@@ -38,7 +38,8 @@ endfunction()
 # add_halden_plugin(NAME API_VERSION <n> SOURCES <files...> [FRAMEWORK_SOURCES <files...>] [RESOURCES <dir>])
 # Lays the library out as plugins/<name>/<name>.so with res/ beside it in the build tree; only hld_main and
 # g_ostrid are exported. FRAMEWORK_SOURCES are further framework modules the library carries: linked after the host
-# bridge and before the core, so their records sit between the two in the module chain. With the tests, it adds two for the library: NAME.exports and NAME.info.
+# bridge and before the core, so their records sit between the two in the module chain. With the tests, it adds two
+# for the library: NAME.exports and NAME.info.
 function(add_halden_plugin NAME)
   cmake_parse_arguments(PLUGIN "" "API_VERSION;RESOURCES" "SOURCES;FRAMEWORK_SOURCES" ${ARGN})
   if(NOT PLUGIN_API_VERSION)
