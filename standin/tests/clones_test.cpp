@@ -3,6 +3,9 @@
 #include "benchscene.h"
 #include "clonedata.h"
 #include "clonegenerators.h"
+#include "containers.h"
+#include "documents.h"
+#include "effectors.h"
 #include "loader.h"
 #include "memory.h"
 #include "objects.h"
@@ -88,6 +91,112 @@ TEST(ClonePass, EachAllocationFailedInTurnLeavesNothingAndTheNextPassIsWhole)
 		scene.Close();
 	}
 	EXPECT_TRUE(library->Unload().Clean());
+}
+
+// The effector library's init writes the gate an effector's description reads, Int32 1, into every effector node.
+TEST(ClonePass, EffectorNodesCarryTheDescriptionGate)
+{
+	std::string error;
+	std::unique_ptr<Library> library = Library::Open(TEST_EFFECTORS_PATH, LoadOptions{}, &error);
+	ASSERT_NE(library, nullptr) << error;
+	ASSERT_TRUE(library->Start(&error)) << error;
+	{
+		BenchScene scene;
+		ASSERT_TRUE(scene.Build(nlohmann::json::parse(SCENE), &error)) << error;
+		EXPECT_EQ(standin::effectors::EFFECTOR_DESCRIPTION_GATE, 440000245);
+		for (const char* name : {"double", "push"})
+		{
+			SCOPED_TRACE(name);
+			const standin::containers::ValueRecord* gate =
+				standin::containers::FindValue(standin::scene::DataOf(scene.builder->Find(name)), 440000245);
+			ASSERT_NE(gate, nullptr);
+			EXPECT_EQ(gate->type, standin::containers::VALUE_INT32);
+			EXPECT_EQ(static_cast<ostrid::Int32>(gate->payload), 1);
+		}
+		EXPECT_EQ(standin::containers::FindValue(standin::scene::DataOf(scene.builder->Find("row")), 440000245),
+				  nullptr);
+		scene.Close();
+	}
+	EXPECT_TRUE(library->Unload().Clean());
+}
+
+// The cache tag hands out the clone data of its generator's last pass: the generator's own record, or a copy the asker
+// frees when the tag is set to hand owned copies; nothing before a pass, nothing on an object that is no generator.
+TEST(ClonePass, CacheTagAnswersWithTheLastPassesCloneData)
+{
+	std::string error;
+	std::unique_ptr<Library> library = Library::Open(TEST_EFFECTORS_PATH, LoadOptions{}, &error);
+	ASSERT_NE(library, nullptr) << error;
+	ASSERT_TRUE(library->Start(&error)) << error;
+	{
+		BenchScene scene;
+		ASSERT_TRUE(scene.Build(nlohmann::json::parse(R"([
+			{"name": "row", "type": "cloner", "clones": {"count": 3, "step": [10, 0, 0]},
+			 "tags": [1018625, {"type": 1018625, "owned": true}]},
+			{"name": "plain", "type": "null", "tags": [1018625]}
+		])"),
+								&error))
+			<< error;
+		const std::vector<standin::scene::Node*> tags = standin::objects::TagsOf(scene.builder->Find("row"));
+		ASSERT_EQ(tags.size(), 2u);
+		clones::CloneDataRequest request{};
+		EXPECT_FALSE(standin::scene::SendMessage(tags[0], 1019522, &request)) << "no pass yet";
+		EXPECT_EQ(request.data, nullptr);
+		EXPECT_TRUE(standin::scene::SendMessage(tags[0], 1019521, nullptr)) << "other messages";
+
+		const clones::State* state = ClonesOf(scene.evaluator->Evaluate());
+		ASSERT_NE(state, nullptr);
+		ASSERT_TRUE(standin::scene::SendMessage(tags[0], 1019522, &request));
+		EXPECT_EQ(request.data, state->Data());
+		EXPECT_FALSE(request.owned);
+
+		clones::CloneDataRequest copy{};
+		ASSERT_TRUE(standin::scene::SendMessage(tags[1], 1019522, &copy));
+		ASSERT_NE(copy.data, nullptr);
+		EXPECT_NE(copy.data, state->Data());
+		EXPECT_TRUE(copy.owned);
+		ASSERT_EQ(standin::clonedata::Count(copy.data), 3);
+		EXPECT_EQ(standin::clonedata::ArrayIds(copy.data), standin::clonedata::ArrayIds(state->Data()));
+		const auto* matrices =
+			static_cast<const Matrix64*>(standin::clonedata::ArrayData(copy.data, clones::ARRAY_MATRIX));
+		EXPECT_EQ(matrices[2].off, Vector64(20, 0, 0));
+		standin::clonedata::Delete(copy.data);
+
+		clones::CloneDataRequest none{};
+		const std::vector<standin::scene::Node*> plainTags = standin::objects::TagsOf(scene.builder->Find("plain"));
+		ASSERT_EQ(plainTags.size(), 1u);
+		EXPECT_FALSE(standin::scene::SendMessage(plainTags[0], 1019522, &none));
+		EXPECT_EQ(none.data, nullptr);
+		scene.Close();
+	}
+	EXPECT_TRUE(library->Unload().Clean());
+}
+
+// A pass a plug-in asks for over its document is the evaluation's whole pass over it: the clone generator lays its
+// clones out again at the document's new time. A document no evaluation holds gets no such pass.
+TEST(ClonePass, APassAskedForOverADocumentLaysTheClonesOutAgain)
+{
+	std::string error;
+	BenchScene scene;
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(R"([
+		{"name": "row", "type": "cloner", "clones": {"count": 1, "velocity": [30, 0, 0]}}
+	])"),
+							&error))
+		<< error;
+	const clones::State* state = ClonesOf(scene.evaluator->Evaluate());
+	ASSERT_NE(state, nullptr);
+	ASSERT_TRUE(standin::documents::SetFrame(scene.document, 15));
+	EXPECT_TRUE(standin::evaluation::EvaluateDocument(scene.document, nullptr));
+	ASSERT_NE(state->Data(), nullptr);
+	const auto* matrices =
+		static_cast<const Matrix64*>(standin::clonedata::ArrayData(state->Data(), clones::ARRAY_MATRIX));
+	EXPECT_EQ(matrices[0].off, Vector64(15, 0, 0)) << "half a second at 30 units per second";
+
+	standin::scene::Node* loose = standin::scene::NewDocument();
+	ASSERT_NE(loose, nullptr);
+	EXPECT_FALSE(standin::evaluation::EvaluateDocument(loose, nullptr));
+	standin::scene::FreeNode(loose);
+	scene.Close();
 }
 
 } // namespace
