@@ -76,9 +76,11 @@ ordered_json Came(const ordered_json& entry, const std::string& key)
 {
 	if (key == "cache" || key == "effectors" || key == "count")
 		return entry.value(key, ordered_json());
-	// A clone generator's clones: the offsets of their matrices, their colours, their weights.
-	static const std::map<std::string, ostrid::Int32> CLONE_ARRAYS = {
-		{"offsets", clones::ARRAY_MATRIX}, {"colours", clones::ARRAY_COLOUR}, {"weights", clones::ARRAY_WEIGHT}};
+	// A clone generator's clones: the offsets of their matrices or the whole matrices, their colours, their weights.
+	static const std::map<std::string, ostrid::Int32> CLONE_ARRAYS = {{"offsets", clones::ARRAY_MATRIX},
+																	  {"matrices", clones::ARRAY_MATRIX},
+																	  {"colours", clones::ARRAY_COLOUR},
+																	  {"weights", clones::ARRAY_WEIGHT}};
 	if (auto array = CLONE_ARRAYS.find(key); array != CLONE_ARRAYS.end())
 	{
 		for (const ordered_json& candidate : entry.value("arrays", ordered_json::array()))
@@ -200,7 +202,8 @@ void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdi
 			text += std::to_string(expected.size()) + " as expected";
 		else
 			text += Shown(came);
-		if (key == "points" || key == "uvw" || key == "offsets" || key == "colours" || key == "weights")
+		if (key == "points" || key == "uvw" || key == "offsets" || key == "matrices" || key == "colours"
+			|| key == "weights")
 			text += " (tolerance " + ordered_json(expectation.tolerance).dump() + ")";
 		verdicts->push_back({passed, std::move(text)});
 	}

@@ -1,12 +1,19 @@
 #include "commandstep.h"
 
 #include "dialogs.h"
+#include "files.h"
 #include "hostui.h"
 #include "jobs.h"
 #include "threads.h"
 #include "userareas.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace standin::commandstep
@@ -27,15 +34,132 @@ constexpr int CHANNEL_LEFT = 0x6c6d6274; // 'lmbt'
 const char* const ACTION_FORMS =
 	"is {\"set\": ...}, {\"press\": ID}, {\"timers\": N}, {\"close\": true}, {\"click\": ...} or {\"wait\": true}";
 
-const char* const SCRIPT_KEYS[] = {"answers", "esc", "dialog"};
+const char* const SCRIPT_KEYS[] = {"answers", "esc", "dialog", "fileSelect", "files"};
 
-// What the user does in the modal dialogs the command opens, in order.
+// What the user does in the modal dialogs the command opens, in order, and the files there before it runs.
 struct UserScript
 {
 	std::vector<int> answers;
 	int escapeFrom = 0;
 	std::vector<dialogs::Action> actions;
+	// Answers to the file selections: a path, empty for a cancelled one.
+	std::vector<std::string> selections;
+	// Names in the run's scratch directory and their bytes.
+	std::vector<std::pair<std::string, std::string>> files;
 };
+
+// The run's scratch directory: made for the first command step that needs it, removed by EndRun. The files of
+// "files" are made there, and a relative path the user picks in a file selection lies there.
+std::filesystem::path g_scratch;
+
+bool Scratch(std::filesystem::path* directory, std::string* error)
+{
+	if (g_scratch.empty())
+	{
+		std::error_code failed;
+		std::string pattern = (std::filesystem::temp_directory_path(failed) / "hldhost-XXXXXX").string();
+		if (failed || mkdtemp(pattern.data()) == nullptr)
+		{
+			*error = "no scratch directory can be made for the command's files";
+			return false;
+		}
+		g_scratch = pattern;
+	}
+	*directory = g_scratch;
+	return true;
+}
+
+// A plain name inside the scratch directory: relative, without "." or ".." parts, not empty.
+bool ScratchName(const std::string& name)
+{
+	const std::filesystem::path path(name);
+	if (name.empty() || path.is_absolute())
+		return false;
+	return std::none_of(path.begin(), path.end(),
+						[](const std::filesystem::path& part) { return part.empty() || part == "." || part == ".."; });
+}
+
+// "fileSelect": [PATH or null, ...], null a cancelled selection; "files": {NAME: TEXT, ...}.
+bool ReadFileScript(const json& step, UserScript* script, std::string* error)
+{
+	if (step.contains("fileSelect"))
+	{
+		const json& answers = step["fileSelect"];
+		if (!answers.is_array()
+			|| !std::all_of(answers.begin(), answers.end(), [](const json& a) { return a.is_null() || a.is_string(); }))
+		{
+			*error = "\"fileSelect\" is a list of the user's answers to the file selections: a path, or null to cancel";
+			return false;
+		}
+		for (const json& answer : answers)
+			script->selections.push_back(answer.is_null() ? std::string() : answer.get<std::string>());
+	}
+	if (!step.contains("files"))
+		return true;
+	const json& files = step["files"];
+	if (!files.is_object())
+	{
+		*error = "\"files\" is an object of file names and the text each file holds";
+		return false;
+	}
+	for (const auto& [name, text] : files.items())
+	{
+		if (!ScratchName(name) || !text.is_string())
+		{
+			*error = "\"files\": \"" + name + "\" is not a relative name without \".\" or \"..\" with a text";
+			return false;
+		}
+		script->files.emplace_back(name, text.get<std::string>());
+	}
+	return true;
+}
+
+// The scripted files made in the scratch directory, and the relative selections put there.
+bool PrepareFiles(UserScript* script, std::string* error)
+{
+	if (script->files.empty()
+		&& std::all_of(script->selections.begin(), script->selections.end(),
+					   [](const std::string& path) { return path.empty() || path.front() == '/'; }))
+		return true;
+	std::filesystem::path directory;
+	if (!Scratch(&directory, error))
+		return false;
+	for (std::string& path : script->selections)
+		if (!path.empty() && path.front() != '/')
+			path = (directory / path).string();
+	for (const auto& [name, text] : script->files)
+	{
+		const std::filesystem::path file = directory / name;
+		std::error_code failed;
+		std::filesystem::create_directories(file.parent_path(), failed);
+		std::ofstream out(file, std::ios::binary | std::ios::trunc);
+		out.write(text.data(), static_cast<std::streamsize>(text.size()));
+		out.close();
+		if (failed || !out)
+		{
+			*error = "\"files\": \"" + name + "\" cannot be written";
+			return false;
+		}
+	}
+	return true;
+}
+
+// The files in the scratch directory, by relative name in order, with their sizes.
+nlohmann::ordered_json ScratchListing()
+{
+	nlohmann::ordered_json listing = nlohmann::ordered_json::object();
+	std::error_code failed;
+	std::vector<std::pair<std::string, std::uintmax_t>> found;
+	for (auto entry = std::filesystem::recursive_directory_iterator(g_scratch, failed);
+		 !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
+		if (entry->is_regular_file(failed))
+			found.emplace_back(std::filesystem::relative(entry->path(), g_scratch, failed).string(),
+							   entry->file_size(failed));
+	std::sort(found.begin(), found.end());
+	for (const auto& [name, size] : found)
+		listing[name] = size;
+	return listing;
+}
 
 bool ReadAnswers(const json& answers, std::vector<int>* out)
 {
@@ -160,6 +284,8 @@ bool ReadScript(const json& step, UserScript* script, std::string* error)
 		return false;
 	}
 	script->escapeFrom = escapeFrom;
+	if (!ReadFileScript(step, script, error))
+		return false;
 	if (!step.contains("dialog"))
 		return true;
 	if (!step["dialog"].is_array())
@@ -197,11 +323,18 @@ void AddSince(nlohmann::ordered_json* record, const char* key, const std::vector
 }
 
 // Forgets what the user was to do and did not; the counts are what was left.
-std::pair<int, int> DropScript()
+struct Leftovers
+{
+	int answers;
+	int actions;
+	int selections;
+};
+Leftovers DropScript()
 {
 	hostui::HoldEscapeFrom(0);
 	const int answers = hostui::DropMessageBoxAnswers();
-	return {answers, dialogs::DropActions()};
+	const int actions = dialogs::DropActions();
+	return {answers, actions, files::DropFileSelections()};
 }
 
 } // namespace
@@ -222,23 +355,31 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 	if (!ReadScript(step, &script, error))
 		return false;
 	for (const auto& [key, value] : step.items())
-		if (key != "command" && key != "answers" && key != "esc" && key != "dialog")
+		if (key != "command" && std::find(std::begin(SCRIPT_KEYS), std::end(SCRIPT_KEYS), key) == std::end(SCRIPT_KEYS))
 		{
-			*error = "a command step holds \"command\", \"answers\", \"esc\" and \"dialog\", not \"" + key + "\"";
+			*error =
+				"a command step holds \"command\", \"answers\", \"esc\", \"dialog\", \"fileSelect\" and \"files\", "
+				"not \""
+				+ key + "\"";
 			return false;
 		}
+	if (!PrepareFiles(&script, error))
+		return false;
+	const size_t selectionsBefore = files::FileSelections().size();
 	const size_t boxesBefore = hostui::MessageBoxes().size();
 	const int queriesBefore = hostui::KeyboardQueries();
 	const size_t areaLinesBefore = userareas::Log().size();
 	const size_t threadsBefore = jobs::StartedThreads().size();
 	const size_t jobsRunBefore = jobs::JobsRun().size();
 	const size_t jobsDroppedBefore = jobs::JobsSkipped().size();
+	const size_t urlsBefore = hostui::OpenedUrls().size();
 	dialogs::TakeModalRuns();
 	hostui::ScriptMessageBoxAnswers(script.answers);
 	hostui::HoldEscapeFrom(script.escapeFrom);
 	dialogs::ScriptActions(script.actions);
+	files::ScriptFileSelections(script.selections);
 	const bool sent = builder.Command(step["command"], error);
-	const auto [answersLeft, actionsLeft] = DropScript();
+	const auto [answersLeft, actionsLeft, selectionsLeft] = DropScript();
 	if (!sent)
 		return false;
 
@@ -261,11 +402,36 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 		(*record)["unused answers"] = answersLeft;
 	if (actionsLeft > 0)
 		(*record)["unused dialog actions"] = actionsLeft;
+	// A selection's path is shown relative to the scratch directory when it lies there.
+	const std::vector<files::FileSelection> selections = files::FileSelections();
+	for (size_t i = selectionsBefore; i < selections.size(); ++i)
+	{
+		std::string answer = selections[i].answer;
+		if (!g_scratch.empty() && answer.starts_with(g_scratch.string() + "/"))
+			answer.erase(0, g_scratch.string().size() + 1);
+		(*record)["fileSelections"].push_back(
+			{{"title", selections[i].title},
+			 {"answer", answer.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(answer)}});
+	}
+	if (selectionsLeft > 0)
+		(*record)["unused file selections"] = selectionsLeft;
+	if (!g_scratch.empty())
+		(*record)["files"] = ScratchListing();
+	AddSince(record, "urls", hostui::OpenedUrls(), urlsBefore);
 	AddSince(record, "areas", userareas::Log(), areaLinesBefore);
 	AddSince(record, "threads", jobs::StartedThreads(), threadsBefore);
 	AddSince(record, "jobs run", jobs::JobsRun(), jobsRunBefore);
 	AddSince(record, "jobs dropped", jobs::JobsSkipped(), jobsDroppedBefore);
 	return true;
+}
+
+void EndRun()
+{
+	if (g_scratch.empty())
+		return;
+	std::error_code failed;
+	std::filesystem::remove_all(g_scratch, failed);
+	g_scratch.clear();
 }
 
 } // namespace standin::commandstep

@@ -15,12 +15,17 @@
 namespace standin::commandstep
 {
 
-// The step {"command": {"object": NAME, "id": N}, "answers": [...], "esc": N, "dialog": [...]}: scripts the user,
-// runs the command and fills `record`. False with the reason when the step is not of that form or the command
+// The step {"command": {"object": NAME, "id": N}, "answers": [...], "esc": N, "dialog": [...], "fileSelect": [...],
+// "files": {...}}: makes the files in the run's scratch directory, scripts the user, runs the command and fills
+// `record`, which lists the file selections with their answers and, once there is a scratch directory, its files
+// with their sizes. False with the reason when the step is not of that form or the command
 // cannot be sent; what was scripted and not used is then dropped, as it is after every step.
 bool Run(const nlohmann::json& step, scenefile::Builder& builder, nlohmann::ordered_json* record, std::string* error);
 
 // True for a step other than a command step that carries the user's part of one.
 bool MisplacedScript(const nlohmann::json& step);
+
+// Removes the scratch directory the run's command steps made files in, with everything in it.
+void EndRun();
 
 } // namespace standin::commandstep

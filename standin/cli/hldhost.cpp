@@ -289,23 +289,32 @@ int LastEvaluation(const nlohmann::json& file)
 	return last;
 }
 
-// A time step: every document of the scene moves to the frame, at its own frames per second.
-bool RunTimeStep(const nlohmann::json& frame, evaluation::Evaluator& evaluator, nlohmann::ordered_json* record,
+// A time step: every document of the scene moves to the frame, at its own frames per second, or to an exact time in
+// seconds given as [numerator, denominator].
+bool RunTimeStep(const nlohmann::json& time, evaluation::Evaluator& evaluator, nlohmann::ordered_json* record,
 				 std::string* error)
 {
 	ostrid::Int32 number = 0;
-	if (!scenefile::ReadInt32(frame, &number))
+	ostrid::Int32 fraction[2] = {0, 1};
+	const bool exact = time.is_array();
+	if (exact ? time.size() != 2 || !scenefile::ReadInt32(time[0], &fraction[0])
+					|| !scenefile::ReadInt32(time[1], &fraction[1]) || fraction[1] <= 0
+			  : !scenefile::ReadInt32(time, &number))
 	{
-		*error = "the time is a frame number from -2147483648 to 2147483647";
+		*error = "the time is a frame number from -2147483648 to 2147483647 or [numerator, denominator] seconds, the "
+				 "denominator above 0";
 		return false;
 	}
 	for (scene::Node* document : evaluator.Documents())
-		if (!documents::SetFrame(document, number))
+		if (exact ? !documents::SetTime(document, fraction[0], fraction[1]) : !documents::SetFrame(document, number))
 		{
 			*error = "the document's time cannot be set: it keeps no frame rate, or memory is short";
 			return false;
 		}
-	(*record)["time"] = number;
+	if (exact)
+		(*record)["time"] = {fraction[0], fraction[1]};
+	else
+		(*record)["time"] = number;
 	return true;
 }
 
@@ -443,7 +452,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		if (commandstep::MisplacedScript(step))
 		{
 			ok = false;
-			error = "\"answers\", \"esc\" and \"dialog\" go with a {\"command\": ...} step";
+			error = "\"answers\", \"esc\", \"dialog\", \"fileSelect\" and \"files\" go with a {\"command\": ...} step";
 		}
 		else if (IsEvaluation(step))
 		{
@@ -495,6 +504,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			error = "step " + std::to_string(number) + ": " + error;
 	}
 	builder.Clear();
+	commandstep::EndRun();
 	if (!ok)
 		Fail(run, error);
 	// A failed write is said once, when the output is finished or closed.

@@ -174,7 +174,8 @@ bool SetCloneSettings(Node* object, const json& spec, std::string* error)
 {
 	if (!spec.is_object())
 	{
-		*error = "clones is not an object of count, step, velocity, rotation, timeStep, weights, colours and flags";
+		*error = "clones is not an object of count, step, velocity, rotation, spin, growth, timeStep, weights, colours "
+				 "and flags";
 		return false;
 	}
 	containers::ContainerRecord* settings = scene::DataOf(object);
@@ -206,8 +207,10 @@ bool SetCloneSettings(Node* object, const json& spec, std::string* error)
 			return false;
 		}
 	}
-	for (const auto& [field, id] :
-		 {std::pair{"rotation", clones::CLONER_ROTATION}, {"timeStep", clones::CLONER_TIMESTEP}})
+	for (const auto& [field, id] : {std::pair{"rotation", clones::CLONER_ROTATION},
+									{"timeStep", clones::CLONER_TIMESTEP},
+									{"spin", clones::CLONER_SPIN},
+									{"growth", clones::CLONER_GROWTH}})
 	{
 		if (!spec.contains(field))
 			continue;
@@ -228,6 +231,41 @@ bool SetCloneSettings(Node* object, const json& spec, std::string* error)
 									{"flags", clones::CLONER_FLAGS}})
 		if (spec.contains(field) && !SetListSetting(object, id, spec[field], field, error))
 			return false;
+	return true;
+}
+
+// An object's "tags": cache tags, each 1018625 or {"type": 1018625, "owned": true or false}, put on in order.
+bool AddTags(Node* object, const json& tags, std::string* error)
+{
+	if (!tags.is_array())
+	{
+		*error = "tags is not a list of tags";
+		return false;
+	}
+	for (size_t i = 0; i < tags.size(); ++i)
+	{
+		const json& tag = tags[i];
+		const json& type = tag.is_object() ? FieldOr(tag, "type", NONE) : tag;
+		const json& owned = tag.is_object() ? FieldOr(tag, "owned", FALSE_VALUE) : FALSE_VALUE;
+		const bool known = tag.is_object() ? tag.size() == static_cast<size_t>(1 + tag.count("owned")) : true;
+		Int32 typeId = 0;
+		if (!known || !ReadInt32(type, &typeId) || typeId != clones::CACHE_TAG_TYPE || !owned.is_boolean())
+		{
+			*error = "tags item " + std::to_string(i)
+					 + " is not a cache tag: 1018625 or {\"type\": 1018625, "
+					   "\"owned\": true or false}";
+			return false;
+		}
+		Node* added = objects::AppendTag(object, typeId, 0);
+		const Int32 ownedWord = owned.get<bool>() ? 1 : 0;
+		if (added == nullptr
+			|| !SetContainerValue(scene::DataOf(added), clones::CACHE_TAG_OWNED, containers::VALUE_INT32, &ownedWord,
+								  sizeof(ownedWord)))
+		{
+			*error = "out of memory";
+			return false;
+		}
+	}
 	return true;
 }
 
@@ -625,6 +663,8 @@ bool Builder::Fill(Node* object, const json& spec, std::string* error)
 		*error = "clones and effectors are for clone generators (type \"cloner\")";
 		return false;
 	}
+	if (!AddTags(object, FieldOr(spec, "tags", EMPTY_LIST), error))
+		return false;
 	if (!Edit(object, spec, true, error))
 		return false;
 	if (!FieldOr(spec, "children", EMPTY_LIST).is_array())
@@ -633,6 +673,14 @@ bool Builder::Fill(Node* object, const json& spec, std::string* error)
 		return false;
 	}
 	return true;
+}
+
+void Builder::AnnounceChange(Node* object, Int32 id)
+{
+	// Without memory for the id the object is not told, as when the host itself is short.
+	const libraries::HostDescID descId({{id, 0, 0}});
+	if (!descId.Null())
+		scene::SendMessage(object, evaluation::MESSAGE_PARAMETER_CHANGED, const_cast<DescID*>(descId.Get()));
 }
 
 bool Builder::Edit(Node* object, const json& spec, bool building, std::string* error)
@@ -687,6 +735,8 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 			_refused.emplace_back(object, id);
 			error->clear();
 		}
+		else if (!building)
+			AnnounceChange(object, std::stoi(id));
 	}
 	// A point-object plug-in's points come after its parameters, which may have made points of their own; a polygon's
 	// or spline's come with its geometry, when it is built.
@@ -807,9 +857,41 @@ std::vector<std::pair<Node*, std::string>> Builder::TakeRefused()
 
 bool Builder::SetDocument(const json& document, std::string* error)
 {
-	if (!document.is_object() || document.size() != document.count("parameters"))
+	static const char* const TIME_FIELDS[] = {"fps", "minFrame", "maxFrame", "frame"};
+	const auto known = [](const std::string& key) {
+		return key == "parameters"
+			   || std::find(std::begin(TIME_FIELDS), std::end(TIME_FIELDS), key) != std::end(TIME_FIELDS);
+	};
+	if (!document.is_object() || std::any_of(document.items().begin(), document.items().end(), [&](const auto& item) {
+			return !known(item.key());
+		}))
 	{
-		*error = "\"document\" holds the document's \"parameters\" and nothing else";
+		*error = "\"document\" holds the document's \"parameters\", \"fps\", \"minFrame\", \"maxFrame\" and "
+				 "\"frame\" and nothing else";
+		return false;
+	}
+	// The time settings left out keep the document's start: frame 0 of frames 0 to 90 at 30 frames per second.
+	Int32 timeline[] = {documents::SCENE_FPS, 0, documents::SCENE_LAST_FRAME, 0};
+	for (size_t i = 0; i < std::size(TIME_FIELDS); ++i)
+		if (document.contains(TIME_FIELDS[i]) && !ReadInt32(document[TIME_FIELDS[i]], &timeline[i]))
+		{
+			*error = std::string("document: ") + TIME_FIELDS[i] + NOT_INT32;
+			return false;
+		}
+	const auto [fps, minFrame, maxFrame, frame] = timeline;
+	if (fps <= 0)
+	{
+		*error = "document: fps is not above 0";
+		return false;
+	}
+	if (minFrame > maxFrame)
+	{
+		*error = "document: minFrame is after maxFrame";
+		return false;
+	}
+	if (!documents::SetTimeline(_document, fps, minFrame, maxFrame, frame))
+	{
+		*error = "document: out of memory";
 		return false;
 	}
 	const json& parameters = FieldOr(document, "parameters", EMPTY_OBJECT);
@@ -1007,6 +1089,10 @@ const EntryCheck ENTRY_CHECKS[] = {
 	 [](const json& v) { return v.is_null() || v.is_number_integer(); }},
 	{"offsets", "a list of clone offsets of three numbers", [](const json& v) { return IsListOf(v, IsVector); }},
 	{"colours", "a list of clone colours of three numbers", [](const json& v) { return IsListOf(v, IsVector); }},
+	{"matrices", "a list of clone matrices, each its offset and three axes of three numbers",
+	 [](const json& v) {
+		 return IsListOf(v, [](const json& m) { return m.is_array() && m.size() == 4 && IsListOf(m, IsVector); });
+	 }},
 	{"weights", "a list of clone weights",
 	 [](const json& v) { return IsListOf(v, [](const json& w) { return w.is_number(); }); }},
 };

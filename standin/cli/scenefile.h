@@ -53,8 +53,8 @@ public:
 	// The scene's "document": {"parameters": {...}}, values in the active document's own container as an object's
 	// are in its; after Build, so that links reach the scene's objects.
 	bool SetDocument(const nlohmann::json& document, std::string* error);
-	// A "set" step: a parameter or the matrix of a named object. A parameter the object refuses does not fail the
-	// step: it is kept for TakeRefused.
+	// A "set" step: a parameter or the matrix of a named object; after each parameter it stored, the object is sent
+	// message 19. A parameter the object refuses does not fail the step: it is kept for TakeRefused.
 	bool Set(const nlohmann::json& edit, std::string* error);
 	// The objects and parameter ids that set steps had refused since last asked.
 	std::vector<std::pair<scene::Node*, std::string>> TakeRefused();
@@ -82,6 +82,8 @@ private:
 	// The matrix and parameters of an object's description or of a set step; links wait for the scene to be built.
 	bool Edit(scene::Node* object, const nlohmann::json& spec, bool building, std::string* error);
 	bool SetParameter(scene::Node* object, const std::string& id, const nlohmann::json& value, std::string* error);
+	// Message 19 to the object after a set step changed its parameter `id`.
+	void AnnounceChange(scene::Node* object, ostrid::Int32 id);
 
 	evaluation::Evaluator& _evaluator;
 	scene::Node* _document;

@@ -1,8 +1,13 @@
 // A clone generator's pass with the test effectors, with each of its allocations failed in turn: the pass fails
-// whole (no clone data, no cache), nothing is left behind, and the next pass lays the clones out again.
+// whole (no clone data, no cache), nothing is left behind, and the next pass lays the clones out again. What the host
+// hands plug-ins around the pass: the effector library's description gate, the generator's cache tag, and the pass a
+// plug-in asks for over its document.
 #include "benchscene.h"
 #include "clonedata.h"
 #include "clonegenerators.h"
+#include "containers.h"
+#include "documents.h"
+#include "effectors.h"
 #include "loader.h"
 #include "memory.h"
 #include "objects.h"
@@ -47,47 +52,149 @@ void ExpectWholePass(const std::vector<standin::evaluation::Outcome>& outcomes)
 	EXPECT_EQ(state->Effectors().size(), 2u);
 }
 
-TEST(ClonePass, EachAllocationFailedInTurnLeavesNothingAndTheNextPassIsWhole)
+// A scene over the test effectors' library, closed and the library unloaded, with nothing leaked, after each test.
+class ClonePass : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		library = Library::Open(TEST_EFFECTORS_PATH, LoadOptions{}, &error);
+		ASSERT_NE(library, nullptr) << error;
+		ASSERT_TRUE(library->Start(&error)) << error;
+	}
+
+	void TearDown() override
+	{
+		scene.Close();
+		if (library != nullptr)
+		{
+			EXPECT_TRUE(library->Unload().Clean());
+		}
+	}
+
+	std::string error;
+	std::unique_ptr<Library> library;
+	BenchScene scene;
+};
+
+TEST_F(ClonePass, EachAllocationFailedInTurnLeavesNothingAndTheNextPassIsWhole)
+{
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(SCENE), &error)) << error;
+	// What the host keeps of the scene once a pass has failed: the same after every failed pass. (A whole pass
+	// leaves the host a snapshot of the generator's settings, which it keeps to see later changes.)
+	std::optional<ostrid::Int> idle;
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 200);
+		const ostrid::Int before = standin::memory::AllocationCount();
+		standin::memory::FailAllocation(n);
+		const std::vector<standin::evaluation::Outcome> outcomes = scene.evaluator->Evaluate();
+		standin::memory::FailAllocation(0);
+		if (standin::memory::AllocationCount() - before < n)
+		{
+			// The pass made fewer allocations than n: every one of them has failed once.
+			ExpectWholePass(outcomes);
+			break;
+		}
+		const clones::State* state = ClonesOf(outcomes);
+		ASSERT_NE(state, nullptr);
+		// A pass short of memory fails whole, or an effector goes on without what it could not have.
+		if (state->Data() == nullptr)
+		{
+			EXPECT_EQ(standin::objects::CacheOf(scene.builder->Find("row")), nullptr);
+			if (!idle.has_value())
+				idle = standin::memory::Live().blocks;
+			EXPECT_EQ(standin::memory::Live().blocks, *idle) << "nothing kept";
+		}
+		ExpectWholePass(scene.evaluator->Evaluate());
+	}
+}
+
+// The effector library's init writes the gate an effector's description reads, Int32 1, into every effector node.
+TEST_F(ClonePass, EffectorNodesCarryTheDescriptionGate)
+{
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(SCENE), &error)) << error;
+	EXPECT_EQ(standin::effectors::EFFECTOR_DESCRIPTION_GATE, 440000245);
+	for (const char* name : {"double", "push"})
+	{
+		SCOPED_TRACE(name);
+		const standin::containers::ValueRecord* gate =
+			standin::containers::FindValue(standin::scene::DataOf(scene.builder->Find(name)), 440000245);
+		ASSERT_NE(gate, nullptr);
+		EXPECT_EQ(gate->type, standin::containers::VALUE_INT32);
+		EXPECT_EQ(static_cast<ostrid::Int32>(gate->payload), 1);
+	}
+	EXPECT_EQ(standin::containers::FindValue(standin::scene::DataOf(scene.builder->Find("row")), 440000245), nullptr);
+}
+
+// The cache tag hands out the clone data of its generator's last pass: the generator's own record, or a copy the asker
+// frees when the tag is set to hand owned copies; nothing before a pass, nothing on an object that is no generator.
+TEST_F(ClonePass, CacheTagAnswersWithTheLastPassesCloneData)
+{
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(R"([
+			{"name": "row", "type": "cloner", "clones": {"count": 3, "step": [10, 0, 0]},
+			 "tags": [1018625, {"type": 1018625, "owned": true}]},
+			{"name": "plain", "type": "null", "tags": [1018625]}
+		])"),
+							&error))
+		<< error;
+	const std::vector<standin::scene::Node*> tags = standin::objects::TagsOf(scene.builder->Find("row"));
+	ASSERT_EQ(tags.size(), 2u);
+	clones::CloneDataRequest request{};
+	EXPECT_FALSE(standin::scene::SendMessage(tags[0], 1019522, &request)) << "no pass yet";
+	EXPECT_EQ(request.data, nullptr);
+	EXPECT_TRUE(standin::scene::SendMessage(tags[0], 1019521, nullptr)) << "other messages";
+
+	const clones::State* state = ClonesOf(scene.evaluator->Evaluate());
+	ASSERT_NE(state, nullptr);
+	ASSERT_TRUE(standin::scene::SendMessage(tags[0], 1019522, &request));
+	EXPECT_EQ(request.data, state->Data());
+	EXPECT_FALSE(request.owned);
+
+	clones::CloneDataRequest copy{};
+	ASSERT_TRUE(standin::scene::SendMessage(tags[1], 1019522, &copy));
+	ASSERT_NE(copy.data, nullptr);
+	EXPECT_NE(copy.data, state->Data());
+	EXPECT_TRUE(copy.owned);
+	ASSERT_EQ(standin::clonedata::Count(copy.data), 3);
+	EXPECT_EQ(standin::clonedata::ArrayIds(copy.data), standin::clonedata::ArrayIds(state->Data()));
+	const auto* matrices = static_cast<const Matrix64*>(standin::clonedata::ArrayData(copy.data, clones::ARRAY_MATRIX));
+	EXPECT_EQ(matrices[2].off, Vector64(20, 0, 0));
+	standin::clonedata::Delete(copy.data);
+
+	clones::CloneDataRequest none{};
+	const std::vector<standin::scene::Node*> plainTags = standin::objects::TagsOf(scene.builder->Find("plain"));
+	ASSERT_EQ(plainTags.size(), 1u);
+	EXPECT_FALSE(standin::scene::SendMessage(plainTags[0], 1019522, &none));
+	EXPECT_EQ(none.data, nullptr);
+}
+
+// A pass a plug-in asks for over its document is the evaluation's whole pass over it: the clone generator lays its
+// clones out again at the document's new time. A document no evaluation holds gets no such pass.
+TEST(ClonePassOverADocument, APassAskedForOverADocumentLaysTheClonesOutAgain)
 {
 	std::string error;
-	std::unique_ptr<Library> library = Library::Open(TEST_EFFECTORS_PATH, LoadOptions{}, &error);
-	ASSERT_NE(library, nullptr) << error;
-	ASSERT_TRUE(library->Start(&error)) << error;
-	{
-		BenchScene scene;
-		ASSERT_TRUE(scene.Build(nlohmann::json::parse(SCENE), &error)) << error;
-		// What the host keeps of the scene once a pass has failed: the same after every failed pass. (A whole pass
-		// leaves the host a snapshot of the generator's settings, which it keeps to see later changes.)
-		std::optional<ostrid::Int> idle;
-		for (ostrid::Int n = 1;; ++n)
-		{
-			SCOPED_TRACE(n);
-			ASSERT_LT(n, 200);
-			const ostrid::Int before = standin::memory::AllocationCount();
-			standin::memory::FailAllocation(n);
-			const std::vector<standin::evaluation::Outcome> outcomes = scene.evaluator->Evaluate();
-			standin::memory::FailAllocation(0);
-			if (standin::memory::AllocationCount() - before < n)
-			{
-				// The pass made fewer allocations than n: every one of them has failed once.
-				ExpectWholePass(outcomes);
-				break;
-			}
-			const clones::State* state = ClonesOf(outcomes);
-			ASSERT_NE(state, nullptr);
-			// A pass short of memory fails whole, or an effector goes on without what it could not have.
-			if (state->Data() == nullptr)
-			{
-				EXPECT_EQ(standin::objects::CacheOf(scene.builder->Find("row")), nullptr);
-				if (!idle.has_value())
-					idle = standin::memory::Live().blocks;
-				EXPECT_EQ(standin::memory::Live().blocks, *idle) << "nothing kept";
-			}
-			ExpectWholePass(scene.evaluator->Evaluate());
-		}
-		scene.Close();
-	}
-	EXPECT_TRUE(library->Unload().Clean());
+	BenchScene scene;
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(R"([
+		{"name": "row", "type": "cloner", "clones": {"count": 1, "velocity": [30, 0, 0]}}
+	])"),
+							&error))
+		<< error;
+	const clones::State* state = ClonesOf(scene.evaluator->Evaluate());
+	ASSERT_NE(state, nullptr);
+	ASSERT_TRUE(standin::documents::SetFrame(scene.document, 15));
+	EXPECT_TRUE(standin::evaluation::EvaluateDocument(scene.document, nullptr));
+	ASSERT_NE(state->Data(), nullptr);
+	const auto* matrices =
+		static_cast<const Matrix64*>(standin::clonedata::ArrayData(state->Data(), clones::ARRAY_MATRIX));
+	EXPECT_EQ(matrices[0].off, Vector64(15, 0, 0)) << "half a second at 30 units per second";
+
+	standin::scene::Node* loose = standin::scene::NewDocument();
+	ASSERT_NE(loose, nullptr);
+	EXPECT_FALSE(standin::evaluation::EvaluateDocument(loose, nullptr));
+	standin::scene::FreeNode(loose);
+	scene.Close();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace standin::clones
 {
@@ -52,16 +53,26 @@ const containers::ContainerRecord* ListSetting(const containers::ContainerRecord
 	return value != nullptr ? reinterpret_cast<const containers::ContainerRecord*>(value->payload) : nullptr;
 }
 
-// Clone j's matrix: at step * j + velocity * t, turned about the y axis by its heading.
-Matrix64 CloneMatrix(const Vector64& step, const Vector64& velocity, double rotation, double time, Int32 j)
+// How the clones move with the document's time: velocity in units, spin in radians of heading and growth in scale,
+// each per second.
+struct Motion
 {
-	const double heading = rotation * j;
-	const double c = std::cos(heading);
-	const double s = std::sin(heading);
+	Vector64 velocity;
+	double spin = 0;
+	double growth = 0;
+};
+
+// Clone j's matrix: at step * j + velocity * t, turned about the y axis by its heading, scaled by its growth.
+Matrix64 CloneMatrix(const Vector64& step, const Motion& motion, double rotation, double time, Int32 j)
+{
+	const double heading = rotation * j + motion.spin * time;
+	const double scale = 1 + motion.growth * time;
+	const double c = std::cos(heading) * scale;
+	const double s = std::sin(heading) * scale;
 	Matrix64 matrix;
-	matrix.off = step * static_cast<double>(j) + velocity * time;
+	matrix.off = step * static_cast<double>(j) + motion.velocity * time;
 	matrix.v1 = Vector64(c, 0, s);
-	matrix.v2 = Vector64(0, 1, 0);
+	matrix.v2 = Vector64(0, scale, 0);
 	matrix.v3 = Vector64(-s, 0, c);
 	return matrix;
 }
@@ -86,7 +97,9 @@ bool Lay(CloneData* data, const containers::ContainerRecord* settings, double ti
 	auto* times = static_cast<double*>(clonedata::ArrayData(data, ARRAY_TIME));
 	auto* indices = static_cast<Int32*>(clonedata::ArrayData(data, ARRAY_INDEX));
 	const Vector64 step = VectorSetting(settings, CLONER_STEP, Vector64());
-	const Vector64 velocity = VectorSetting(settings, CLONER_VELOCITY, Vector64());
+	const Motion motion{VectorSetting(settings, CLONER_VELOCITY, Vector64()),
+						PlainSetting<double>(settings, CLONER_SPIN, containers::VALUE_FLOAT, 0.0),
+						PlainSetting<double>(settings, CLONER_GROWTH, containers::VALUE_FLOAT, 0.0)};
 	const double rotation = PlainSetting<double>(settings, CLONER_ROTATION, containers::VALUE_FLOAT, 0.0);
 	const double timeStep = PlainSetting<double>(settings, CLONER_TIMESTEP, containers::VALUE_FLOAT, 0.0);
 	const containers::ContainerRecord* weightList = ListSetting(settings, CLONER_WEIGHTS);
@@ -94,7 +107,7 @@ bool Lay(CloneData* data, const containers::ContainerRecord* settings, double ti
 	const containers::ContainerRecord* flagList = ListSetting(settings, CLONER_FLAGS);
 	for (Int32 j = 0; j < count; ++j)
 	{
-		matrices[j] = CloneMatrix(step, velocity, rotation, time, j);
+		matrices[j] = CloneMatrix(step, motion, rotation, time, j);
 		colours[j] = colourList != nullptr ? VectorSetting(colourList, j, Vector64()) : Vector64();
 		weights[j] = weightList != nullptr ? PlainSetting<double>(weightList, j, containers::VALUE_FLOAT, 1.0) : 1.0;
 		flags[j] = flagList != nullptr ? PlainSetting<Int32>(flagList, j, containers::VALUE_INT32, 1) : 1;
@@ -129,9 +142,19 @@ Node* BuildCache(const CloneData* data)
 
 } // namespace
 
+namespace
+{
+
+// The state of each generator's last pass, for its cache tag.
+std::map<const Node*, const State*> g_lastPass;
+
+} // namespace
+
 State::~State()
 {
 	Reset();
+	if (auto found = g_lastPass.find(_generator); found != g_lastPass.end() && found->second == this)
+		g_lastPass.erase(found);
 }
 
 void State::Reset()
@@ -155,6 +178,8 @@ bool IsCloneGenerator(const Node* object)
 bool Run(Node* generator, Node* document, const std::function<NodeData*(const Node*)>& nodeDataOf, State* state)
 {
 	state->Reset();
+	state->_generator = generator;
+	g_lastPass[generator] = state;
 	CloneData* data = clonedata::New();
 	const containers::ContainerRecord* settings = scene::DataOf(generator);
 	if (data == nullptr || !Lay(data, settings, documents::TimeOf(document)))
@@ -194,6 +219,29 @@ bool Run(Node* generator, Node* document, const std::function<NodeData*(const No
 		return false;
 	}
 	return true;
+}
+
+bool AnswerCacheTag(Node* tag, Int32 type, void* data)
+{
+	if (type != MSG_CLONE_DATA)
+		return true;
+	auto* request = static_cast<CloneDataRequest*>(data);
+	if (request == nullptr)
+		return false;
+	const Node* generator = objects::ObjectOfTag(tag);
+	const auto found = g_lastPass.find(generator);
+	const CloneData* last = found != g_lastPass.end() ? found->second->Data() : nullptr;
+	if (generator == nullptr || !IsCloneGenerator(generator) || last == nullptr)
+		return false;
+	if (PlainSetting<Int32>(scene::DataOf(tag), CACHE_TAG_OWNED, containers::VALUE_INT32, 0) == 0)
+	{
+		request->data = const_cast<CloneData*>(last);
+		request->owned = false;
+		return true;
+	}
+	request->data = clonedata::Copy(last);
+	request->owned = request->data != nullptr;
+	return request->data != nullptr;
 }
 
 } // namespace standin::clones

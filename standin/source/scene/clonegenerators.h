@@ -3,7 +3,8 @@
 // as a cache of one Null per clone.
 //
 // Every pass builds the clone data afresh, at the document's time t, with six arrays:
-//   40000000 matrices (type 25): clone j at step * j + velocity * t, turned by a heading of rotation * j;
+//   40000000 matrices (type 25): clone j at step * j + velocity * t, turned by a heading of rotation * j + spin * t
+//            and its axes scaled by 1 + growth * t;
 //   40000001 colours (type 23), 40000002 weights (type 19), 40000003 flags (type 15), from the settings' lists, each
 //            clone past a list's end taking the default (black, 1, 1);
 //   40000004 times (type 19): t + time step * j;
@@ -17,6 +18,7 @@
 #include "hld_ids.h"
 #include "scene.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ inline constexpr Int32 CLONER_TIMESTEP = 1004;	// Float, seconds per clone
 inline constexpr Int32 CLONER_WEIGHTS = 1005;	// container of Floats by clone index
 inline constexpr Int32 CLONER_COLOURS = 1006;	// container of vectors by clone index
 inline constexpr Int32 CLONER_FLAGS = 1007;		// container of Int32 by clone index
+inline constexpr Int32 CLONER_SPIN = 1008;		// Float, heading every clone gains per second in radians
+inline constexpr Int32 CLONER_GROWTH = 1009;	// Float, scale every clone gains per second
 inline constexpr Int32 CLONER_EFFECTORS = 2009; // object link list of the effectors
 // The flags of an effector's entry in that list when the user links it: enabled.
 inline constexpr Int32 EFFECTOR_ENABLED = 1;
@@ -57,6 +61,29 @@ inline constexpr Int32 TYPE_COLOUR = 23;
 inline constexpr Int32 TYPE_VECTOR = 3;
 inline constexpr Int32 TYPE_FLOAT = 19;
 inline constexpr Int32 TYPE_INT32 = 15;
+
+// The cache tag (1018625) a generator carries for a plug-in that reads its clones: the plug-in sends the tag message
+// 1019522 with a request record, zeroed, and the tag fills it with the clone data of the generator's last pass. With
+// the tag's own setting CACHE_TAG_OWNED (Int32) not 0 it hands a copy, marked owned, that the asker frees with
+// CloneData::Free; otherwise the generator's own record, valid until its next pass. The tag answers false, with the
+// record left empty, when it lies on no clone generator, the generator has made no clone data, or the copy fails
+// for memory; every other message it answers true.
+inline constexpr Int32 CACHE_TAG_TYPE = 1018625;
+inline constexpr Int32 MSG_CLONE_DATA = 1019522;
+inline constexpr Int32 CACHE_TAG_OWNED = 1000;
+
+struct CloneDataRequest
+{
+	CloneData* data;
+	Int32 reserved;
+	ostrid::Bool owned;
+};
+static_assert(offsetof(CloneDataRequest, reserved) == 8);
+static_assert(offsetof(CloneDataRequest, owned) == 12);
+static_assert(sizeof(CloneDataRequest) == 16);
+
+// The cache tag's answer to a message (its route in the scene).
+bool AnswerCacheTag(scene::Node* tag, Int32 type, void* data);
 
 // The most clones a generator makes.
 inline constexpr Int32 MAX_CLONES = 10000000;
@@ -94,6 +121,8 @@ public:
 
 private:
 	friend bool Run(scene::Node*, scene::Node*, const std::function<NodeData*(const scene::Node*)>&, State*);
+	// The generator whose last pass this is; null before the first.
+	const scene::Node* _generator = nullptr;
 	CloneData* _data = nullptr;
 	std::vector<const scene::Node*> _effectors;
 };

@@ -156,14 +156,15 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 	}
 }
 
-// Starts with the execution pass, then polls the thread's break test once per top-level object; a break leaves the
-// evaluation unfinished.
+// The evaluation's pass over the document (only its execution pass when the document is already being evaluated, or
+// belongs to no scene), then polls the thread's break test once per top-level object; a break leaves the evaluation
+// unfinished. Asked for from inside the pass over the document, it answers for the pass already running.
 Bool EvaluateScene(BaseDocument* document, BaseThread* thread, Bool, Bool, Bool, Int32)
 {
 	scene::Node* node = DocumentNode(document, "EvaluateScene");
 	if (node == nullptr)
 		return false;
-	evaluation::RunExecutionPass(node, thread);
+	evaluation::EvaluateDocument(node, thread);
 	for (scene::Node* object = scene::FirstChildOf(scene::ObjectHead(node)); object != nullptr;
 		 object = scene::NextOf(object))
 		if (thread != nullptr && jobs::TestBreakOf(thread))
@@ -243,12 +244,21 @@ bool SetTimeSetting(scene::Node* document, Int32 id, double numerator, double de
 
 bool StartTimeline(scene::Node* document)
 {
-	const Int32 fps = SCENE_FPS;
+	return SetTimeline(document, SCENE_FPS, 0, SCENE_LAST_FRAME, 0);
+}
+
+bool SetTimeline(scene::Node* document, Int32 fps, Int32 minFrame, Int32 maxFrame, Int32 frame)
+{
 	containers::ValueRecord rate{containers::VALUE_INT32, 0, 0};
 	std::memcpy(&rate.payload, &fps, sizeof(fps));
-	return SetSetting(document, DOCUMENT_FPS, rate) && SetTimeSetting(document, DOCUMENT_TIME, 0, SCENE_FPS)
-		   && SetTimeSetting(document, DOCUMENT_MINTIME, 0, SCENE_FPS)
-		   && SetTimeSetting(document, DOCUMENT_MAXTIME, SCENE_LAST_FRAME, SCENE_FPS);
+	return SetSetting(document, DOCUMENT_FPS, rate) && SetTimeSetting(document, DOCUMENT_TIME, frame, fps)
+		   && SetTimeSetting(document, DOCUMENT_MINTIME, minFrame, fps)
+		   && SetTimeSetting(document, DOCUMENT_MAXTIME, maxFrame, fps);
+}
+
+bool SetTime(scene::Node* document, double numerator, double denominator)
+{
+	return SetTimeSetting(document, DOCUMENT_TIME, numerator, denominator);
 }
 
 bool SetFrame(scene::Node* document, Int32 frame)

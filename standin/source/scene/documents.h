@@ -33,8 +33,14 @@ inline constexpr Int32 SCENE_FPS = 30;
 inline constexpr Int32 SCENE_LAST_FRAME = 90;
 // Sets a scene document's time settings to their start; false when memory is short.
 bool StartTimeline(scene::Node* document);
+// Sets the frames per second, the first and last frame and the current frame together; false when memory is short.
+// The caller checks that the rate is above 0.
+bool SetTimeline(scene::Node* document, Int32 fps, Int32 minFrame, Int32 maxFrame, Int32 frame);
 // Moves the document to `frame` at its frames per second; false when memory is short or it keeps no rate.
 bool SetFrame(scene::Node* document, Int32 frame);
+// Moves the document to the exact time numerator / denominator seconds (denominator above 0); false when memory is
+// short.
+bool SetTime(scene::Node* document, double numerator, double denominator);
 // The document's current time in seconds; 0 when it keeps none.
 double TimeOf(const scene::Node* document);
 

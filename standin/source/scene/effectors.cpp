@@ -2,6 +2,7 @@
 
 #include "clonedata.h"
 #include "clonegenerators.h"
+#include "containers.h"
 #include "libraries.h"
 #include "memory.h"
 #include "registry.h"
@@ -59,12 +60,21 @@ void StoreInstance(NodeData* data, LibraryInstance* instance)
 	std::memcpy(reinterpret_cast<unsigned char*>(data) + hld::EFFECTOR_INSTANCE_OFFSET, &instance, sizeof(instance));
 }
 
+// Writes the switch an effector's description reads before it adds its own elements: Int32 1, on.
+bool WriteDescriptionGate(GeListNode* node)
+{
+	const Int32 on = 1;
+	containers::ValueRecord value{containers::VALUE_INT32, 0, 0};
+	std::memcpy(&value.payload, &on, sizeof(on));
+	return containers::SetValue(scene::DataOf(scene::NodeOf(node)), EFFECTOR_DESCRIPTION_GATE, &value);
+}
+
 // The instance is a block of the host's memory, so that an effector never freed shows in the leak check. A node
 // without node data (not made by the host from a registration) gets none.
 Bool InitEffector(GeListNode* node)
 {
 	NodeData* data = NodeDataOf(node);
-	if (data == nullptr)
+	if (data == nullptr || !WriteDescriptionGate(node))
 		return false;
 	static const ostrid::SourceLocation location{"effector library", 0, nullptr};
 	auto* instance = static_cast<LibraryInstance*>(memory::Allocate(sizeof(LibraryInstance), true, &location));

@@ -139,10 +139,22 @@ Node* CopyGeometry(const Node* object)
 	return copy;
 }
 
-Evaluator::Evaluator(Node* document) : _documents{document} {}
+namespace
+{
+
+// The evaluators alive, for the passes plug-ins ask for over one of their documents.
+std::vector<Evaluator*> g_evaluators;
+
+} // namespace
+
+Evaluator::Evaluator(Node* document) : _documents{document}
+{
+	g_evaluators.push_back(this);
+}
 
 Evaluator::~Evaluator()
 {
+	std::erase(g_evaluators, this);
 	for (auto& [object, copy] : _deformed)
 		scene::FreeNode(copy);
 	_deformed.clear();
@@ -314,6 +326,13 @@ const Evaluator::ObjectPlugin* Evaluator::PluginOf(const Node* object) const
 
 std::vector<Outcome> Evaluator::Evaluate()
 {
+	const std::vector<Node*> documents = _documents;
+	return Pass(documents, nullptr);
+}
+
+std::vector<Outcome> Evaluator::Pass(const std::vector<Node*>& documents, BaseThread* thread)
+{
+	_passing = true;
 	// Fresh copies every pass: the deformers start again from their parents' points.
 	for (auto& [object, copy] : _deformed)
 		scene::FreeNode(copy);
@@ -321,22 +340,39 @@ std::vector<Outcome> Evaluator::Evaluate()
 
 	std::vector<Outcome> outcomes;
 	_executions.clear();
-	for (Node* document : _documents)
+	for (Node* document : documents)
 	{
 		{
 			documents::Hierarchy hierarchy;
-			std::vector<Execution> ran = RunExecutionPass(document, hierarchy.Thread());
+			std::vector<Execution> ran = RunExecutionPass(document, thread != nullptr ? thread : hierarchy.Thread());
 			_executions.insert(_executions.end(), ran.begin(), ran.end());
 		}
 		Node* head = scene::ObjectHead(document);
 		for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
 			Walk(object, &outcomes);
 	}
-	for (Node* document : _documents)
+	for (Node* document : documents)
 		for (Node* object = scene::FirstChildOf(scene::ObjectHead(document)); object != nullptr;
 			 object = scene::NextOf(object))
 			objects::EndPass(object);
+	_passing = false;
 	return outcomes;
+}
+
+bool EvaluateDocument(Node* document, BaseThread* thread)
+{
+	const auto holder = std::find_if(g_evaluators.begin(), g_evaluators.end(), [document](const Evaluator* e) {
+		return std::find(e->Documents().begin(), e->Documents().end(), document) != e->Documents().end();
+	});
+	if (holder == g_evaluators.end() || (*holder)->Passing())
+	{
+		// A document no evaluator holds has only its execution pass; a pass asked for from inside the pass over it
+		// is the one already running, which goes on to its end.
+		RunExecutionPass(document, thread);
+		return false;
+	}
+	(*holder)->Pass({document}, thread);
+	return true;
 }
 
 void Evaluator::Walk(Node* object, std::vector<Outcome>* outcomes)

@@ -82,6 +82,9 @@ struct BeforeEditRecord
 // The message of a command the user gives an object (a button of its description); its data starts with the
 // command's description id.
 inline constexpr Int32 MESSAGE_COMMAND = 18;
+// The message the host sends an object after the user changed one of its parameters; its data, like a command's,
+// starts with the parameter's description id.
+inline constexpr Int32 MESSAGE_PARAMETER_CHANGED = 19;
 
 class Evaluator
 {
@@ -123,6 +126,11 @@ public:
 	// What the execution passes of the last pass ran, documents in order.
 	const std::vector<Execution>& Executions() const { return _executions; }
 
+	// One pass over some of its documents, the execution passes with `thread` (null: a thread of the host's own).
+	std::vector<Outcome> Pass(const std::vector<scene::Node*>& documents, BaseThread* thread);
+	// A pass is running.
+	bool Passing() const { return _passing; }
+
 private:
 	struct ObjectPlugin;
 
@@ -139,7 +147,15 @@ private:
 	std::map<const scene::Node*, std::unique_ptr<clones::State>> _clones;
 	std::vector<SentMessage> _messages;
 	std::vector<Execution> _executions;
+	bool _passing = false;
 };
+
+// The pass a plug-in asks for over a document (the host's EvaluateScene): the evaluator holding the document runs
+// its whole pass over that document alone, execution pass, generators, clone generators and deformers, with
+// `thread` for the execution pass; true then. Asked for while that evaluator's pass runs (from a plug-in's Execute or
+// Message during the pass, say), or for a document no evaluator holds, only the execution pass is asked for (which
+// does not run twice over one document) and the answer is false: no new pass ran, and none nests in the running one.
+bool EvaluateDocument(scene::Node* document, BaseThread* thread);
 
 // A copy of a point, polygon or spline object's geometry (container, matrix, points, polygons, tangents, UVW), lying
 // in no document and without children; null when memory is short.

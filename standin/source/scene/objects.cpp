@@ -1,5 +1,6 @@
 #include "objects.h"
 
+#include "clonegenerators.h"
 #include "hld_baseobject.h"
 #include "hld_objectplugin.h"
 #include "memory.h"
@@ -309,6 +310,12 @@ Node* NewTag(Int32 type, Int32 count)
 	{
 		scene::ParameterRoute route;
 		route.message = AnswerTagMessage;
+		scene::SetRoute(tag, std::move(route));
+	}
+	else if (type == clones::CACHE_TAG_TYPE)
+	{
+		scene::ParameterRoute route;
+		route.message = clones::AnswerCacheTag;
 		scene::SetRoute(tag, std::move(route));
 	}
 	return tag;
@@ -1081,6 +1088,12 @@ bool ResizeTagElements(Node* tagNode, Int32 count)
 {
 	TagState* tag = TagOf(tagNode);
 	return tag != nullptr && tag->Resize(count);
+}
+
+Node* ObjectOfTag(const Node* tagNode)
+{
+	const TagState* tag = TagOf(tagNode);
+	return tag != nullptr ? tag->object : nullptr;
 }
 
 void* ElementsOfTag(const Node* tagNode, Int32* count, Int* elementSize)

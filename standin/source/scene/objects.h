@@ -59,6 +59,8 @@ void RemoveTags(scene::Node* object);
 bool ResizeTagElements(scene::Node* tag, Int32 count);
 // A tag's elements, their number and the bytes each takes; null and 0 for a node that is no tag or has none.
 void* ElementsOfTag(const scene::Node* tag, Int32* count, ostrid::Int* elementSize);
+// The object a tag lies on; null for a loose tag or a node that is no tag.
+scene::Node* ObjectOfTag(const scene::Node* tag);
 
 // The selections an object keeps: a point object (polygon or spline) its point selection and a second one (entries 59
 // and 60), every object the polygon-edge selections of entries 104, 105 and 112.

@@ -567,6 +567,18 @@ void Delete(CloneData* data)
 	FreeRecord(RecordOf(data));
 }
 
+CloneData* Copy(const CloneData* source)
+{
+	const Record* from = RecordOf(source);
+	Record* copy = from != nullptr ? NewRecord() : nullptr;
+	if (copy == nullptr || !CopyRecord(from, copy))
+	{
+		FreeRecord(copy);
+		return nullptr;
+	}
+	return HandleOf(copy);
+}
+
 bool SetCount(CloneData* data, Int64 count)
 {
 	Record* record = RecordOf(data);

@@ -34,6 +34,8 @@ namespace standin::clonedata
 CloneData* New();
 // Frees the record and its arrays; nothing for null.
 void Delete(CloneData* data);
+// A new record with the count and arrays of `source`; null when memory is short.
+CloneData* Copy(const CloneData* source);
 // Every array resized to `count` elements, the elements kept up to the smaller count and new ones zero; false, with
 // the record unchanged, for a negative or too large count or when memory is short.
 bool SetCount(CloneData* data, ostrid::Int64 count);

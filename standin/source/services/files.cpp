@@ -95,6 +95,14 @@ void ScriptFileSelections(std::vector<std::string> paths)
 	state().selections.assign(paths.begin(), paths.end());
 }
 
+int DropFileSelections()
+{
+	std::lock_guard lock(state().mutex);
+	const int left = static_cast<int>(state().selections.size());
+	state().selections.clear();
+	return left;
+}
+
 std::vector<FileSelection> FileSelections()
 {
 	std::lock_guard lock(state().mutex);

@@ -27,6 +27,8 @@ struct FileSelection
 	std::string title;
 	std::string answer;
 };
+// The scripted answers no selection has taken yet; they are forgotten.
+int DropFileSelections();
 // The selections asked for so far.
 std::vector<FileSelection> FileSelections();
 

@@ -28,6 +28,7 @@ struct State
 	std::deque<int> answers;
 	std::vector<MessageBoxShown> boxes;
 	std::vector<int> events;
+	std::vector<std::string> urls;
 	std::map<int, HostCommand> commands;
 	std::vector<CommandRun> runs;
 	bool commandsAvailable = true;
@@ -76,6 +77,12 @@ std::vector<int> Events()
 {
 	std::lock_guard lock(state().mutex);
 	return state().events;
+}
+
+std::vector<std::string> OpenedUrls()
+{
+	std::lock_guard lock(state().mutex);
+	return state().urls;
 }
 
 void AddCommand(int id, HostCommand command)
@@ -151,6 +158,7 @@ void Reset()
 	state().answers.clear();
 	state().boxes.clear();
 	state().events.clear();
+	state().urls.clear();
 	state().commands.clear();
 	state().runs.clear();
 	state().commandsAvailable = true;
@@ -175,6 +183,15 @@ void Print(const String* text)
 	const auto output = reinterpret_cast<ConsoleOutput>(system.functions.at(hostif::System::SLOT_ConsoleOutput));
 	const std::string line = TextOfValue(text) + "\n";
 	output(line.c_str(), SourceLocation{nullptr, 0, nullptr});
+}
+
+// The stand-in opens no browser: it keeps the address for the run's record.
+void OpenUrl(const String* url)
+{
+	std::string text = TextOfValue(url);
+	trace::Log("host: open %s", text.c_str());
+	std::lock_guard lock(hostui::state().mutex);
+	hostui::state().urls.push_back(std::move(text));
 }
 
 // The first button of each kind of box: what a user who only confirms presses.
@@ -339,6 +356,7 @@ GeData* SendMessageContainer(GeData* answer, Int32 message, const BaseContainer*
 void RegisterHostUiEntries()
 {
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, Print, Print);
+	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, OpenUrl, OpenUrl);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, ShowMessageBox, ShowMessageBox);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SetInteractionState, SetInteractionState);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, NotifyInteractionStart, NotifyInteractionStart);

@@ -33,6 +33,9 @@ int DropMessageBoxAnswers();
 // The flags of every update queued with EventAdd, in order.
 std::vector<int> Events();
 
+// The addresses handed to OpenUrl, in order; the stand-in opens nothing.
+std::vector<std::string> OpenedUrls();
+
 // Commands the host offers, by id, and those a plug-in ran through the command message.
 struct HostCommand
 {

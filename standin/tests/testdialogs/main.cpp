@@ -1,12 +1,17 @@
 // An object plug-in for the stand-in's dialog scenes: the probe, whose description commands talk to the user. One
 // opens a modal dialog with a count field it checks on OK, a check box, a list and a user area that counts the input
 // it gets, and shows the values taken in a message box; one asks a yes/no question; one polls the keyboard until ESC
-// is held, a bounded number of times; one runs a progress dialog over a piece of work. Each command answers what it
+// is held, a bounded number of times; one runs a progress dialog over a piece of work; one opens its web page; one
+// evaluates its document; one asks the user for a file and says whether it exists. Each command answers what it
 // learnt: whether the dialog closed with OK, the question's answer, whether ESC stopped the polls, whether the work
-// ran to its end.
+// ran to its end, whether the evaluation ran, whether a file was chosen.
 #include "hld_basecontainer.h"
+#include "hld_basedocument.h"
 #include "hld_description.h"
 #include "hld_dialog.h"
+#include "hld_filename.h"
+#include "hld_filesystem.h"
+#include "hld_general.h"
 #include "hld_gui.h"
 #include "hld_ids.h"
 #include "hld_objectplugin.h"
@@ -38,6 +43,9 @@ constexpr Int32 COMMAND_DIALOG = 1;
 constexpr Int32 COMMAND_QUESTION = 2;
 constexpr Int32 COMMAND_ESCAPE = 3;
 constexpr Int32 COMMAND_PROGRESS = 4;
+constexpr Int32 COMMAND_URL = 5;
+constexpr Int32 COMMAND_EVALUATE = 6;
+constexpr Int32 COMMAND_CHOOSE_FILE = 7;
 
 // The keyboard is asked at most this often before the polls give up.
 constexpr Int32 MAX_POLLS = 100;
@@ -174,7 +182,7 @@ public:
 class Probe : public ObjectData
 {
 public:
-	Bool Message(GeListNode*, Int32 type, void* data) override
+	Bool Message(GeListNode* node, Int32 type, void* data) override
 	{
 		if (type != MESSAGE_COMMAND || data == nullptr)
 			return true;
@@ -188,6 +196,16 @@ public:
 				return PollUntilEscape();
 			case COMMAND_PROGRESS:
 				return WorkDialog().Open();
+			case COMMAND_URL:
+				OpenUrl(String("https://example.org/probe"));
+				return true;
+			case COMMAND_EVALUATE:
+			{
+				BaseDocument* document = node->GetDocument();
+				return document != nullptr && document->EvaluateScene(nullptr, true, true, true, 0);
+			}
+			case COMMAND_CHOOSE_FILE:
+				return ChooseFile();
 			default:
 				return false;
 		}
@@ -201,6 +219,18 @@ private:
 			return false;
 		ShowMessageBox(Text("count %d, keep %s, entry %d, inputs %d", dialog.count, dialog.keep ? "on" : "off",
 							dialog.entry, dialog.tally.inputs));
+		return true;
+	}
+
+	// The chosen file's name and whether it is there, in a box.
+	static Bool ChooseFile()
+	{
+		Filename name;
+		if (!name.FileSelect(FILESELECTTYPE_ANYTHING, FILESELECT_LOAD, String("Probe file")))
+			return false;
+		String text = name.GetFileString();
+		text += GeFileExists(name) ? " exists" : " is missing";
+		ShowMessageBox(text);
 		return true;
 	}
 
