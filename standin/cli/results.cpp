@@ -137,11 +137,11 @@ void JsonNumber(Writer& writer, double value, bool* nonFinite)
 }
 
 // [item,item,...], each item written by `item(i)`.
-template <typename WriteItem>
-void JsonList(Writer& writer, Int32 count, const WriteItem& item)
+template <typename Count, typename WriteItem>
+void JsonList(Writer& writer, Count count, const WriteItem& item)
 {
 	writer.Text("[");
-	for (Int32 i = 0; i < count; ++i)
+	for (Count i = 0; i < count; ++i)
 	{
 		if (i > 0)
 			writer.Text(",");
@@ -243,6 +243,16 @@ void ObjNumber(Writer& writer, double value, bool* nonFinite)
 		*nonFinite = true;
 		writer.Text("0");
 	}
+}
+
+// A "v" line.
+void ObjPoint(Writer& writer, const Vector64& p, bool* nonFinite)
+{
+	writer.Text("v");
+	ObjNumber(writer, p.x, nonFinite);
+	ObjNumber(writer, p.y, nonFinite);
+	ObjNumber(writer, p.z, nonFinite);
+	writer.Text("\n");
 }
 
 // OBJ is read a line at a time, and a line that ends in a backslash goes on into the next: an object's name is
@@ -496,17 +506,6 @@ void JsonDocument::End(long long leakedBlocks, long long leakedBytes)
 namespace
 {
 
-void VectorJson(Writer& writer, const Vector64& v, bool* nonFinite)
-{
-	writer.Text("[");
-	JsonNumber(writer, v.x, nonFinite);
-	writer.Text(",");
-	JsonNumber(writer, v.y, nonFinite);
-	writer.Text(",");
-	JsonNumber(writer, v.z, nonFinite);
-	writer.Text("]");
-}
-
 // One clone's element of an array, by the array's type: a matrix as its offset and three axes, a vector, a Float64,
 // an Int32; null for the element of an array of another type.
 void ElementJson(Writer& writer, Int32 type, const unsigned char* element, bool* nonFinite)
@@ -517,14 +516,8 @@ void ElementJson(Writer& writer, Int32 type, const unsigned char* element, bool*
 		{
 			Matrix64 matrix;
 			std::memcpy(&matrix, element, sizeof(matrix));
-			writer.Text("[");
-			VectorJson(writer, matrix.off, nonFinite);
-			for (const Vector64* axis : {&matrix.v1, &matrix.v2, &matrix.v3})
-			{
-				writer.Text(",");
-				VectorJson(writer, *axis, nonFinite);
-			}
-			writer.Text("]");
+			const Vector64 parts[] = {matrix.off, matrix.v1, matrix.v2, matrix.v3};
+			JsonList(writer, 4, [&](Int32 i) { JsonVector(writer, parts[i], nonFinite); });
 			break;
 		}
 		case clones::TYPE_COLOUR:
@@ -532,7 +525,7 @@ void ElementJson(Writer& writer, Int32 type, const unsigned char* element, bool*
 		{
 			Vector64 vector;
 			std::memcpy(&vector, element, sizeof(vector));
-			VectorJson(writer, vector, nonFinite);
+			JsonVector(writer, vector, nonFinite);
 			break;
 		}
 		case clones::TYPE_FLOAT:
@@ -558,15 +551,9 @@ void ElementJson(Writer& writer, Int32 type, const unsigned char* element, bool*
 // with its id, type and (with the geometry) one value per clone.
 void ClonesJson(Writer& writer, Entry& entry, bool withValues)
 {
-	writer.Text(",\"effectors\":[");
-	bool first = true;
-	for (const Node* effector : entry.clones->Effectors())
-	{
-		writer.Text(first ? "" : ",");
-		writer.Quoted(scene::NameOf(effector));
-		first = false;
-	}
-	writer.Text("]");
+	const std::vector<const Node*>& effectors = entry.clones->Effectors();
+	writer.Text(",\"effectors\":");
+	JsonList(writer, effectors.size(), [&](size_t i) { writer.Quoted(scene::NameOf(effectors[i])); });
 	const CloneData* data = entry.clones->Data();
 	if (data == nullptr)
 	{
@@ -576,13 +563,12 @@ void ClonesJson(Writer& writer, Entry& entry, bool withValues)
 	const ostrid::Int64 count = clonedata::Count(data);
 	writer.Text(",\"count\":");
 	writer.Integer(count);
-	writer.Text(",\"arrays\":[");
-	first = true;
-	for (const Int32 id : clonedata::ArrayIds(data))
-	{
+	const std::vector<Int32> ids = clonedata::ArrayIds(data);
+	writer.Text(",\"arrays\":");
+	JsonList(writer, ids.size(), [&](size_t i) {
+		const Int32 id = ids[i];
 		const Int32 type = clonedata::ArrayType(data, id);
-		writer.Text(first ? "{\"id\":" : ",{\"id\":");
-		first = false;
+		writer.Text("{\"id\":");
 		writer.Integer(id);
 		writer.Text(",\"type\":");
 		writer.Integer(type);
@@ -590,17 +576,12 @@ void ClonesJson(Writer& writer, Entry& entry, bool withValues)
 		const ostrid::Int64 size = clonedata::ElementSize(type);
 		if (withValues && elements != nullptr)
 		{
-			writer.Text(",\"values\":[");
-			for (ostrid::Int64 j = 0; j < count; ++j)
-			{
-				writer.Text(j == 0 ? "" : ",");
-				ElementJson(writer, type, elements + j * size, &entry.nonFinitePoints);
-			}
-			writer.Text("]");
+			writer.Text(",\"values\":");
+			JsonList(writer, count,
+					 [&](ostrid::Int64 j) { ElementJson(writer, type, elements + j * size, &entry.nonFinitePoints); });
 		}
 		writer.Text("}");
-	}
-	writer.Text("]");
+	});
 }
 
 } // namespace
@@ -653,12 +634,7 @@ long long CloneObj(Writer& writer, Entry& entry)
 	writer.Text("\n");
 	for (ostrid::Int64 j = 0; j < count; ++j)
 	{
-		const Vector64 p = entry.world * matrices[j].off;
-		writer.Text("v");
-		ObjNumber(writer, p.x, &entry.nonFinitePoints);
-		ObjNumber(writer, p.y, &entry.nonFinitePoints);
-		ObjNumber(writer, p.z, &entry.nonFinitePoints);
-		writer.Text("\n");
+		ObjPoint(writer, entry.world * matrices[j].off, &entry.nonFinitePoints);
 	}
 	return count;
 }
@@ -687,12 +663,7 @@ void Obj(Writer& writer, std::vector<Entry>& entries)
 		writer.Text("\n");
 		for (Int32 i = 0; i < arrays.pointCount; ++i)
 		{
-			const Vector64 p = entry.world * arrays.points[i];
-			writer.Text("v");
-			ObjNumber(writer, p.x, &entry.nonFinitePoints);
-			ObjNumber(writer, p.y, &entry.nonFinitePoints);
-			ObjNumber(writer, p.z, &entry.nonFinitePoints);
-			writer.Text("\n");
+			ObjPoint(writer, entry.world * arrays.points[i], &entry.nonFinitePoints);
 		}
 		if (arrays.polygons != nullptr)
 		{
