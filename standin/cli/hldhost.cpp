@@ -26,6 +26,7 @@
 //   info and eval warn on standard error of each resource file (a string table, a bitmap) a plug-in asked for that is there
 //   but cannot be read.
 
+#include "bitmaps.h"
 #include "check.h"
 #include "commandstep.h"
 #include "configuration.h"
@@ -51,6 +52,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,10 +172,13 @@ bool Info(const std::string& path, const LoadOptions& options)
 	PrintChain(*library);
 	PrintConfiguration(*library);
 
+	const std::vector<ostrid::Int32> iconsBefore = bitmaps::RegisteredIconIds();
 	const bool started = library->Start(&error);
 	if (started)
 		library->Send(HLDMAIN_QUERYVERSION);
 	const std::vector<registry::Registration> registrations = registry::All();
+	std::vector<ostrid::Int32> icons;
+	std::ranges::set_difference(bitmaps::RegisteredIconIds(), iconsBefore, std::back_inserter(icons));
 	library->End();
 
 	std::printf("  hld_main:\n");
@@ -190,6 +196,10 @@ bool Info(const std::string& path, const LoadOptions& options)
 			std::printf("    type %d id %d \"%s\" (%zu-byte record, api %d)\n", r.type, r.id, r.name.c_str(),
 						r.record.size(), r.apiVersion);
 
+	std::printf("  icons:%s\n", icons.empty() ? " none" : "");
+	for (const ostrid::Int32 id : icons)
+		if (const std::optional<bitmaps::Icon> icon = bitmaps::RegisteredIcon(id))
+			std::printf("    %d (%d x %d)\n", id, icon->image.width, icon->image.height);
 	const LeakReport leaks = library->Unload();
 	WarnOfUnreadableResources();
 	std::printf("  after unload: %lld live blocks (%lld bytes) of the library\n",

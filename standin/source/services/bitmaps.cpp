@@ -475,6 +475,15 @@ std::optional<Icon> RegisteredIcon(Int32 id)
 	return Icon{HandleOf(found->second.bitmap.get()), found->second.bitmap->image, found->second.flags};
 }
 
+std::vector<Int32> RegisteredIconIds()
+{
+	std::lock_guard lock(g_iconMutex);
+	std::vector<Int32> ids;
+	for (const auto& [id, icon] : Icons())
+		ids.push_back(id);
+	return ids;
+}
+
 void ForgetIcons()
 {
 	std::lock_guard lock(g_iconMutex);

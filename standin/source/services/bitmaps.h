@@ -39,6 +39,8 @@ struct Icon
 };
 // The icon registered under an id, or nothing.
 std::optional<Icon> RegisteredIcon(Int32 id);
+// The ids of the registered icons, in increasing order.
+std::vector<Int32> RegisteredIconIds();
 // Forgets every registered icon.
 void ForgetIcons();
 
