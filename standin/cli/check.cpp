@@ -70,6 +70,13 @@ std::string Difference(const json& expected, const ordered_json& came, double to
 	return "expected " + Shown(expected) + ", came " + (came.is_null() && !expected.is_null() ? "none" : Shown(came));
 }
 
+// A verdict on a value compared whole: what was checked, then the value or, on a failure, how it differs.
+Verdict Whole(const std::string& what, const json& expected, const ordered_json& came)
+{
+	const bool passed = Matches(expected, came, 0);
+	return {passed, what + ": " + (passed ? Shown(came) : Difference(expected, came, 0))};
+}
+
 // The value a check compares: the entry's cache, its point selections (empty when they select nothing), its
 // geometry's type (null when there is none), or a field of its geometry.
 ordered_json Came(const ordered_json& entry, const std::string& key)
@@ -137,10 +144,16 @@ void CheckPass(const Expectation& expectation, const std::string& subject, const
 		if (key == "points")
 			for (ordered_json& group : came)
 				group = PointGroup(group);
-		const bool passed = Matches(expected, came, 0);
-		verdicts->push_back(
-			{passed, subject + " " + key + ": " + (passed ? Shown(came) : Difference(expected, came, 0))});
+		verdicts->push_back(Whole(subject + " " + key, expected, came));
 	}
+}
+
+// Each key of the step's record, as a whole; a key the record lacks came as none.
+void CheckRecord(const Expectation& expectation, const std::string& subject, const ordered_json& record,
+				 std::vector<Verdict>* verdicts)
+{
+	for (const auto& [key, expected] : expectation.checks)
+		verdicts->push_back(Whole(subject + " " + key, expected, record.contains(key) ? record[key] : ordered_json()));
 }
 
 void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdict>* verdicts)
@@ -149,6 +162,8 @@ void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdi
 	std::string subject = step;
 	if (!expectation.pass.empty())
 		subject += " pass " + expectation.pass;
+	else if (expectation.record)
+		subject += " record";
 	else if (expectation.objects.is_null())
 		subject += " \"" + expectation.object + "\"" + (expectation.role.empty() ? "" : " (" + expectation.role + ")");
 	const size_t index = static_cast<size_t>(expectation.step) - 1;
@@ -158,6 +173,11 @@ void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdi
 		return;
 	}
 	const ordered_json& record = run.steps[index];
+	if (expectation.record)
+	{
+		CheckRecord(expectation, subject, record, verdicts);
+		return;
+	}
 	if (!expectation.pass.empty())
 	{
 		CheckPass(expectation, subject, record, verdicts);
@@ -174,9 +194,7 @@ void CheckStep(const Expectation& expectation, const Run& run, std::vector<Verdi
 		ordered_json names = ordered_json::array();
 		for (const ordered_json& entry : evaluation)
 			names.push_back(entry["name"]);
-		const bool passed = Matches(expectation.objects, names, 0);
-		verdicts->push_back(
-			{passed, subject + " objects: " + (passed ? Shown(names) : Difference(expectation.objects, names, 0))});
+		verdicts->push_back(Whole(subject + " objects", expectation.objects, names));
 		return;
 	}
 	const ordered_json* entry = nullptr;

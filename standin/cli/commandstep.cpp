@@ -1,15 +1,21 @@
 #include "commandstep.h"
 
+#include "containers.h"
 #include "dialogs.h"
 #include "files.h"
+#include "hoststrings.h"
 #include "hostui.h"
 #include "jobs.h"
+#include "scene.h"
 #include "threads.h"
 #include "userareas.h"
+#include "values.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +40,8 @@ constexpr int CHANNEL_LEFT = 0x6c6d6274; // 'lmbt'
 const char* const ACTION_FORMS =
 	"is {\"set\": ...}, {\"press\": ID}, {\"timers\": N}, {\"close\": true}, {\"click\": ...} or {\"wait\": true}";
 
-const char* const SCRIPT_KEYS[] = {"answers", "esc", "dialog", "fileSelect", "files"};
+// The fields a command step holds beside "command".
+const char* const SCRIPT_KEYS[] = {"answers", "esc", "dialog", "fileSelect", "files", "show"};
 
 // What the user does in the modal dialogs the command opens, in order, and the files there before it runs.
 struct UserScript
@@ -46,6 +53,8 @@ struct UserScript
 	std::vector<std::string> selections;
 	// Names in the run's scratch directory and their bytes.
 	std::vector<std::pair<std::string, std::string>> files;
+	// The commanded object's container values to show once the command is done.
+	std::vector<Int32> shown;
 };
 
 // The run's scratch directory: made for the first command step that needs it, removed by EndRun. The files of
@@ -144,7 +153,26 @@ bool PrepareFiles(UserScript* script, std::string* error)
 	return true;
 }
 
-// The files in the scratch directory, by relative name in order, with their sizes.
+// 64-bit FNV-1a over the file's bytes, as 16 hexadecimal digits; null when the file cannot be read.
+nlohmann::ordered_json Digest(const std::filesystem::path& file)
+{
+	std::string bytes;
+	std::string error;
+	if (!scenefile::ReadFile(file.string(), &bytes, &error))
+		return nullptr;
+	std::uint64_t hash = 0xcbf29ce484222325ULL;
+	for (const char byte : bytes)
+	{
+		hash ^= static_cast<unsigned char>(byte);
+		hash *= 0x100000001b3ULL;
+	}
+	char text[17];
+	std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+	return text;
+}
+
+// The files in the scratch directory, by relative name in order, each with its size and digest, so that a scene can
+// tell two writes of the same bytes from two of different ones.
 nlohmann::ordered_json ScratchListing()
 {
 	nlohmann::ordered_json listing = nlohmann::ordered_json::object();
@@ -157,8 +185,64 @@ nlohmann::ordered_json ScratchListing()
 							   entry->file_size(failed));
 	std::sort(found.begin(), found.end());
 	for (const auto& [name, size] : found)
-		listing[name] = size;
+		listing[name] = {{"bytes", size}, {"digest", Digest(g_scratch / name)}};
 	return listing;
+}
+
+// A path relative to the scratch directory when it lies there, else as it is.
+std::string InScratch(std::string path)
+{
+	if (!g_scratch.empty() && path.starts_with(g_scratch.string() + "/"))
+		path.erase(0, g_scratch.string().size() + 1);
+	return path;
+}
+
+// A container value as the output writes it: a Bool is the Int32 1 or 0 the container keeps it as, a file name its
+// path, a type the output has no form for {"type": N}; null for none.
+nlohmann::ordered_json ValueJson(const containers::ValueRecord* value)
+{
+	if (value == nullptr)
+		return nullptr;
+	switch (value->type)
+	{
+		case containers::VALUE_NONE:
+			return nullptr;
+		case containers::VALUE_INT32:
+			return static_cast<Int32>(static_cast<std::uint32_t>(value->payload));
+		case containers::VALUE_INT64:
+			return static_cast<std::int64_t>(value->payload);
+		case containers::VALUE_FLOAT:
+		{
+			double number = 0;
+			std::memcpy(&number, &value->payload, sizeof(number));
+			return number;
+		}
+		case containers::VALUE_VECTOR:
+		{
+			const auto* v = reinterpret_cast<const containers::VectorRecord*>(static_cast<uintptr_t>(value->payload));
+			return {v->x, v->y, v->z};
+		}
+		case containers::VALUE_STRING:
+			return TextOf(reinterpret_cast<const ostrid::StringObject*>(static_cast<uintptr_t>(value->payload)));
+		case containers::VALUE_FILENAME:
+			return InScratch(PathOf(reinterpret_cast<const FilenameObject*>(static_cast<uintptr_t>(value->payload))));
+		default:
+			return {{"type", value->type}};
+	}
+}
+
+// "show": [ID, ...], parameter ids.
+bool ReadShow(const json& step, UserScript* script, std::string* error)
+{
+	if (!step.contains("show"))
+		return true;
+	const json& ids = step["show"];
+	bool valid = ids.is_array();
+	for (size_t i = 0; valid && i < ids.size(); ++i)
+		valid = scenefile::ReadInt32(ids[i], &script->shown.emplace_back());
+	if (!valid)
+		*error = "\"show\" is a list of the whole-number parameter ids whose values the step shows";
+	return valid;
 }
 
 bool ReadAnswers(const json& answers, std::vector<int>* out)
@@ -284,7 +368,7 @@ bool ReadScript(const json& step, UserScript* script, std::string* error)
 		return false;
 	}
 	script->escapeFrom = escapeFrom;
-	if (!ReadFileScript(step, script, error))
+	if (!ReadFileScript(step, script, error) || !ReadShow(step, script, error))
 		return false;
 	if (!step.contains("dialog"))
 		return true;
@@ -357,10 +441,9 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 	for (const auto& [key, value] : step.items())
 		if (key != "command" && std::find(std::begin(SCRIPT_KEYS), std::end(SCRIPT_KEYS), key) == std::end(SCRIPT_KEYS))
 		{
-			*error =
-				"a command step holds \"command\", \"answers\", \"esc\", \"dialog\", \"fileSelect\" and \"files\", "
-				"not \""
-				+ key + "\"";
+			*error = "a command step holds \"command\", \"answers\", \"esc\", \"dialog\", \"fileSelect\", \"files\" "
+					 "and \"show\", not \""
+					 + key + "\"";
 			return false;
 		}
 	if (!PrepareFiles(&script, error))
@@ -406,9 +489,7 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 	const std::vector<files::FileSelection> selections = files::FileSelections();
 	for (size_t i = selectionsBefore; i < selections.size(); ++i)
 	{
-		std::string answer = selections[i].answer;
-		if (!g_scratch.empty() && answer.starts_with(g_scratch.string() + "/"))
-			answer.erase(0, g_scratch.string().size() + 1);
+		const std::string answer = InScratch(selections[i].answer);
 		(*record)["fileSelections"].push_back(
 			{{"title", selections[i].title},
 			 {"answer", answer.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(answer)}});
@@ -422,6 +503,15 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 	AddSince(record, "threads", jobs::StartedThreads(), threadsBefore);
 	AddSince(record, "jobs run", jobs::JobsRun(), jobsRunBefore);
 	AddSince(record, "jobs dropped", jobs::JobsSkipped(), jobsDroppedBefore);
+	if (!script.shown.empty())
+	{
+		// Read once the command and every message it sent are done.
+		scene::Node* object = builder.Find(step["command"]["object"].get<std::string>());
+		containers::ContainerRecord* data = object != nullptr ? scene::DataOf(object) : nullptr;
+		nlohmann::ordered_json& shown = (*record)["shown"] = nlohmann::ordered_json::object();
+		for (const Int32 id : script.shown)
+			shown[std::to_string(id)] = ValueJson(data != nullptr ? containers::FindValue(data, id) : nullptr);
+	}
 	return true;
 }
 

@@ -16,10 +16,11 @@ namespace standin::commandstep
 {
 
 // The step {"command": {"object": NAME, "id": N}, "answers": [...], "esc": N, "dialog": [...], "fileSelect": [...],
-// "files": {...}}: makes the files in the run's scratch directory, scripts the user, runs the command and fills
-// `record`, which lists the file selections with their answers and, once there is a scratch directory, its files
-// with their sizes. False with the reason when the step is not of that form or the command
-// cannot be sent; what was scripted and not used is then dropped, as it is after every step.
+// "files": {...}, "show": [ID, ...]}: makes the files in the run's scratch directory, scripts the user, runs the
+// command and fills `record`, which lists the file selections with their answers, once there is a scratch directory
+// its files with their sizes and digests, and the object's container values of the ids to show. False with the reason
+// when the step is not of that form or the command cannot be sent; what was scripted and not used is then dropped, as
+// it is after every step.
 bool Run(const nlohmann::json& step, scenefile::Builder& builder, nlohmann::ordered_json* record, std::string* error);
 
 // True for a step other than a command step that carries the user's part of one.

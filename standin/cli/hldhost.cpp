@@ -462,7 +462,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		if (commandstep::MisplacedScript(step))
 		{
 			ok = false;
-			error = "\"answers\", \"esc\", \"dialog\", \"fileSelect\" and \"files\" go with a {\"command\": ...} step";
+			error = "\"answers\", \"esc\", \"dialog\", \"fileSelect\", \"files\" and \"show\" go with a "
+					"{\"command\": ...} step";
 		}
 		else if (IsEvaluation(step))
 		{

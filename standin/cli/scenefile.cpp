@@ -1177,6 +1177,20 @@ bool ReadExpectation(const json& entry, Expectation* expectation, std::string* e
 		return false;
 	}
 	expectation->step = step.get<int>();
+	if (entry.contains("record"))
+	{
+		const json& record = entry["record"];
+		if (entry.size() != 2 || !record.is_object() || record.empty())
+		{
+			*error = "\"record\" is an object of keys of the step's record and their values, with nothing but the "
+					 "step beside it";
+			return false;
+		}
+		expectation->record = true;
+		for (const auto& [key, value] : record.items())
+			expectation->checks.emplace_back(key, value);
+		return true;
+	}
 	if (entry.contains("pass"))
 		return ReadDrawExpectation(entry, expectation, error);
 	if (entry.contains("objects"))

@@ -103,9 +103,10 @@ struct Expectation
 {
 	// What a step's evaluation should give: an entry of `object` (the one of `role`, or its first) that holds each of
 	// `checks`, in the order they are reported, or entries named `objects`, in order. What a draw step's `pass` should
-	// give: `checks` of its record. Step 0: the scene is refused
-	// with an error that contains `error`.
+	// give: `checks` of its record. With `record`, `checks` are keys of the step's whole record and their values.
+	// Step 0: the scene is refused with an error that contains `error`.
 	int step = 0;
+	bool record = false;
 	// A draw step's pass, by its name as the output writes it; empty for an evaluation's entry.
 	std::string pass;
 	std::string object;

@@ -88,6 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
 		Refused{R"([{"step": 1, "pass": 0, "result": "fine"}])",
 				R"(expectation 1: "result" is "OK", "SKIP", "FAILURE" or a number)"},
 		Refused{R"([{"step": 1, "pass": 0, "lines": -1}])", R"(expectation 1: "lines" is the number of lines drawn)"},
+		Refused{R"([{"step": 1, "record": ["shown"]}])",
+				R"(expectation 1: "record" is an object of keys of the step's record and their values, with nothing )"
+				R"(but the step beside it)"},
+		Refused{R"([{"step": 1, "record": {}}])",
+				R"(expectation 1: "record" is an object of keys of the step's record and their values, with nothing )"
+				R"(but the step beside it)"},
+		Refused{R"([{"step": 1, "record": {"boxes": []}, "object": "a"}])",
+				R"(expectation 1: "record" is an object of keys of the step's record and their values, with nothing )"
+				R"(but the step beside it)"},
 		Refused{R"([{"error": "x", "step": 1}])",
 				R"(expectation 1: {"error": TEXT} stands alone, with the text the scene is refused with)"}));
 
@@ -115,7 +124,7 @@ TEST(Reader, KeepsChecksInReportOrderAndSplineTypesAsNumbers)
 }
 
 // A pass with a generator deformed below, and a generator that answered nothing, then a step that is not a pass, then
-// a draw step.
+// a draw step, then a command step.
 Run TwoSteps()
 {
 	Run run;
@@ -133,7 +142,12 @@ Run TwoSteps()
 			{"pass": "object", "result": "OK", "lines": 2, "points": [
 				{"pen": [1.0, 0.16666666666666666, 0.0], "viewColour": 13, "size": 5.0, "count": 3},
 				{"pen": [0.3, 0.3, 0.3], "size": 5.0, "count": 1}], "drawn": []},
-			{"pass": "highlights", "result": "SKIP", "lines": 0, "points": [], "drawn": []}]}])");
+			{"pass": "highlights", "result": "SKIP", "lines": 0, "points": [], "drawn": []}]},
+		{"step": 4, "command": {"object": "cache", "id": 1122},
+		 "boxes": [{"text": "This cache already exists.", "type": 36, "answer": 7}],
+		 "files": {"anim_00005.rvx": {"bytes": 3, "digest": "a8dbba8b3bd32c6a"}},
+		 "shown": {"1126": "0 bytes", "1127": "<-NO CACHE->", "4101": 0, "1119": null},
+		 "messages": [{"object": "cache", "type": 16, "answer": true}, {"object": "cache", "type": 18, "answer": false}]}])");
 	return run;
 }
 
@@ -203,7 +217,32 @@ INSTANTIATE_TEST_SUITE_P(
 		StepCase{R"({"step": 1, "objects": ["square", "empty"]})", false,
 				 R"(step 1 objects: expected 2 items, came 3: ["square","square","empty"])"},
 		StepCase{R"({"step": 2, "object": "square"})", false, R"(step 2 "square": step 2 is not an evaluation)"},
-		StepCase{R"({"step": 4, "objects": []})", false, "step 4: the run ended before step 4"},
+		StepCase{R"({"step": 5, "objects": []})", false, "step 5: the run ended before step 5"},
+		StepCase{R"({"step": 5, "record": {"files": {}}})", false, "step 5 record: the run ended before step 5"},
+		// A record's key compared whole: an object's keys in any order, a list item by item.
+		StepCase{R"({"step": 4, "record": {"shown": {"1127": "<-NO CACHE->", "1119": null, "4101": 0,)"
+				 R"( "1126": "0 bytes"}}})",
+				 true, R"(step 4 record shown: {"1126":"0 bytes","1127":"<-NO CACHE->","4101":0,"1119":null})"},
+		StepCase{R"({"step": 4, "record": {"shown": {"1127": "<-NO CACHE->", "1126": "0 bytes", "4101": 0}}})",
+				 false,
+				 R"(step 4 record shown: expected {"1126":"0 bytes","1127":"<-NO CACHE->","4101":0}, came )"
+				 R"({"1126":"0 bytes","1127":"<-NO CACHE->","4101":0,"1119":null})"},
+		StepCase{R"({"step": 4, "record": {"files": {"anim_00005.rvx": {"bytes": 3, "digest": "a8dbba8b3bd32c6b"}}}})",
+				 false,
+				 R"(step 4 record files: expected {"anim_00005.rvx":{"bytes":3,"digest":"a8dbba8b3bd32c6b"}}, came )"
+				 R"({"anim_00005.rvx":{"bytes":3,"digest":"a8dbba8b3bd32c6a"}})"},
+		StepCase{R"({"step": 4, "record": {"messages": [{"object": "cache", "type": 16, "answer": true},)"
+				 R"( {"object": "cache", "type": 18, "answer": true}]}})",
+				 false,
+				 R"(step 4 record messages: item 1: expected {"answer":true,"object":"cache","type":18}, came )"
+				 R"({"object":"cache","type":18,"answer":false})"},
+		// A key the record lacks came as none, and null says it is to be absent.
+		StepCase{R"({"step": 4, "record": {"fileSelections": [{"title": "Export Cache to Files", "answer": "anim"}]}})",
+				 false,
+				 R"(step 4 record fileSelections: expected [{"answer":"anim","title":"Export Cache to Files"}], )"
+				 R"(came none)"},
+		StepCase{R"({"step": 4, "record": {"queries": null}})", true, "step 4 record queries: null"},
+		StepCase{R"({"step": 2, "record": {"delete": "square"}})", true, R"(step 2 record delete: "square")"},
 		// A pass's point groups are named by view colour where they have one, by pen where not; keys in any order.
 		StepCase{R"({"step": 3, "pass": "object", "points": [{"count": 3, "size": 5, "viewColour": 13},)"
 				 R"( {"pen": [0.3, 0.3, 0.3], "size": 5, "count": 1}]})",
@@ -222,6 +261,23 @@ INSTANTIATE_TEST_SUITE_P(
 		StepCase{R"({"step": 3, "pass": "box"})", false, "step 3 pass box: the step drew no such pass"},
 		StepCase{R"({"step": 1, "pass": "object"})", false, "step 1 pass object: step 1 is not a draw step"},
 		StepCase{R"({"step": 3, "object": "warp"})", false, R"(step 3 "warp": step 3 is not an evaluation)"}));
+
+TEST(Check, ARecordExpectationGivesAVerdictPerKey)
+{
+	std::string error;
+	const std::vector<Expectation> expectations =
+		Read(R"([{"step": 4, "record": {"boxes": [{"text": "This cache already exists.", "type": 36, "answer": 7}],)"
+			 R"( "command": {"object": "cache", "id": 1120}}}])",
+			 &error);
+	ASSERT_EQ(expectations.size(), 1u) << error;
+	const std::vector<Verdict> verdicts = standin::check::Check(expectations, TwoSteps());
+	ASSERT_EQ(verdicts.size(), 4u);
+	EXPECT_TRUE(verdicts[0].passed);
+	EXPECT_EQ(verdicts[0].text, R"(step 4 record boxes: [{"text":"This cache already exists.","type":36,"answer":7}])");
+	EXPECT_FALSE(verdicts[1].passed);
+	EXPECT_EQ(verdicts[1].text,
+			  R"(step 4 record command: expected {"id":1120,"object":"cache"}, came {"object":"cache","id":1122})");
+}
 
 struct RunCase
 {

@@ -52,6 +52,6 @@ add_dialog_case(wait_false "{${command}, \"dialog\": [{\"wait\": false}]}" "${wa
 add_dialog_case(wait_seconds "{${command}, \"dialog\": [{\"wait\": 5}]}" "${wait}")
 add_dialog_case(wait_object "{${command}, \"dialog\": [{\"wait\": {\"seconds\": 5}}]}" "${wait}")
 add_dialog_case(misplaced "{\"set\": {\"object\": \"probe\"}, \"answers\": [6]}"
-  "\"answers\", \"esc\", \"dialog\", \"fileSelect\" and \"files\" go with a {\"command\": ...} step")
+  "\"answers\", \"esc\", \"dialog\", \"fileSelect\", \"files\" and \"show\" go with a {\"command\": ...} step")
 add_dialog_case(misspelt "{${command}, \"answer\": [6]}"
-  "a command step holds \"command\", \"answers\", \"esc\", \"dialog\", \"fileSelect\" and \"files\", not \"answer\"")
+  "a command step holds \"command\", \"answers\", \"esc\", \"dialog\", \"fileSelect\", \"files\" and \"show\", not \"answer\"")

@@ -26,3 +26,10 @@ add_dialog_case(files_list "{${command}, \"files\": [\"anim_00010.rvx\"]}"
 add_dialog_case(files_escape "{${command}, \"files\": {\"../outside.rvx\": \"\"}}" "\"files\": \"../outside.rvx\" ${named}")
 add_dialog_case(files_absolute "{${command}, \"files\": {\"/tmp/outside.rvx\": \"\"}}" "\"files\": \"/tmp/outside.rvx\" ${named}")
 add_dialog_case(files_bytes "{${command}, \"files\": {\"a.rvx\": 12}}" "\"files\": \"a.rvx\" ${named}")
+# A command step's values to show written wrong.
+set(show "\"show\" is a list of the whole-number parameter ids whose values the step shows")
+add_dialog_case(show_number "{${command}, \"show\": 1127}" "${show}")
+add_dialog_case(show_text "{${command}, \"show\": [1126, \"1127\"]}" "${show}")
+add_dialog_case(show_fraction "{${command}, \"show\": [1127.5]}" "${show}")
+add_dialog_case(show_misplaced "{\"set\": {\"object\": \"probe\"}, \"show\": [1000]}"
+  "\"answers\", \"esc\", \"dialog\", \"fileSelect\", \"files\" and \"show\" go with a {\"command\": ...} step")
