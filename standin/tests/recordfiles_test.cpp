@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -215,6 +216,99 @@ TEST_F(RecordFileTest, AFailedReadLeavesItsTargetAndFailsEveryLaterRead)
 	EXPECT_FALSE(file->ReadContainer(kept.get(), true));
 	EXPECT_EQ(kept->id, 3);
 	EXPECT_EQ(containers::EntryCount(kept.get()), 1);
+}
+
+// A MEMORY record holds its bytes as given, an empty one included. A reader names the byte count it wants: a record
+// of another count, one cut short or one whose count does not fit fails like a read of the wrong kind, leaves the
+// target as it was and fails what follows, in its chunk only.
+TEST_F(RecordFileTest, MemoryRecordsReadBackOnlyAtTheirOwnSize)
+{
+	const unsigned char block[] = {0x00, 0xff, 0x10, 0x80, 0x7f};
+	const std::vector<unsigned char> bytes = Written([&](RecordFile& file) {
+		EXPECT_TRUE(file.WriteMemory(block, sizeof(block)));
+		EXPECT_TRUE(file.WriteMemory(nullptr, 0));
+		EXPECT_FALSE(file.WriteMemory(block, -1)) << "a negative size";
+		EXPECT_FALSE(file.WriteMemory(nullptr, 3)) << "no bytes";
+		EXPECT_FALSE(file.Failed()) << "the file goes on";
+		EXPECT_TRUE(file.WriteInt32(9));
+	});
+	// The kind, the Int64 count and the bytes themselves.
+	const std::vector<unsigned char> first = {0x80, 5, 0, 0, 0, 0, 0, 0, 0, 0x00, 0xff, 0x10, 0x80, 0x7f};
+	ASSERT_GE(bytes.size(), 12 + first.size());
+	EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 12, bytes.begin() + 12 + 14), first);
+	{
+		OwnedFile file = Reading(bytes);
+		unsigned char read[5] = {};
+		Int32 after = 0;
+		EXPECT_TRUE(file->ReadMemory(read, 5));
+		EXPECT_EQ(std::memcmp(read, block, 5), 0);
+		EXPECT_TRUE(file->ReadMemory(nullptr, 0));
+		EXPECT_TRUE(file->ReadInt32(&after));
+		EXPECT_EQ(after, 9);
+	}
+
+	const struct Mismatch
+	{
+		const char* name;
+		ostrid::Int asked;
+	} mismatches[] = {{"fewer bytes asked", 4}, {"more bytes asked", 6}, {"none asked", 0}};
+	for (const Mismatch& m : mismatches)
+	{
+		SCOPED_TRACE(m.name);
+		OwnedFile file = Reading(bytes);
+		unsigned char read[6] = {1, 1, 1, 1, 1, 1};
+		EXPECT_FALSE(file->ReadMemory(read, m.asked));
+		EXPECT_TRUE(std::all_of(std::begin(read), std::end(read), [](unsigned char b) { return b == 1; }));
+		EXPECT_TRUE(file->Failed());
+		EXPECT_FALSE(file->ReadMemory(read, 5)) << "the file failed before";
+	}
+
+	// The byte count rewritten: past the end of the file (asked for as it claims), negative, huge; and the file cut
+	// inside the bytes.
+	const auto withCount = [&](Int64 count) {
+		std::vector<unsigned char> spoilt = bytes;
+		std::memcpy(spoilt.data() + 13, &count, sizeof(count));
+		return spoilt;
+	};
+	const auto pastTheEnd = static_cast<ostrid::Int>(bytes.size());
+	const struct Corrupt
+	{
+		const char* name;
+		std::vector<unsigned char> bytes;
+		ostrid::Int asked;
+	} corrupt[] = {
+		{"a count past the end", withCount(pastTheEnd), pastTheEnd},
+		{"a negative count", withCount(-5), 5},
+		{"a huge count", withCount(INT64_MAX), 5},
+		{"cut inside the bytes", {bytes.begin(), bytes.begin() + 12 + 11}, 5},
+	};
+	for (const Corrupt& c : corrupt)
+	{
+		SCOPED_TRACE(c.name);
+		OwnedFile file = Reading(c.bytes);
+		std::vector<unsigned char> read(static_cast<size_t>(c.asked), 1);
+		EXPECT_FALSE(file->ReadMemory(read.data(), c.asked));
+		EXPECT_TRUE(std::all_of(read.begin(), read.end(), [](unsigned char b) { return b == 1; }));
+		EXPECT_FALSE(file->ReadMemory(read.data(), 5)) << "the file failed before";
+	}
+
+	// Inside a chunk a wrong size spoils the rest of the chunk only.
+	const std::vector<unsigned char> chunked = Written([&](RecordFile& file) {
+		EXPECT_TRUE(file.BeginChunk());
+		EXPECT_TRUE(file.WriteMemory(block, sizeof(block)));
+		EXPECT_TRUE(file.WriteInt32(1));
+		EXPECT_TRUE(file.EndChunk());
+		EXPECT_TRUE(file.WriteMemory(block, 2));
+	});
+	OwnedFile file = Reading(chunked);
+	unsigned char read[5] = {};
+	Int32 inside = 0;
+	ASSERT_TRUE(file->EnterChunk());
+	EXPECT_FALSE(file->ReadMemory(read, 3));
+	EXPECT_FALSE(file->ReadInt32(&inside));
+	EXPECT_TRUE(file->LeaveChunk());
+	EXPECT_TRUE(file->ReadMemory(read, 2));
+	EXPECT_EQ(std::memcmp(read, block, 2), 0);
 }
 
 TEST_F(RecordFileTest, OpeningChecksModeHeaderAndIdent)
@@ -500,6 +594,7 @@ TEST_F(RecordFileTest, CutOrSpoiltFilesNeverReadBeyondTheirBytes)
 		EXPECT_TRUE(file.WriteContainer(every.get()));
 		EXPECT_TRUE(file.EndChunk());
 		EXPECT_TRUE(file.WriteBool(false));
+		EXPECT_TRUE(file.WriteMemory("bytes", 5));
 	});
 	const auto readAll = [](const std::vector<unsigned char>& data) {
 		OwnedFile file(RecordFile::New());
@@ -513,6 +608,8 @@ TEST_F(RecordFileTest, CutOrSpoiltFilesNeverReadBeyondTheirBytes)
 			EXPECT_TRUE(file->LeaveChunk());
 		}
 		static_cast<void>(file->ReadBool(&flag));
+		char block[5] = {};
+		static_cast<void>(file->ReadMemory(block, 5));
 	};
 	const std::string path = (std::filesystem::temp_directory_path() / "hld_recordfile_spoilt.hld").string();
 	const auto dump = [&](const std::vector<unsigned char>& data) {
@@ -558,6 +655,7 @@ TEST_F(RecordFileTest, TheListingShowsEveryRecordChunksAndContainers)
 	EXPECT_TRUE(file->WriteContainer(holder.get()));
 	EXPECT_TRUE(file->WriteFloat(0.5));
 	EXPECT_TRUE(file->WriteLink(0));
+	EXPECT_TRUE(file->WriteMemory("abc", 3));
 	EXPECT_TRUE(file->Close());
 	std::string out, error;
 	EXPECT_TRUE(recordfiles::Dump(path, &out, &error)) << error;
@@ -571,7 +669,8 @@ TEST_F(RecordFileTest, TheListingShowsEveryRecordChunksAndContainers)
 						 "  4: container id 8, 1 entries\n"
 						 "    1: int32 12\n"
 						 "float 0.5\n"
-						 "link none\n");
+						 "link none\n"
+						 "memory 3 bytes\n");
 	std::filesystem::remove(path);
 }
 

@@ -5,6 +5,7 @@
 #include "memory.h"
 #include "recordfiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -30,6 +31,8 @@ const ostrid::SourceLocation ARRAY_LOCATION{"stand-in clone array", 0, nullptr};
 
 constexpr UInt64 LIVE = 0x434c4f4e45444154; // "CLONEDAT"
 constexpr Int32 FORMAT_VERSION = 1;
+// A MEMORY record's kind byte and Int64 byte count, ahead of its bytes.
+constexpr Int64 MEMORY_HEADER = 1 + 8;
 
 // No array may exceed this many bytes, so that count x size never overflows; no record holds more clones than an
 // array of the largest elements can.
@@ -206,121 +209,6 @@ bool CopyRecord(const Record* source, Record* destination)
 
 // ---- files ----
 
-// Records one element takes in a file, and their bytes (a kind byte and the payload each).
-Int64 EncodedSize(Int32 type)
-{
-	switch (ElementSize(type))
-	{
-		case 1:
-		case 4:
-			return 1 + 4;
-		case 8:
-			return 1 + 8;
-		case 24:
-			return 1 + 24;
-		case 96:
-			return 4 * (1 + 24);
-		default:
-			return 0;
-	}
-}
-
-bool WriteElement(recordfiles::RecordFile* file, Int32 type, const unsigned char* element)
-{
-	switch (type)
-	{
-		case 21:
-		case 12:
-			return file->WriteInt32(*element);
-		case 11:
-			return file->WriteInt32(static_cast<signed char>(*element));
-		case 15:
-		case 16:
-		{
-			Int32 value;
-			std::memcpy(&value, element, sizeof(value));
-			return file->WriteInt32(value);
-		}
-		case 17:
-		{
-			Int64 value;
-			std::memcpy(&value, element, sizeof(value));
-			return file->WriteInt64(value);
-		}
-		case 19:
-		{
-			ostrid::Float64 value;
-			std::memcpy(&value, element, sizeof(value));
-			return file->WriteFloat(value);
-		}
-		default:
-		{
-			// Vectors, and matrices as their four vectors.
-			const Int64 vectors = ElementSize(type) / 24;
-			for (Int64 v = 0; v < vectors; ++v)
-			{
-				containers::VectorRecord value;
-				std::memcpy(&value, element + v * 24, sizeof(value));
-				if (!file->WriteVector(value))
-					return false;
-			}
-			return true;
-		}
-	}
-}
-
-// Reads one value of T with `read` and puts its bytes at `element`.
-template <typename T, typename Read>
-bool ReadScalar(unsigned char* element, Read read)
-{
-	T value{};
-	if (!read(&value))
-		return false;
-	std::memcpy(element, &value, sizeof(value));
-	return true;
-}
-
-// False for a record that is not there or a value out of the kind's range.
-bool ReadElement(recordfiles::RecordFile* file, Int32 type, unsigned char* element)
-{
-	switch (type)
-	{
-		case 21:
-		case 12:
-		case 11:
-		{
-			Int32 value = 0;
-			if (!file->ReadInt32(&value))
-				return false;
-			if (type == 21 && value != 0 && value != 1)
-				return false;
-			if (type == 11 ? (value < -128 || value > 127) : (value < 0 || value > 255))
-				return false;
-			*element = static_cast<unsigned char>(value);
-			return true;
-		}
-		case 15:
-		case 16:
-			return ReadScalar<Int32>(element, [&](Int32* value) { return file->ReadInt32(value); });
-		case 17:
-			return ReadScalar<Int64>(element, [&](Int64* value) { return file->ReadInt64(value); });
-		case 19:
-			return ReadScalar<ostrid::Float64>(element, [&](ostrid::Float64* value) { return file->ReadFloat(value); });
-		default:
-		{
-			const Int64 vectors = ElementSize(type) / 24;
-			for (Int64 v = 0; v < vectors; ++v)
-			{
-				containers::VectorRecord value{};
-				if (!file->ReadVector(&value))
-					return false;
-				std::memcpy(element + v * 24, &value, sizeof(value));
-			}
-			return true;
-		}
-	}
-}
-
 bool WriteRecord(const Record* record, recordfiles::RecordFile* file)
 {
 	if (!file->BeginChunk())
@@ -330,10 +218,8 @@ bool WriteRecord(const Record* record, recordfiles::RecordFile* file)
 	for (Int32 i = 0; ok && i < record->arrayCount; ++i)
 	{
 		const Array& array = record->arrays[i];
-		ok = file->WriteInt32(array.id) && file->WriteInt32(array.type);
-		const Int64 size = ElementSize(array.type);
-		for (Int64 j = 0; ok && j < record->count; ++j)
-			ok = WriteElement(file, array.type, array.bytes + j * size);
+		ok = file->WriteInt32(array.id) && file->WriteInt32(array.type)
+			 && file->WriteMemory(array.bytes, BytesOf(record->count, array.type));
 	}
 	return file->EndChunk() && ok;
 }
@@ -347,8 +233,8 @@ bool ReadBody(recordfiles::RecordFile* file, Record* record)
 	if (!file->ReadInt32(&version) || version != FORMAT_VERSION || !file->ReadInt64(&count) || !file->ReadInt32(&arrays)
 		|| count < 0 || count > MAX_COUNT || arrays < 0)
 		return false;
-	// Each array takes at least its id and type records.
-	constexpr Int64 ARRAY_HEADER = 2 * (1 + 4);
+	// Each array takes at least its id and type records and a MEMORY record's kind and byte count.
+	constexpr Int64 ARRAY_HEADER = 2 * (1 + 4) + MEMORY_HEADER;
 	if (arrays > file->Remaining() / ARRAY_HEADER)
 		return false;
 	record->count = count;
@@ -359,13 +245,15 @@ bool ReadBody(recordfiles::RecordFile* file, Record* record)
 		if (!file->ReadInt32(&id) || !file->ReadInt32(&type) || ElementSize(type) == 0
 			|| FindArray(record, id) != nullptr)
 			return false;
+		// The count is at most MAX_COUNT, so the byte size is never refused here.
+		const Int64 bytes = BytesOf(count, type);
 		unsigned char* elements = nullptr;
-		if (count > file->Remaining() / EncodedSize(type) || !AppendZeroed(record, id, type, &elements))
+		if (bytes > file->Remaining() - MEMORY_HEADER || !AppendZeroed(record, id, type, &elements)
+			|| !file->ReadMemory(elements, bytes))
 			return false;
-		const Int64 size = ElementSize(type);
-		for (Int64 j = 0; j < count; ++j)
-			if (!ReadElement(file, type, elements + j * size))
-				return false;
+		// Any other byte would be a Bool the plug-ins cannot tell from true or false.
+		if (type == 21 && std::any_of(elements, elements + bytes, [](unsigned char b) { return b > 1; }))
+			return false;
 	}
 	return true;
 }

@@ -11,11 +11,12 @@
 //
 // What Write puts into a HyperFile, one chunk:
 //   INT32 format version (1), INT64 clone count, INT32 array count n, then n arrays: INT32 id, INT32 type code and
-//   the count elements, each as records: an INT32 record for the 1- and 4-byte kinds, INT64 for Int64, FLOAT for
-//   Float64, VECTOR for Vector64, four VECTOR records (offset, then the three axes) for Matrix64.
-// Read checks every count against what is left of the chunk before it allocates for it, refuses a negative count,
-// an unknown type code and an id given twice, and builds the record apart: a file that is corrupt, truncated or lies
-// about its counts reads false, leaves the record as it was and leaves nothing allocated.
+//   one MEMORY record of count x element-size bytes, the elements as the record holds them (little-endian; a
+//   Matrix64 as 12 binary64: offset x, y, z, then v1, v2, v3).
+// Read checks every array's byte size against what is left of the chunk before it allocates for it, refuses a
+// negative count, an unknown type code, an id given twice, a MEMORY of another size than count x element size and
+// a Bool byte other than 0 and 1, and builds the record apart: a file that is corrupt, truncated or lies about its
+// counts reads false, leaves the record as it was and leaves nothing allocated.
 //
 // The entries no part of the system calls answer 0, false or nothing and change nothing; a by-key view answers as
 // for a missing array.

@@ -11,6 +11,7 @@
 //   BOOLEAN (21)      one byte, 0 or 1
 //   TIME (22)         binary64 numerator, binary64 denominator
 //   VECTOR (23)       binary64 x, y, z
+//   MEMORY (128)      Int64 byte count n (n >= 0), then n bytes as the writer held them
 //   STRING (130)      UInt32 byte count n, then n bytes of UTF-8 text
 //   FILENAME (131)    as STRING: the path
 //   ALIASLINK (138)   Int32 number of the target in its document; -1 for none
@@ -20,9 +21,9 @@
 //
 // A container's entry value is a kind byte and its payload as above, of NONE (0, an empty value, no payload), INT32,
 // INT64, FLOAT, TIME, VECTOR, STRING, FILENAME, ALIASLINK, CONTAINER or LINKLIST (an object link list; the kind is
-// this host's own). Containers nest at most MAX_NESTING deep. A
-// count or length that does not fit in what is left of the file (or of its chunk) marks a corrupt file; so does an
-// unknown kind and a Boolean byte other than 0 and 1.
+// this host's own); a MEMORY is never a container's value. Containers nest at most MAX_NESTING deep. A count or
+// length that does not fit in what is left of the file (or of its chunk) marks a corrupt file; so does a negative
+// MEMORY byte count, an unknown kind and a Boolean byte other than 0 and 1.
 
 #include "recordfiles.h"
 
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
@@ -135,6 +137,25 @@ struct Cursor
 		text->assign(reinterpret_cast<const char*>(data + position), static_cast<size_t>(length));
 		position += length;
 		return true;
+	}
+
+	// A MEMORY payload's byte count, which must fit in what is left.
+	bool MemoryLength(Int* length)
+	{
+		Int64 count = -1;
+		if (!Number(&count) || count < 0 || count > end - position)
+			return false;
+		*length = count;
+		return true;
+	}
+
+	// A MEMORY payload of exactly `size` bytes into `out`; `out` untouched otherwise.
+	bool Memory(void* out, Int size)
+	{
+		Int length = 0;
+		if (!MemoryLength(&length) || length != size)
+			return false;
+		return length == 0 || Take(out, length);
 	}
 
 	bool Bool(bool* value)
@@ -283,6 +304,9 @@ struct Codec
 
 	bool Reserve(Int more)
 	{
+		// Beyond this the doubling below would overflow; no file gets that large anyway.
+		if (more < 0 || more > std::numeric_limits<Int>::max() / 4 - file._size)
+			return false;
 		if (more > file._capacity - file._size)
 		{
 			Int capacity = std::max<Int>(256, file._capacity);
@@ -830,6 +854,15 @@ bool RecordFile::WriteVector(const VectorRecord& value)
 	return codec.Record(HYPERFILEVALUE_VECTOR, [&] { return codec.Append(&value, sizeof(value)); });
 }
 
+bool RecordFile::WriteMemory(const void* bytes, Int size)
+{
+	if (size < 0 || (bytes == nullptr && size > 0))
+		return false;
+	Codec codec{*this};
+	return codec.Record(HYPERFILEVALUE_MEMORY,
+						[&] { return codec.Number(Int64{size}) && (size == 0 || codec.Append(bytes, size)); });
+}
+
 bool RecordFile::WriteContainer(const ContainerRecord* container)
 {
 	if (container == nullptr || !Writable(container, 0))
@@ -884,6 +917,11 @@ bool RecordFile::ReadTime(TimeRecord* value)
 bool RecordFile::ReadVector(VectorRecord* value)
 {
 	return Codec{*this}.Read(HYPERFILEVALUE_VECTOR, [&](Cursor& c) { return c.Number(value); });
+}
+
+bool RecordFile::ReadMemory(void* out, Int size)
+{
+	return Codec{*this}.Read(HYPERFILEVALUE_MEMORY, [&](Cursor& c) { return c.Memory(out, size); });
 }
 
 bool RecordFile::ReadContainer(ContainerRecord* container, bool flush)
@@ -1159,6 +1197,15 @@ struct Lister
 					return false;
 				cursor.position = body.end;
 				Line(indent, "end of chunk");
+				continue;
+			}
+			if (kind == HYPERFILEVALUE_MEMORY)
+			{
+				Int length = 0;
+				if (!cursor.MemoryLength(&length))
+					return Fail(cursor, "a memory block that does not fit");
+				cursor.position += length;
+				Line(indent, "memory " + std::to_string(length) + " bytes");
 				continue;
 			}
 			std::string text;

@@ -120,6 +120,8 @@ public:
 	bool WriteFilename(const std::string& path);
 	bool WriteTime(const containers::TimeRecord& value);
 	bool WriteVector(const containers::VectorRecord& value);
+	// `size` bytes as they are in memory; a negative size, or null bytes with a size, writes nothing.
+	bool WriteMemory(const void* bytes, Int size);
 	bool WriteContainer(const containers::ContainerRecord* container);
 	// A link to the node of an identity (0: none).
 	bool WriteLink(UInt64 target);
@@ -132,6 +134,10 @@ public:
 	bool ReadFilename(std::string* path);
 	bool ReadTime(containers::TimeRecord* value);
 	bool ReadVector(containers::VectorRecord* value);
+	// The bytes of a MEMORY record into `out`, which has room for `size`; a record of any other byte count fails as
+	// a read of the wrong kind does. The caller knows the size it wants before it allocates, and checks it against
+	// Remaining first.
+	bool ReadMemory(void* out, Int size);
 	// With `flush` the container becomes the one read (its id and entries); without, the entries read are set over
 	// its own and the id is the one read.
 	bool ReadContainer(containers::ContainerRecord* container, bool flush);

@@ -478,6 +478,88 @@ TEST_F(CloneDataFileTest, EveryArrayKindSurvivesTheFile)
 	CloneData::Free(read);
 }
 
+// The whole file a small record makes, byte for byte: any change of its layout fails here.
+TEST_F(CloneDataFileTest, TheFileLayoutIsFixed)
+{
+	CloneData* data = clonedata::New();
+	ASSERT_TRUE(clonedata::SetCount(data, 2));
+	ASSERT_TRUE(clonedata::AddArray(data, INDICES, CLONEARRAYTYPE_INT32));
+	ASSERT_TRUE(clonedata::AddArray(data, POSITIONS, CLONEARRAYTYPE_MATRIX));
+	ASSERT_TRUE(clonedata::AddArray(data, 40000004, 21));
+	auto* indices = static_cast<Int32*>(clonedata::ArrayData(data, INDICES));
+	auto* matrices = static_cast<Matrix64*>(clonedata::ArrayData(data, POSITIONS));
+	auto* flags = static_cast<ostrid::Bool*>(clonedata::ArrayData(data, 40000004));
+	indices[0] = 7;
+	indices[1] = -2;
+	matrices[0] = Matrix64{Vector64(2, 0, -1)};
+	matrices[1] = Matrix64{Vector64(0, 0.5, 4), Vector64(0, 1, 0), Vector64(-1, 0, 0), Vector64(0, 0, 1)};
+	flags[0] = true;
+	flags[1] = false;
+	const auto bytes =
+		Written([&](standin::recordfiles::RecordFile* file) { EXPECT_TRUE(data->Write(file->Handle())); });
+	CloneData::Free(data);
+
+	const std::vector<unsigned char> expected = {
+		0x48, 0x4c, 0x52, 0x46,		// "HLRF"
+		1, 0, 0, 0,					// file format 1
+		0x44, 0x4e, 0x4c, 0x43,		// ident
+		1, 0x16, 1, 0, 0,			// a chunk of 278 bytes
+		15, 1, 0, 0, 0,				// INT32 record format 1
+		17, 2, 0, 0, 0, 0, 0, 0, 0, // INT64 2 clones
+		15, 3, 0, 0, 0,				// INT32 3 arrays
+		// the Int32 array
+		15, 0x03, 0x5a, 0x62, 0x02,	 // INT32 id 40000003
+		15, 15, 0, 0, 0,			 // INT32 type 15
+		128, 8, 0, 0, 0, 0, 0, 0, 0, // MEMORY of 8 bytes
+		7, 0, 0, 0,					 // 7
+		0xfe, 0xff, 0xff, 0xff,		 // -2
+		// the Matrix64 array
+		15, 0x00, 0x5a, 0x62, 0x02,	   // INT32 id 40000000
+		15, 25, 0, 0, 0,			   // INT32 type 25
+		128, 192, 0, 0, 0, 0, 0, 0, 0, // MEMORY of 192 bytes
+		0, 0, 0, 0, 0, 0, 0, 0x40,	   // clone 0: offset 2,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0,
+		0, 0, 0, 0, 0, 0, 0xf0, 0xbf,  //   -1
+		0, 0, 0, 0, 0, 0, 0xf0, 0x3f,  //   v1 1,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   v2 0,
+		0, 0, 0, 0, 0, 0, 0xf0, 0x3f,  //   1,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   v3 0,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0,
+		0, 0, 0, 0, 0, 0, 0xf0, 0x3f,  //   1
+		0, 0, 0, 0, 0, 0, 0, 0,		   // clone 1: offset 0,
+		0, 0, 0, 0, 0, 0, 0xe0, 0x3f,  //   0.5,
+		0, 0, 0, 0, 0, 0, 0x10, 0x40,  //   4
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   v1 0,
+		0, 0, 0, 0, 0, 0, 0xf0, 0x3f,  //   1,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0
+		0, 0, 0, 0, 0, 0, 0xf0, 0xbf,  //   v2 -1,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   v3 0,
+		0, 0, 0, 0, 0, 0, 0, 0,		   //   0,
+		0, 0, 0, 0, 0, 0, 0xf0, 0x3f,  //   1
+		// the Bool array
+		15, 0x04, 0x5a, 0x62, 0x02,	 // INT32 id 40000004
+		15, 21, 0, 0, 0,			 // INT32 type 21
+		128, 2, 0, 0, 0, 0, 0, 0, 0, // MEMORY of 2 bytes
+		1, 0,						 // true, false
+	};
+	EXPECT_EQ(bytes, expected);
+
+	// And the reader takes exactly this layout.
+	CloneData* read = clonedata::New();
+	ASSERT_TRUE(ReadFrom(read, expected));
+	EXPECT_EQ(read->GetInt32Array(INDICES, 0)[1], -2);
+	EXPECT_EQ(read->GetMatrixArray(POSITIONS, Matrix64{})[1].v2, Vector64(-1, 0, 0));
+	EXPECT_EQ(read->GetMatrixArray(POSITIONS, Matrix64{})[0].off, Vector64(2, 0, -1));
+	EXPECT_TRUE(read->GetBoolArray(40000004, false)[0]);
+	EXPECT_FALSE(read->GetBoolArray(40000004, true)[1]);
+	CloneData::Free(read);
+}
+
 // Files whose counts and codes lie about what follows: each reads false, the record keeps what it held and
 // nothing stays allocated.
 TEST_F(CloneDataFileTest, AFileThatLiesReadsFalseAndChangesNothing)
@@ -493,42 +575,76 @@ TEST_F(CloneDataFileTest, AFileThatLiesReadsFalseAndChangesNothing)
 			file->EndChunk();
 		});
 	};
-	const auto array = [](Int32 id, Int32 type, int elements) {
+	// An array whose MEMORY holds `bytes` bytes, each 1.
+	const auto array = [](Int32 id, Int32 type, Int bytes) {
 		return [=](RecordFile* file) {
+			const std::vector<unsigned char> elements(static_cast<size_t>(bytes), 1);
 			file->WriteInt32(id);
 			file->WriteInt32(type);
-			for (int i = 0; i < elements; ++i)
-				file->WriteInt32(i);
+			file->WriteMemory(elements.data(), bytes);
 		};
 	};
 	const auto nothing = [](RecordFile*) {};
+	// A record of two Int32 clones, with the MEMORY's Int64 byte count (just before the last 8 bytes) or the chunk's
+	// length (after the 12-byte header and the START kind) rewritten.
+	const auto sound = record(1, 2, 1, array(40000000, 15, 8));
+	const auto rewritten = [&](size_t at, auto value) {
+		std::vector<unsigned char> bytes = sound;
+		std::memcpy(bytes.data() + at, &value, sizeof(value));
+		return bytes;
+	};
+	const size_t byteCountAt = sound.size() - 8 - 8;
+	const size_t chunkLengthAt = 12 + 1;
+	const auto chunkLength = static_cast<ostrid::UInt32>(sound.size() - chunkLengthAt - 4);
 	const struct Case
 	{
 		const char* name;
 		std::vector<unsigned char> bytes;
 	} cases[] = {
-		{"a huge clone count", record(1, Int64{1} << 50, 1, array(40000000, 15, 2))},
-		{"a count one too large", record(1, 3, 1, array(40000000, 15, 2))},
+		{"a huge clone count", record(1, Int64{1} << 50, 1, array(40000000, 15, 8))},
+		{"a count one too large", record(1, 3, 1, array(40000000, 15, 8))},
 		{"a huge array count", record(1, 0, 0x7fffffff, nothing)},
 		{"an array count too large", record(1, 0, 3, array(40000000, 15, 0))},
 		{"a negative clone count", record(1, -2, 0, nothing)},
 		{"a negative array count", record(1, 0, -1, nothing)},
 		{"an unknown type", record(1, 1, 1, array(40000000, 99, 1))},
-		{"a Bool that is not 0 or 1", record(1, 3, 1, array(40000000, 21, 3))},
+		{"a MEMORY larger than the count", record(1, 2, 1, array(40000000, 15, 12))},
+		{"a MEMORY smaller than the count", record(1, 2, 1,
+												   [&](RecordFile* file) {
+													   array(40000000, 15, 4)(file);
+													   file->WriteInt64(0); // room enough for the count's 8 bytes
+												   })},
+		{"a huge MEMORY byte count", rewritten(byteCountAt, std::numeric_limits<Int64>::max())},
+		{"a negative MEMORY byte count", rewritten(byteCountAt, Int64{-8})},
+		{"a MEMORY cut by its chunk", rewritten(chunkLengthAt, static_cast<ostrid::UInt32>(chunkLength - 3))},
+		{"a Bool that is not 0 or 1", record(1, 2, 1,
+											 [](RecordFile* file) {
+												 const unsigned char flags[] = {1, 2};
+												 file->WriteInt32(40000000);
+												 file->WriteInt32(21);
+												 file->WriteMemory(flags, 2);
+											 })},
 		{"an id given twice", record(1, 1, 2,
 									 [&](RecordFile* file) {
-										 array(40000000, 15, 1)(file);
-										 array(40000000, 15, 1)(file);
+										 array(40000000, 15, 4)(file);
+										 array(40000000, 15, 4)(file);
 									 })},
 		{"another version", record(2, 0, 0, nothing)},
-		{"elements of the wrong kind", record(1, 1, 1,
-											  [](RecordFile* file) {
-												  file->WriteInt32(40000000);
-												  file->WriteInt32(19);
-												  file->WriteInt32(5);
-											  })},
+		{"elements as records of their own", record(1, 1, 1,
+													[](RecordFile* file) {
+														file->WriteInt32(40000000);
+														file->WriteInt32(15);
+														file->WriteInt32(5);
+													})},
 		{"no chunk", Written([](RecordFile* file) { file->WriteInt32(1); })},
 	};
+	{
+		// The sound record the rewritten ones come from reads.
+		CloneData* read = clonedata::New();
+		EXPECT_TRUE(ReadFrom(read, sound));
+		EXPECT_EQ(read->GetInt32Array(40000000, 0)[1], 0x01010101);
+		CloneData::Free(read);
+	}
 	CloneData* data = Filled();
 	for (const Case& c : cases)
 	{
