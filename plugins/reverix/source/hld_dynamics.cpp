@@ -134,8 +134,7 @@ EXECUTIONRESULT DynamicsEffector::Execute(BaseObject* op, BaseDocument* doc, Bas
 	return EffectorData::Execute(op, doc, thread, priority, flags);
 }
 
-void DynamicsEffector::ModifyClones(BaseObject* op, BaseObject* generator, BaseDocument* doc, void*,
-									CloneData* clones)
+void DynamicsEffector::ModifyClones(BaseObject* op, BaseObject* generator, BaseDocument* doc, void*, CloneData* clones)
 {
 	if (op == nullptr || op->GetDataInstance() == nullptr || generator == nullptr || doc == nullptr
 		|| clones == nullptr)

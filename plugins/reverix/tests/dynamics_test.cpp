@@ -143,10 +143,7 @@ protected:
 		_effector->PrepareClones(Op(), generator, Doc(), nullptr, clones, nullptr);
 	}
 
-	EXECUTIONRESULT Execute()
-	{
-		return _effector->Execute(Op(), Doc(), nullptr, 3000, static_cast<EXECUTIONFLAGS>(0));
-	}
+	EXECUTIONRESULT Execute() { return _effector->Execute(Op(), Doc(), nullptr, 3000, static_cast<EXECUTIONFLAGS>(0)); }
 
 	// The generator's turn in one pass after an execution: its entry, then the pull.
 	void Modify(BaseObject* generator, CloneData* clones)
@@ -159,8 +156,8 @@ protected:
 // Each clone's offset goes the clone's weight of the way to where the cache had it; its axes stay its own.
 TEST_F(DynamicsTest, EachCloneMovesByItsWeightTowardTheRecordedOffset)
 {
-	BaseObject* generator = Generator(CLONE_GENERATOR, {At({10, 0, 0}, 5), At({10, 20, 0}, 5), At({0, 0, 8}, 5),
-														 At({-4, 4, 4}, 5)});
+	BaseObject* generator =
+		Generator(CLONE_GENERATOR, {At({10, 0, 0}, 5), At({10, 20, 0}, 5), At({0, 0, 8}, 5), At({-4, 4, 4}, 5)});
 	Prepare(generator);
 	EXPECT_EQ(Execute(), EXECUTIONRESULT_OK) << "the library's answer";
 	const std::vector<Matrix64> before = {At({0, 0, 0}), At({0, 0, 0}), At({0, 0, 0}), At({4, 0, 0})};
@@ -186,7 +183,7 @@ TEST_F(DynamicsTest, OnlyTheFourCloneGeneratorTypesAreMoved)
 	{
 		Int32 type;
 		bool moved;
-	} cases[] = {{1018544, true}, {1018791, true}, {1036557, true},  {1019268, true},
+	} cases[] = {{1018544, true}, {1018791, true},	{1036557, true},  {1019268, true},
 				 {Onull, false},  {1018545, false}, {1055389, false}, {Opolygon, false}};
 	for (const Case& c : cases)
 	{
@@ -207,9 +204,9 @@ TEST_F(DynamicsTest, AtTheStartTimeNothingMoves)
 		BaseTime time, start;
 		bool moved;
 	} cases[] = {
-		{BaseTime(0, 30), BaseTime(0, 30), false},	{BaseTime(10, 30), BaseTime(1, 3), false},
-		{BaseTime(2, 60), BaseTime(1, 30), false},	{BaseTime(1, 30), BaseTime(0, 30), true},
-		{BaseTime(-1, 30), BaseTime(0, 30), true},	{BaseTime(10, 30), BaseTime(11, 30), true},
+		{BaseTime(0, 30), BaseTime(0, 30), false}, {BaseTime(10, 30), BaseTime(1, 3), false},
+		{BaseTime(2, 60), BaseTime(1, 30), false}, {BaseTime(1, 30), BaseTime(0, 30), true},
+		{BaseTime(-1, 30), BaseTime(0, 30), true}, {BaseTime(10, 30), BaseTime(11, 30), true},
 	};
 	BaseObject* generator = Generator(CLONE_GENERATOR, {At({10, 0, 0})});
 	Prepare(generator);
@@ -351,16 +348,11 @@ TEST_F(DynamicsTest, NoEntryWithoutAGeneratorOrADocument)
 	EXPECT_EQ(MatricesOf(clones)[0].off, Vector64());
 }
 
-// Each allocation of PrepareClones and of Execute failed in turn: PrepareClones adds no entry and Execute answers 1
-// with the last recording whole, each raising the out-of-memory error; once memory suffices both do their work, and
-// nothing is left behind.
-TEST_F(DynamicsTest, EachAllocationOfPrepareClonesAndExecuteFailedInTurn)
+// Runs `call` with each of its allocations failed in turn, the current error cleared before, until a run makes fewer
+// allocations than the one to fail; `check` looks at each run, told whether an allocation failed in it.
+template <typename CALL, typename CHECK>
+void EachAllocationFailedInTurn(CALL&& call, CHECK&& check)
 {
-	const auto outOfMemory = [] {
-		const ostrid::ObjectInstance* error = standin::CurrentError();
-		return error != nullptr && standin::ErrorKindOf(error) == "net.ostrid.interface.outofmemoryerror";
-	};
-	BaseObject* generator = Generator(CLONE_GENERATOR, {At({10, 0, 0})});
 	for (Int n = 1;; ++n)
 	{
 		SCOPED_TRACE(n);
@@ -368,16 +360,33 @@ TEST_F(DynamicsTest, EachAllocationOfPrepareClonesAndExecuteFailedInTurn)
 		standin::ClearCurrentErrors();
 		const Int before = standin::memory::AllocationCount();
 		standin::memory::FailAllocation(n);
-		Prepare(generator);
+		call();
 		standin::memory::FailAllocation(0);
-		if (standin::memory::AllocationCount() - before < n)
-		{
-			ASSERT_EQ(_effector->GetGenerators().GetCount(), 1);
-			break;
-		}
-		EXPECT_TRUE(_effector->GetGenerators().IsEmpty());
-		EXPECT_TRUE(outOfMemory());
+		const bool failed = standin::memory::AllocationCount() - before >= n;
+		check(failed);
+		if (!failed)
+			return;
 	}
+}
+
+bool OutOfMemoryRaised()
+{
+	const ostrid::ObjectInstance* error = standin::CurrentError();
+	return error != nullptr && standin::ErrorKindOf(error) == "net.ostrid.interface.outofmemoryerror";
+}
+
+// Each allocation of PrepareClones and of Execute failed in turn: PrepareClones adds no entry and Execute answers 1
+// with the last recording whole, each raising the out-of-memory error; once memory suffices both do their work, and
+// nothing is left behind.
+TEST_F(DynamicsTest, EachAllocationOfPrepareClonesAndExecuteFailedInTurn)
+{
+	BaseObject* generator = Generator(CLONE_GENERATOR, {At({10, 0, 0})});
+	EachAllocationFailedInTurn([&] { Prepare(generator); },
+							   [&](bool failed) {
+								   EXPECT_EQ(_effector->GetGenerators().GetCount(), failed ? 0 : 1);
+								   EXPECT_EQ(OutOfMemoryRaised(), failed);
+							   });
+	ASSERT_EQ(_effector->GetGenerators().GetCount(), 1);
 
 	ASSERT_EQ(Execute(), EXECUTIONRESULT_OK);
 	const DynamicsGeneratorEntry& entry = _effector->GetGenerators()[0];
@@ -387,25 +396,14 @@ TEST_F(DynamicsTest, EachAllocationOfPrepareClonesAndExecuteFailedInTurn)
 	for (int j = 0; j < 40; ++j)
 		larger.push_back(At({static_cast<Float64>(j), 0, 0}));
 	Cache(generator, larger);
-	for (Int n = 1;; ++n)
-	{
-		SCOPED_TRACE(n);
-		ASSERT_LT(n, 100);
-		standin::ClearCurrentErrors();
-		const Int before = standin::memory::AllocationCount();
-		standin::memory::FailAllocation(n);
-		const EXECUTIONRESULT result = Execute();
-		standin::memory::FailAllocation(0);
-		if (standin::memory::AllocationCount() - before < n)
-		{
-			EXPECT_EQ(result, EXECUTIONRESULT_OK);
-			EXPECT_EQ(Recorded(entry), larger);
-			break;
-		}
-		EXPECT_EQ(static_cast<Int32>(result), 1);
-		EXPECT_EQ(Recorded(entry), first);
-		EXPECT_TRUE(outOfMemory());
-	}
+	EXECUTIONRESULT result = EXECUTIONRESULT_OK;
+	EachAllocationFailedInTurn([&] { result = Execute(); },
+							   [&](bool failed) {
+								   EXPECT_EQ(static_cast<Int32>(result), failed ? 1 : 0);
+								   EXPECT_EQ(Recorded(entry), failed ? first : larger);
+								   EXPECT_EQ(OutOfMemoryRaised(), failed);
+							   });
+	EXPECT_EQ(Recorded(entry), larger);
 }
 
 } // namespace
