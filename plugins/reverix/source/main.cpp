@@ -30,8 +30,6 @@ constexpr Int32 BANNER_WIDTH = 200;
 constexpr Int32 BANNER_HEIGHT = 49;
 constexpr Int32 REVERIX_DISK_LEVEL = 3;
 
-const ostrid::SourceLocation ALLOCATION{"hld_dynamics", 0, nullptr};
-
 // Loads an image of the resource directory and hands it to `use` when it loaded; the bitmap is freed either way.
 template <typename USE>
 Bool WithResourceImage(const ostrid::Char* name, USE&& use)
@@ -45,15 +43,6 @@ Bool WithResourceImage(const ostrid::Char* name, USE&& use)
 }
 
 } // namespace
-
-NodeData* DynamicsEffector::Alloc()
-{
-	return NewNodeData<DynamicsEffector>(ALLOCATION);
-}
-
-void DynamicsEffector::ModifyClones(BaseObject*, BaseObject*, BaseDocument*, void*, CloneData*)
-{
-}
 
 // Without the icon strip nothing is registered.
 Bool RegisterReverix()

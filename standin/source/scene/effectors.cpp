@@ -190,7 +190,8 @@ Bool GetDEnabling(GeListNode*, const DescID*, const GeData*, Int32, const BaseCo
 }
 
 // A view of the clone data's weights (array 40000002, one Float64 per clone), kept in the instance; every mode gives
-// the same weights. Null for an instance the library does not hold, or clone data without weights.
+// the same weights. Clone data without weights gives a view without any (null, count 0); an instance the library
+// does not hold gets no view at all.
 CloneWeights* GetCloneWeights(void* instance, BaseDocument*, BaseObject*, CloneData* clones, Int32)
 {
 	auto* held = static_cast<LibraryInstance*>(instance);
@@ -200,9 +201,10 @@ CloneWeights* GetCloneWeights(void* instance, BaseDocument*, BaseObject*, CloneD
 			return nullptr;
 	}
 	if (clonedata::ArrayType(clones, clones::ARRAY_WEIGHT) != clones::TYPE_FLOAT)
-		return nullptr;
-	held->weights = {static_cast<Float64*>(clonedata::ArrayData(clones, clones::ARRAY_WEIGHT)),
-					 clonedata::Count(clones)};
+		held->weights = {nullptr, 0};
+	else
+		held->weights = {static_cast<Float64*>(clonedata::ArrayData(clones, clones::ARRAY_WEIGHT)),
+						 clonedata::Count(clones)};
 	return &held->weights;
 }
 
