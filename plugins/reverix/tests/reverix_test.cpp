@@ -916,8 +916,9 @@ TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOr
 					EXPECT_EQ(effector->GetMemory(), memory) << "the frames it kept";
 				}
 			}
-			// Passes after the build record nothing more.
+			// Passes after the build record nothing more, at a frame of the range too.
 			const ostrid::Int kept = cached.GetCount();
+			ASSERT_TRUE(standin::documents::SetFrame(_document, 2));
 			_evaluator->Evaluate();
 			EXPECT_EQ(Effector()->GetFrames().GetCount(), kept) << "no recorder armed";
 			Close();
