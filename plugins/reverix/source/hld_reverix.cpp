@@ -56,14 +56,17 @@ BaseContainer* DataOf(GeListNode* node)
 	return node != nullptr ? static_cast<BaseList2D*>(node)->GetDataInstance() : nullptr;
 }
 
-Int32 CurrentFrameOf(BaseDocument* doc)
-{
-	return reverix::FrameOfTime(doc->GetTime(), doc->GetFps());
-}
-
 void Evaluate(BaseDocument* doc)
 {
 	static_cast<void>(doc->EvaluateScene(nullptr, true, true, true, 0));
+}
+
+// Sets the document's time; false when the document did not take it (memory short), so that no frame is recorded at
+// a time other than its own.
+Bool MoveTo(BaseDocument* doc, const BaseTime& time)
+{
+	doc->SetTime(time);
+	return doc->GetTime() == time;
 }
 
 // Asks the cache tag for its clone data; the request's clone data is freed by Release when the tag handed it over.
@@ -465,39 +468,49 @@ void Reverix::Account(const CloneData* record)
 	}
 }
 
-void Reverix::FilterArrays(const BaseContainer& data, CloneData* record)
+Bool Reverix::FilterArrays(const BaseContainer& data, CloneData* record)
 {
 	CloneData* scratch = CloneData::Alloc();
+	Bool whole = scratch != nullptr;
 	// Removing an array moves the later ones down: the index advances only past a kept array.
-	for (Int32 index = 0; index < record->GetArrayCount();)
+	for (Int32 index = 0; whole && index < record->GetArrayCount();)
 	{
 		const Int32 id = record->GetArrayId(index);
 		const Int32 n = ArrayNumberOf(id);
 		if (!data.GetBool(RECORD_ARRAY + n))
 		{
 			static_cast<void>(record->RemoveArray(id));
-			_arrayMemory.SetInt64(ARRAY_MEMORY + n, 0);
+			whole = SetArrayMemory(n, 0);
 			continue;
 		}
 		++index;
-		if (scratch == nullptr || !record->CopyTo(scratch, false, -1))
-			continue;
-		for (Int32 other = 0; other < scratch->GetArrayCount();)
+		whole = record->CopyTo(scratch, false, -1);
+		for (Int32 other = 0; whole && other < scratch->GetArrayCount();)
 		{
 			if (scratch->GetArrayId(other) != id)
-				static_cast<void>(scratch->RemoveArray(scratch->GetArrayId(other)));
+				whole = scratch->RemoveArray(scratch->GetArrayId(other));
 			else
 				++other;
 		}
-		_arrayMemory.SetInt64(ARRAY_MEMORY + n, _arrayMemory.GetInt64(ARRAY_MEMORY + n) + scratch->GetMemorySize());
+		whole = whole && SetArrayMemory(n, _arrayMemory.GetInt64(ARRAY_MEMORY + n) + scratch->GetMemorySize());
 		static_cast<void>(scratch->RemoveArray(id));
 	}
 	CloneData::Free(scratch);
+	if (!whole)
+		static_cast<void>(ostrid::SetCurrentErrorOfType(ALLOCATION, ostrid::ERROR_TYPE::OUT_OF_MEMORY));
+	return whole;
+}
+
+Bool Reverix::SetArrayMemory(Int32 n, Int64 bytes)
+{
+	_arrayMemory.SetInt64(ARRAY_MEMORY + n, bytes);
+	return _arrayMemory.GetInt64(ARRAY_MEMORY + n, bytes + 1) == bytes;
 }
 
 Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 {
 	ClearCache();
+	_recordingFailed = false;
 	if (data->GetInt32(SOURCE) == 0)
 		_state = STATE_RECORDING;
 	const Int32 mode = data->GetInt32(MODE);
@@ -523,19 +536,29 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 		_frameCount = static_cast<Int32>(_frames.GetCount());
 		return false;
 	};
+	// A document always has a rate: none is one the host could not read, and every frame time would be wrong.
+	if (fps <= 0)
+		return fail();
+	// Each evaluation at a frame to cache has PrepareClones record it, whole, or the build fails: a frame missed (the
+	// time could not be read, say) would shift every later one.
+	const auto recorded = [this, mode](Int64 frames) {
+		return _state != STATE_RECORDING || (!_recordingFailed && (mode != 1 || _frames.GetCount() == frames));
+	};
 	TagCloneData tagData;
 	if (mode == 0)
 	{
-		_firstFrame = CurrentFrameOf(doc);
+		_firstFrame = reverix::FrameOfTime(doc->GetTime(), fps);
 		Evaluate(doc);
-		if (!tagData.Ask(tag))
+		if (!recorded(1) || !tagData.Ask(tag))
 			return fail();
 		if (_state == STATE_EMPTY)
 		{
 			CloneData* record = CopyOf(tagData.request.clones);
-			if (record == nullptr)
+			if (record == nullptr || !FilterArrays(*data, record))
+			{
+				CloneData::Free(record);
 				return fail();
-			FilterArrays(*data, record);
+			}
 			if (!_frames.Append(record))
 				return fail();
 		}
@@ -561,9 +584,13 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 			progress += reverix::FormatMemorySize(_memory);
 			progress += " (Press ESC to Cancel)";
 			SetStatusBarText(progress);
-			doc->SetTime(BaseTime(k, fps));
+			if (!MoveTo(doc, BaseTime(k, fps)))
+			{
+				failed = true;
+				break;
+			}
 			Evaluate(doc);
-			if (!tagData.Ask(tag))
+			if (!recorded(k >= first ? k - first + 1 : 0) || !tagData.Ask(tag))
 			{
 				failed = true;
 				break;
@@ -571,12 +598,12 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 			if (k >= first && _state == STATE_EMPTY)
 			{
 				CloneData* record = CopyOf(tagData.request.clones);
-				if (record == nullptr)
+				if (record == nullptr || !FilterArrays(*data, record))
 				{
+					CloneData::Free(record);
 					failed = true;
 					break;
 				}
-				FilterArrays(*data, record);
 				const CloneData* kept = record;
 				if (!_frames.Append(record))
 				{
@@ -588,7 +615,8 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 			tagData.Release();
 		}
 		// The document goes back to its start whether or not the build completed.
-		doc->SetTime(start);
+		if (!MoveTo(doc, start))
+			failed = true;
 		if (failed)
 			return fail();
 		_frameCount = static_cast<Int32>(_frames.GetCount());
@@ -607,7 +635,7 @@ void Reverix::PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument*
 	BaseContainer* data = op != nullptr ? op->GetDataInstance() : nullptr;
 	if (data == nullptr || doc == nullptr)
 		return;
-	const Int32 frame = CurrentFrameOf(doc);
+	const Int32 frame = reverix::FrameOfTime(doc->GetTime(), doc->GetFps());
 	if (generator != nullptr && _generator != nullptr && _generator->GetLink(doc) == nullptr)
 		_generator->SetLink(generator);
 	if (data->GetLink(GENERATOR, doc) == nullptr)
@@ -615,6 +643,7 @@ void Reverix::PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument*
 	if (_state == STATE_RECORDING && clones != nullptr && _generator != nullptr && generator != nullptr
 		&& _generator->GetLink(doc) == generator)
 	{
+		// A frame that cannot be recorded fails the build that armed the recorder (it looks after each evaluation).
 		const Int32 mode = data->GetInt32(MODE);
 		if (mode == 0)
 		{
@@ -623,19 +652,26 @@ void Reverix::PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument*
 			{
 				CloneData* record = CloneData::Alloc();
 				if (record == nullptr || !_frames.Append(record))
+				{
+					_recordingFailed = true;
 					return;
+				}
 			}
 			if (!clones->CopyTo(_frames[0], false, -1))
+			{
+				_recordingFailed = true;
 				return;
+			}
 		}
 		else if (mode == 1 && frame >= _firstFrame)
 		{
 			CloneData* record = CopyOf(clones);
-			if (record == nullptr)
-				return;
 			const CloneData* kept = record;
-			if (!_frames.Append(record))
+			if (record == nullptr || !_frames.Append(record))
+			{
+				_recordingFailed = true;
 				return;
+			}
 			Account(kept);
 		}
 	}

@@ -112,8 +112,10 @@ private:
 	// Adds a recorded frame to the memory, the largest clone count and the variable flag.
 	void Account(const CloneData* record);
 	// Drops the arrays the user does not record from a just-recorded frame and adds the others to the per-array
-	// memory.
-	void FilterArrays(const BaseContainer& data, CloneData* record);
+	// memory; false, with the out-of-memory error, when memory ran short on the way.
+	Bool FilterArrays(const BaseContainer& data, CloneData* record);
+	// Sets the per-array memory of array n; false when the container could not take it.
+	Bool SetArrayMemory(Int32 n, ostrid::Int64 bytes);
 	// Composes the state text for the current mode; other modes keep it.
 	void ComposeStateText(const BaseContainer& data);
 	// Writes the memory texts of the whole cache and of every array.
@@ -128,6 +130,8 @@ private:
 	ostrid::Int64 _memory = 0;
 	ostrid::Int64 _largestCount = 0;
 	Bool _variable = false;
+	// A frame PrepareClones was to record could not be had since the build armed the recorder.
+	Bool _recordingFailed = false;
 	ostrid::String _stateText;
 	BaseContainer _arrayMemory;
 };

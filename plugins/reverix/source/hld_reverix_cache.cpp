@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
@@ -52,16 +53,18 @@ ostrid::String FormatMemorySize(Int64 bytes)
 ostrid::String FormatFrameNumber(Int64 number, Int64 width, const ostrid::String& pad)
 {
 	const ostrid::String digits = ostrid::ToString(number);
-	if (pad.IsEmpty())
+	if (pad.IsEmpty() || digits.IsEmpty())
 		return digits;
 	ostrid::String padding;
 	Int length = digits.GetLength();
 	while (length < width)
 	{
-		padding += pad;
+		if (padding.Append(pad).error != nullptr)
+			return ostrid::String();
 		length += pad.GetLength();
 	}
-	padding += digits;
+	if (padding.Append(digits).error != nullptr)
+		return ostrid::String();
 	return padding;
 }
 
@@ -104,10 +107,12 @@ Bool ComposeStateText(Int32 mode, Int32 frameCount, Int32 firstFrame, Int64 larg
 
 ostrid::String CacheFileName(const FileSetName& set, Int64 frame)
 {
+	const ostrid::String pad = Text("0");
+	const ostrid::String number = FormatFrameNumber(frame, set.width, pad);
 	ostrid::String name = set.base;
-	name += "_";
-	name += FormatFrameNumber(frame, set.width, Text("0"));
-	name += ".rvx";
+	if (pad.IsEmpty() || number.IsEmpty() || name.Append("_").error != nullptr || name.Append(number).error != nullptr
+		|| name.Append(".rvx").error != nullptr)
+		return ostrid::String();
 	return name;
 }
 
@@ -136,6 +141,14 @@ void FrameList::Release(SharedFrame* frame)
 	CloneData::Free(frame->record);
 	frame->~SharedFrame();
 	ostrid::DefaultAllocator::Free(frame);
+}
+
+void FrameList::TakeFrom(FrameList& other)
+{
+	if (&other == this)
+		return;
+	Clear();
+	_frames = std::move(other._frames);
 }
 
 void FrameList::Clear()

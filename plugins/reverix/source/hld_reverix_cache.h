@@ -23,6 +23,7 @@ using ostrid::Int64;
 ostrid::String FormatMemorySize(Int64 bytes);
 
 // The decimal text of `number` with `pad` put in front until it is at least `width` long; an empty pad adds nothing.
+// Empty when memory is short.
 ostrid::String FormatFrameNumber(Int64 number, Int64 width, const ostrid::String& pad);
 
 // The frame a document time falls on: trunc (floor (fps x numerator) / floor (denominator)).
@@ -44,7 +45,7 @@ struct FileSetName
 };
 
 // The file part of the name of frame `frame`: base + "_" + the padded number + ".rvx". Built by concatenation, so a
-// base that holds a dot keeps it.
+// base that holds a dot keeps it. Empty when memory is short, never a part of the name.
 ostrid::String CacheFileName(const FileSetName& set, Int64 frame);
 
 // One recorded frame and the number of frame lists that hold it.
@@ -72,6 +73,8 @@ public:
 	Bool Append(CloneData* record);
 	// Lets go of every record and of the list's storage.
 	void Clear();
+	// Lets go of its own records and holds the other list's instead; the other list is left empty.
+	void TakeFrom(FrameList& other);
 	// Holds the other list's records, in its order, after letting go of its own; false (holding nothing) when the
 	// storage cannot be had.
 	Bool ShareFrom(const FrameList& other);

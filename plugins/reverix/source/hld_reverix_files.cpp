@@ -59,26 +59,32 @@ Bool Contains(const String& text, const String& part)
 }
 
 // Base name and width from the chosen file part: the text before the first match of the pattern, and the digits of
-// the last match; without a match the whole name and 5.
-reverix::FileSetName SetNameOf(const String& file)
+// the last match; without a match the whole name and 5. False when memory ran short on the way: a set is never named
+// after a part of the name.
+Bool SetNameOf(const String& file, reverix::FileSetName& set)
 {
-	reverix::FileSetName set;
 	set.base = file;
+	set.width = 5;
 	PatternMatcher* matcher = PatternMatcher::Alloc();
 	if (matcher == nullptr)
-		return set;
+		return false;
 	Int32 position = 0;
 	String match;
-	if (matcher->SetPattern(String(NUMBER_PATTERN)) && matcher->FindFirst(file, PATTERN_MODE, false, &position, &match))
+	Bool whole = matcher->SetPattern(String(NUMBER_PATTERN));
+	if (whole && matcher->FindFirst(file, PATTERN_MODE, false, &position, &match))
 	{
 		set.base = Prefix(file, position);
+		const Bool prefixed = position == 0 || !set.base.IsEmpty();
 		String next;
 		while (matcher->FindNext(&position, &next))
 			match = next;
 		set.width = match.GetLength() - MATCH_FRAME;
+		// Every match holds the separator and the suffix, and a match after the first character leaves a base: less
+		// is text the host could not make.
+		whole = prefixed && match.GetLength() >= MATCH_FRAME;
 	}
 	PatternMatcher::Free(matcher);
-	return set;
+	return whole;
 }
 
 // How many entries of the directory have the base in their name.
@@ -96,14 +102,65 @@ Int64 CountCandidates(const Filename& directory, const String& base)
 	return count;
 }
 
+// What became of the work on one cache file.
+enum class FileWork
+{
+	DONE,
+	FAILED,
+	// No HyperFile could be had.
+	OUT_OF_MEMORY,
+};
+
 // Opens, runs `work` on and closes one cache file; the HyperFile is let go on every path.
 template <typename WORK>
-Bool WithCacheFile(const Filename& name, FILEOPEN mode, WORK&& work)
+FileWork WithCacheFile(const Filename& name, FILEOPEN mode, WORK&& work)
 {
 	HyperFile* file = HyperFile::Alloc();
+	if (file == nullptr)
+		return FileWork::OUT_OF_MEMORY;
 	const Bool done = HyperFile::Open(file, 0, name, mode, FILEDIALOG_NONE) && work(file) && file->Close();
 	HyperFile::Free(file);
-	return done;
+	return done ? FileWork::DONE : FileWork::FAILED;
+}
+
+// The files of one set: its directory and its name, taken from the file the user chose.
+struct CacheFileSet
+{
+	Filename directory;
+	reverix::FileSetName set;
+
+	// False when memory ran short taking the path apart.
+	Bool From(const Filename& path)
+	{
+		directory = path.GetDirectory();
+		const Filename file = path.GetFile();
+		// The parts put together again give the path, or one of them is missing for want of memory.
+		if (!(directory + file == path))
+			return false;
+		const String text = file.GetString();
+		return (!text.IsEmpty() || !file.IsPopulated()) && SetNameOf(text, set);
+	}
+
+	// The file of frame number `frame`; false when memory ran short making its name, which is then not to be used.
+	Bool NameOf(Int64 frame, Filename& name) const
+	{
+		const String part = reverix::CacheFileName(set, frame);
+		if (part.IsEmpty())
+			return false;
+		const Filename file(part);
+		name = directory + file;
+		return file.IsPopulated() && name.GetFile() == file;
+	}
+};
+
+// Raises the out-of-memory error, clears the status bar and answers false; an export also tells the user it failed.
+Bool ShortOfMemory(Bool exportCache)
+{
+	static_cast<void>(ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, "hld_reverix_files", 0));
+	if (exportCache)
+		static_cast<void>(ShowMessageBox(String("Export Failed. Sorry.")));
+	ClearStatusBar();
+	return false;
 }
 
 } // namespace
@@ -116,18 +173,20 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 	const Int64 maxFrame = reverix::FrameOfTime(doc->GetMaxTime(), doc->GetFps());
 	const Int64 count = _frames.GetCount();
 
-	const Filename directory = path.GetDirectory();
-	const reverix::FileSetName set = SetNameOf(path.GetFileString());
-	const auto nameOf = [&](Int64 frame) { return directory + Filename(reverix::CacheFileName(set, frame)); };
-
-	const Int64 candidates = CountCandidates(directory, set.base);
+	CacheFileSet files;
+	if (!files.From(path))
+		return ShortOfMemory(exportCache);
+	const Int64 candidates = CountCandidates(files.directory, files.set.base);
 	Int64 last = 0;
 	Int64 firstShown = -1;
 	Bool found = false;
 	Bool incomplete = false;
 	for (Int64 j = 0; j <= std::max(candidates - 1, maxFrame); ++j)
 	{
-		if (GeFileExists(nameOf(j)))
+		Filename name;
+		if (!files.NameOf(j, name))
+			return ShortOfMemory(exportCache);
+		if (GeFileExists(name))
 		{
 			last = j;
 			if (!found)
@@ -160,8 +219,14 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 			if (reverix::EscapePressed())
 				break;
 			const CloneData* record = _frames[i];
-			if (!WithCacheFile(nameOf(_firstFrame + i), FILEOPEN_WRITE,
-							   [record](HyperFile* file) { return record->Write(file); }))
+			Filename name;
+			if (!files.NameOf(_firstFrame + i, name))
+				return ShortOfMemory(true);
+			const FileWork written =
+				WithCacheFile(name, FILEOPEN_WRITE, [record](HyperFile* file) { return record->Write(file); });
+			if (written == FileWork::OUT_OF_MEMORY)
+				return ShortOfMemory(true);
+			if (written != FileWork::DONE)
 			{
 				static_cast<void>(ShowMessageBox(String("Export Failed. Sorry.")));
 				ClearStatusBar();
@@ -185,41 +250,45 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 		ClearStatusBar();
 		return false;
 	}
-	ClearCache();
-	Bool started = false;
+	// The set is read into a list of its own that takes the cache's place once read, so that a load that fails keeps
+	// the cache as it was.
+	reverix::FrameList loaded;
+	Int32 first = 0;
 	for (Int64 k = 0; k <= last; ++k)
 	{
 		if (reverix::EscapePressed())
 			break;
-		const Filename name = nameOf(k);
+		Filename name;
+		if (!files.NameOf(k, name))
+			return ShortOfMemory(false);
 		const Bool exists = GeFileExists(name);
-		if (!started && !exists)
+		if (loaded.IsEmpty() && !exists)
 			continue;
-		if (!started)
-			_firstFrame = static_cast<Int32>(k);
-		started = true;
+		if (loaded.IsEmpty())
+			first = static_cast<Int32>(k);
 		CloneData* record = CloneData::Alloc();
 		if (record == nullptr)
-		{
-			_frameCount = static_cast<Int32>(_frames.GetCount());
-			static_cast<void>(ostrid::MakeError(ostrid::ERROR_TYPE::OUT_OF_MEMORY, "hld_reverix_files", 0));
-			ClearStatusBar();
-			return false;
-		}
+			return ShortOfMemory(false);
 		// A file that cannot be opened or read leaves its frame empty, so that frame i stays first + i.
-		if (exists)
-			static_cast<void>(
-				WithCacheFile(name, FILEOPEN_READ, [record](HyperFile* file) { return record->Read(file); }));
-		const CloneData* kept = record;
-		if (!_frames.Append(record))
+		if (exists && WithCacheFile(name, FILEOPEN_READ, [record](HyperFile* file) {
+						  return record->Read(file);
+					  }) == FileWork::OUT_OF_MEMORY)
 		{
-			_frameCount = static_cast<Int32>(_frames.GetCount());
+			CloneData::Free(record);
+			return ShortOfMemory(false);
+		}
+		if (!loaded.Append(record))
+		{
 			ClearStatusBar();
 			return false;
 		}
-		Account(kept);
 		SetStatusBarPercent(reverix::ProgressOf(k, last));
 	}
+	ClearCache();
+	_frames.TakeFrom(loaded);
+	_firstFrame = first;
+	for (Int i = 0; i < _frames.GetCount(); ++i)
+		Account(_frames[i]);
 	_frameCount = static_cast<Int32>(_frames.GetCount());
 	_state = STATE_VALID;
 	ClearStatusBar();

@@ -15,14 +15,20 @@
 
 #include "bridgetest.h"
 #include "clonedata.h"
+#include "clonegenerators.h"
+#include "documents.h"
+#include "evaluation.h"
 #include "hostui.h"
 #include "libraries.h"
 #include "linklists.h"
 #include "memory.h"
+#include "objects.h"
 #include "valuestest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +52,24 @@ CloneData* Record(Int64 count)
 	EXPECT_TRUE(standin::clonedata::AddArray(data, MATRICES, CLONEARRAYTYPE_MATRIX));
 	EXPECT_TRUE(standin::clonedata::AddArray(data, COLOURS, CLONEARRAYTYPE_VECTOR64));
 	return data;
+}
+
+// One run of an operation with its n-th host allocation failed: its answer, and whether the failure was met (the run
+// made at least n allocations). A run that met none made every allocation it needed.
+struct FailedRun
+{
+	bool answer;
+	bool met;
+};
+
+template <typename OPERATION>
+FailedRun WithAllocationFailed(ostrid::Int n, OPERATION&& operation)
+{
+	const ostrid::Int before = standin::memory::AllocationCount();
+	standin::memory::FailAllocation(n);
+	const bool answer = operation();
+	standin::memory::FailAllocation(0);
+	return {answer, standin::memory::AllocationCount() - before >= n};
 }
 
 // What a scene file holds for one effector, written by hand.
@@ -388,6 +412,106 @@ TEST_F(ReverixTest, EachAllocationOfReadAndCopyFailedInTurnLeavesNothingBehind)
 	EXPECT_EQ(CountsOf(_effector), (std::vector<Int64>{2, 3})) << "the original keeps its cache";
 }
 
+TEST_F(ReverixTest, EachAllocationOfAnExportFailedInTurnLeavesWholeFilesOrSaysItFailed)
+{
+	// A numbered name, so that a set name taken apart wrongly shows in the files' names.
+	const std::vector<std::string> names = {"anim_010.rvx", "anim_011.rvx", "anim_012.rvx"};
+	Cache(_effector, {3, 4, 5}, 10);
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 5000);
+		for (const std::string& name : Files())
+			std::filesystem::remove(_directory / name);
+		standin::hostui::Reset();
+		const standin::memory::Counts live = standin::memory::Live();
+		const FailedRun run =
+			WithAllocationFailed(n, [&] { return _effector->ExportOrLoadCache(Doc(), PathOf("anim_001.rvx"), true); });
+		standin::ClearCurrentErrors();
+		EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "no file left open, nothing kept";
+		EXPECT_EQ(standin::hostui::CurrentStatusBar().text, "");
+
+		// What is there is the first frames' files, each whole.
+		const std::set<std::string> files = Files();
+		for (size_t i = 0; i < names.size(); ++i)
+		{
+			if (files.count(names[i]) == 0)
+			{
+				EXPECT_FALSE(run.answer) << "every file of an export that succeeded";
+				EXPECT_EQ(files.size(), i) << "only files of earlier frames: " << testing::PrintToString(files);
+				break;
+			}
+			HyperFile* file = HyperFile::Alloc();
+			CloneData* read = standin::clonedata::New();
+			ASSERT_TRUE(HyperFile::Open(file, 0, PathOf(names[i]), FILEOPEN_READ, FILEDIALOG_NONE)) << names[i];
+			EXPECT_TRUE(read->Read(file)) << names[i];
+			EXPECT_EQ(read->GetCount(), static_cast<Int64>(3 + i)) << names[i];
+			standin::clonedata::Delete(read);
+			HyperFile::Free(file);
+		}
+		if (!run.answer)
+		{
+			const auto boxes = standin::hostui::MessageBoxes();
+			ASSERT_EQ(boxes.size(), 1u) << "a failed export says so";
+			EXPECT_EQ(boxes[0].text, "Export Failed. Sorry.");
+		}
+		if (!run.met)
+		{
+			EXPECT_TRUE(run.answer);
+			break;
+		}
+	}
+	EXPECT_EQ(CountsOf(_effector), (std::vector<Int64>{3, 4, 5})) << "the cache exported stays";
+}
+
+TEST_F(ReverixTest, EachAllocationOfALoadFailedInTurnKeepsTheCacheItHadOnFailure)
+{
+	Cache(_effector, {3, 4, 5}, 10);
+	ASSERT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf("anim_001.rvx"), true));
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 5000);
+		const standin::memory::Counts live = standin::memory::Live();
+		Reverix* loaded = New();
+		Cache(loaded, {7}, 2);
+		const Int64 memory = loaded->GetMemory();
+		// Numbers 0..9 are missing: the user goes on.
+		standin::hostui::Reset();
+		standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+		const FailedRun run =
+			WithAllocationFailed(n, [&] { return loaded->ExportOrLoadCache(Doc(), PathOf("anim_010.rvx"), false); });
+		EXPECT_EQ(loaded->GetFrameCount(), loaded->GetFrames().GetCount());
+		EXPECT_EQ(loaded->GetState(), 2);
+		const std::vector<Int64> counts = CountsOf(loaded);
+		if (run.answer)
+		{
+			// A file the host could not open or read, for memory or damage alike, leaves its frame empty in place.
+			EXPECT_EQ(counts.size(), 3u);
+			for (size_t i = 0; i < counts.size(); ++i)
+				EXPECT_TRUE(counts[i] == static_cast<Int64>(3 + i) || counts[i] == 0) << "frame " << i;
+			EXPECT_EQ(loaded->GetFirstFrame(), 10);
+			EXPECT_EQ(loaded->GetLargestCount(), counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end()));
+		}
+		else
+		{
+			EXPECT_EQ(counts, (std::vector<Int64>{7})) << "the cache it had";
+			EXPECT_EQ(loaded->GetFirstFrame(), 2);
+			EXPECT_EQ(loaded->GetMemory(), memory);
+			EXPECT_EQ(loaded->GetLargestCount(), 7);
+		}
+		EXPECT_EQ(standin::hostui::CurrentStatusBar().text, "");
+		Delete(loaded);
+		standin::ClearCurrentErrors();
+		EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing kept";
+		if (!run.met)
+		{
+			EXPECT_EQ(counts, (std::vector<Int64>{3, 4, 5}));
+			break;
+		}
+	}
+}
+
 TEST_F(ReverixTest, ClearAsksOnlyWhenThereIsACacheAndKeepsItOnNo)
 {
 	ASSERT_TRUE(Command(Reverix::CLEAR));
@@ -626,6 +750,187 @@ TEST_F(ReverixTest, ALoadNameWithAnotherSuffixIsRefused)
 	ASSERT_EQ(standin::hostui::MessageBoxes().size(), 1u);
 	EXPECT_EQ(standin::hostui::MessageBoxes()[0].text,
 			  "This isn't a Reverix Cache.\nPlease ensure your cache files have the '.rvx' file extension");
+}
+
+// A build as the user runs it: a document with a clone generator that carries the cache tag, and the effector made by
+// the host from its registration and listed with the generator, evaluated by the host's own pass.
+class ReverixBuildTest : public valuestest::ValuesTest
+{
+protected:
+	static constexpr Int32 CLONES = 3;
+
+	struct Case
+	{
+		Int32 mode;
+		Int32 source;
+		bool ownedCopies; // the tag hands a copy the effector frees
+	};
+
+	standin::scene::Node* _document = nullptr;
+	std::optional<standin::evaluation::Evaluator> _evaluator;
+	standin::scene::Node* _generator = nullptr;
+	standin::scene::Node* _object = nullptr;
+
+	void SetUp() override
+	{
+		ValuesTest::SetUp();
+		standin::hostui::Reset();
+		ASSERT_TRUE(RegisterEffector(Reverix::PLUGIN_ID, ostrid::String("Reverix"), 0, &Reverix::Alloc,
+									 ostrid::String(), nullptr, 3));
+	}
+
+	void TearDown() override
+	{
+		Close();
+		standin::hostui::Reset();
+		ValuesTest::TearDown();
+	}
+
+	// Frames 0 to 90 at 30 per second; the generator's clones move 30 units a second along z, so that clone 0 of
+	// document frame f lies at z = f.
+	void Open(const Case& c)
+	{
+		std::string error;
+		_document = standin::documents::NewSceneDocument(&error);
+		ASSERT_NE(_document, nullptr) << error;
+		_evaluator.emplace(_document);
+
+		auto* objects = standin::scene::HandleOf<GeListNode>(standin::scene::ObjectHead(_document));
+
+		_generator = standin::clones::NewCloneGenerator();
+		ASSERT_NE(_generator, nullptr);
+		auto* generator = standin::scene::HandleOf<BaseObject>(_generator);
+		generator->InsertUnderLast(objects);
+		BaseContainer& settings = *generator->GetDataInstance();
+		settings.SetInt32(standin::clones::CLONER_COUNT, CLONES);
+		settings.SetVector(standin::clones::CLONER_STEP, Vector64(100, 0, 0));
+		settings.SetVector(standin::clones::CLONER_VELOCITY, Vector64(0, 0, 30));
+		standin::scene::Node* tag = standin::objects::AppendTag(_generator, standin::clones::CACHE_TAG_TYPE, 0);
+		ASSERT_NE(tag, nullptr);
+		standin::scene::HandleOf<BaseList2D>(tag)->GetDataInstance()->SetInt32(standin::clones::CACHE_TAG_OWNED,
+																			   c.ownedCopies ? 1 : 0);
+
+		_object = _evaluator->NewPluginObject(Reverix::PLUGIN_ID, &error);
+		ASSERT_NE(_object, nullptr) << error;
+		auto* effector = standin::scene::HandleOf<BaseObject>(_object);
+		effector->InsertUnderLast(objects);
+		ASSERT_TRUE(standin::linklists::Append(&settings, standin::clones::CLONER_EFFECTORS, effector,
+											   standin::clones::EFFECTOR_ENABLED));
+		BaseContainer& data = *effector->GetDataInstance();
+		data.SetInt32(Reverix::MODE, c.mode);
+		data.SetInt32(Reverix::SOURCE, c.source);
+		data.SetBool(Reverix::CUSTOM_RANGE, true);
+		data.SetInt32(Reverix::RANGE_FIRST, 1);
+		data.SetInt32(Reverix::RANGE_LAST, 3);
+		// The first pass makes the generator the one the effector caches.
+		_evaluator->Evaluate();
+		ASSERT_EQ(data.GetLink(Reverix::GENERATOR, standin::scene::HandleOf<BaseDocument>(_document)), generator);
+	}
+
+	void Close()
+	{
+		if (_evaluator.has_value())
+			while (standin::scene::Node* object = standin::scene::FirstChildOf(standin::scene::ObjectHead(_document)))
+				_evaluator->Delete(object);
+		_evaluator.reset();
+		if (_document != nullptr)
+			standin::documents::FreeSceneDocument(_document);
+		_document = nullptr;
+		_generator = nullptr;
+		_object = nullptr;
+	}
+
+	Reverix* Effector() const { return static_cast<Reverix*>(standin::scene::NodeDataOf(_object)); }
+	BaseContainer& Data() const { return *standin::scene::HandleOf<BaseList2D>(_object)->GetDataInstance(); }
+	Int32 Frame() const
+	{
+		return static_cast<Int32>(std::lround(standin::documents::TimeOf(_document) * standin::documents::SCENE_FPS));
+	}
+
+	// The user's press of the build button; the command is made before, as the host makes it.
+	bool Build(DescriptionCommand& command)
+	{
+		return Effector()->Message(standin::scene::HandleOf<GeListNode>(_object), Reverix::MSG_DESCRIPTION_COMMAND,
+								   &command);
+	}
+};
+
+// Each cached frame is the generator's clones at its own document frame, its memory counted once in the whole and,
+// for the arrays kept from a tag's data, once per array.
+TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOrEmptyAndNoRecorderArmed)
+{
+	const Case cases[] = {
+		{1, 2, false}, {1, 2, true}, {0, 2, true}, {1, 0, false}, {0, 0, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "mode " << c.mode << " source " << c.source << " owned " << c.ownedCopies);
+		// Frames 1 to 3 of a range, or the current frame 0 of a snapshot.
+		const std::vector<Int32> frames = c.mode == 1 ? std::vector<Int32>{1, 2, 3} : std::vector<Int32>{0};
+		for (ostrid::Int n = 1;; ++n)
+		{
+			SCOPED_TRACE(n);
+			ASSERT_LT(n, 2000);
+			const standin::memory::Counts live = standin::memory::Live();
+			Open(c);
+			std::optional<DescriptionCommand> command{DescriptionCommand{DescID(Reverix::BUILD)}};
+			const FailedRun run = WithAllocationFailed(n, [&] { return Build(*command); });
+			command.reset();
+			Reverix* effector = Effector();
+			const reverix::FrameList& cached = effector->GetFrames();
+			EXPECT_EQ(effector->GetFrameCount(), cached.GetCount());
+			Int64 memory = 0;
+			for (ostrid::Int i = 0; i < cached.GetCount(); ++i)
+				memory += cached[i]->GetMemorySize();
+			if (run.answer)
+			{
+				EXPECT_EQ(Frame(), 0) << "the document back at its start";
+				EXPECT_EQ(effector->GetState(), Reverix::STATE_VALID);
+				ASSERT_EQ(cached.GetCount(), static_cast<ostrid::Int>(frames.size()));
+				for (size_t i = 0; i < frames.size(); ++i)
+				{
+					SCOPED_TRACE(testing::Message() << "cached frame " << i);
+					const CloneData* record = cached[static_cast<ostrid::Int>(i)];
+					ASSERT_EQ(record->GetCount(), CLONES);
+					const auto* matrices = static_cast<const Matrix64*>(
+						standin::clonedata::ArrayData(record, standin::clones::ARRAY_MATRIX));
+					ASSERT_NE(matrices, nullptr);
+					EXPECT_EQ(matrices[2].off, Vector64(200, 0, frames[i]));
+				}
+				EXPECT_EQ(effector->GetMemory(), memory);
+				EXPECT_EQ(effector->GetLargestCount(), CLONES);
+				EXPECT_EQ(effector->GetFirstFrame(), frames[0]);
+				if (c.source != 0)
+				{
+					const Int64 count = static_cast<Int64>(frames.size()) * CLONES;
+					EXPECT_EQ(effector->GetArrayMemory().GetInt64(Reverix::ARRAY_MEMORY), count * 96);
+					EXPECT_EQ(effector->GetArrayMemory().GetInt64(Reverix::ARRAY_MEMORY + 1), count * 24);
+					EXPECT_EQ(memory, count * (96 + 24)) << "only the arrays the user records";
+				}
+			}
+			else
+			{
+				EXPECT_EQ(effector->GetState(), Reverix::STATE_EMPTY);
+				if (c.mode == 1)
+				{
+					EXPECT_EQ(effector->GetMemory(), memory) << "the frames it kept";
+				}
+			}
+			// Passes after the build record nothing more, at a frame of the range too.
+			const ostrid::Int kept = cached.GetCount();
+			ASSERT_TRUE(standin::documents::SetFrame(_document, 2));
+			_evaluator->Evaluate();
+			EXPECT_EQ(Effector()->GetFrames().GetCount(), kept) << "no recorder armed";
+			Close();
+			standin::ClearCurrentErrors();
+			EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing kept";
+			if (!run.met)
+			{
+				EXPECT_TRUE(run.answer);
+				break;
+			}
+		}
+	}
 }
 
 } // namespace
