@@ -175,23 +175,27 @@ struct Fixture
 
 	bool ReadPlain() const
 	{
+		// Every buffer is kept until the last file is read, as a loaded cache keeps its frames.
+		std::vector<void*> kept;
 		bool read = true;
 		for (Int32 frame = 0; frame < FRAMES && read; ++frame)
 		{
 			std::FILE* file = std::fopen(BaselineName(frame).c_str(), "rb");
 			if (file == nullptr)
-				return false;
+				break;
 			for (const std::vector<char>& bytes : blocks[static_cast<size_t>(frame)])
 			{
 				const size_t size = bytes.size();
 				void* fresh = std::malloc(size);
 				read = read && fresh != nullptr && std::fread(fresh, 1, size, file) == size;
 				benchmark::DoNotOptimize(fresh);
-				std::free(fresh);
+				kept.push_back(fresh);
 			}
 			std::fclose(file);
 		}
-		return read;
+		for (void* buffer : kept)
+			std::free(buffer);
+		return read && kept.size() == static_cast<size_t>(FRAMES) * blocks[0].size();
 	}
 
 	void Close()

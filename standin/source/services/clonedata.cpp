@@ -107,13 +107,14 @@ Int64 BytesOf(Int64 count, Int32 type)
 	return count * size;
 }
 
-// A zeroed block of `bytes`, or null for none; `failed` when memory was short.
-unsigned char* NewElements(Int64 bytes, bool* failed)
+// A block of `bytes`, zeroed unless the caller fills every byte itself, or null for none; `failed` when memory was
+// short.
+unsigned char* NewElements(Int64 bytes, bool* failed, bool zeroed = true)
 {
 	*failed = false;
 	if (bytes == 0)
 		return nullptr;
-	auto* block = static_cast<unsigned char*>(memory::Allocate(bytes, true, &ARRAY_LOCATION));
+	auto* block = static_cast<unsigned char*>(memory::Allocate(bytes, zeroed, &ARRAY_LOCATION));
 	*failed = block == nullptr;
 	return block;
 }
@@ -161,13 +162,14 @@ bool Append(Record* record, Int32 id, Int32 type, unsigned char* bytes)
 	return true;
 }
 
-// Appends an array of the record's count of zero elements, which `elements` receives (null for none); false, with
-// the record unchanged, for a count the type cannot hold or when memory is short.
-bool AppendZeroed(Record* record, Int32 id, Int32 type, unsigned char** elements)
+// Appends an array of the record's count of elements, which `elements` receives (null for none): zero, unless
+// `zeroed` is false because the caller writes every byte before anyone reads them. False, with the record unchanged,
+// for a count the type cannot hold or when memory is short.
+bool AppendArray(Record* record, Int32 id, Int32 type, unsigned char** elements, bool zeroed = true)
 {
 	const Int64 bytes = BytesOf(record->count, type);
 	bool failed = bytes < 0;
-	*elements = failed ? nullptr : NewElements(bytes, &failed);
+	*elements = failed ? nullptr : NewElements(bytes, &failed, zeroed);
 	if (failed)
 		return false;
 	if (!Append(record, id, type, *elements))
@@ -190,7 +192,7 @@ bool CopyRecord(const Record* source, Record* destination)
 	{
 		const Array& array = source->arrays[i];
 		unsigned char* elements = nullptr;
-		if (!AppendZeroed(copy, array.id, array.type, &elements))
+		if (!AppendArray(copy, array.id, array.type, &elements, false))
 		{
 			FreeRecord(copy);
 			return false;
@@ -248,7 +250,7 @@ bool ReadBody(recordfiles::RecordFile* file, Record* record)
 		// The count is at most MAX_COUNT, so the byte size is never refused here.
 		const Int64 bytes = BytesOf(count, type);
 		unsigned char* elements = nullptr;
-		if (bytes > file->Remaining() - MEMORY_HEADER || !AppendZeroed(record, id, type, &elements)
+		if (bytes > file->Remaining() - MEMORY_HEADER || !AppendArray(record, id, type, &elements, false)
 			|| !file->ReadMemory(elements, bytes))
 			return false;
 		// Any other byte would be a Bool the plug-ins cannot tell from true or false.
@@ -521,7 +523,7 @@ bool AddArray(CloneData* data, Int32 id, Int32 type)
 	if (const Array* existing = FindArray(record, id))
 		return existing->type == type;
 	unsigned char* elements = nullptr;
-	return AppendZeroed(record, id, type, &elements);
+	return AppendArray(record, id, type, &elements);
 }
 
 void* ArrayData(const CloneData* data, Int32 id)
