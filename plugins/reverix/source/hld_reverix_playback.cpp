@@ -31,13 +31,43 @@ constexpr Int32 WEIGHT_MODE = 3;
 constexpr Int32 MODE_SNAPSHOT = 0;
 constexpr Int32 MODE_RANGE = 1;
 
-// The axes of a matrix over their lengths, lengths of 0 leaving a zero axis.
-Matrix64 Unscaled(const Matrix64& m, const Float64 (&lengths)[3])
+// A matrix taken apart as InterpolateMatrix blends it: the rotation of its unit axes, the axis lengths, the offset.
+struct MatrixParts
 {
-	const auto over = [](const Vector64& axis, Float64 length) {
-		return length == 0.0 ? Vector64{} : axis * (1.0 / length);
-	};
-	return {m.off, over(m.v1, lengths[0]), over(m.v2, lengths[1]), over(m.v3, lengths[2])};
+	Quat rotation;
+	Vector64 lengths;
+	Vector64 off;
+};
+
+MatrixParts PartsOf(const Matrix64& m)
+{
+	const Vector64 lengths{m.v1.GetLength(), m.v2.GetLength(), m.v3.GetLength()};
+	// The lengths just taken unscale the axes: a second square root per axis would give the same unit axes.
+	const auto over = [](Float64 length) { return length == 0.0 ? 0.0 : 1.0 / length; };
+	const Vector64 inverse{over(lengths.x), over(lengths.y), over(lengths.z)};
+	const Matrix64 unit{m.off, m.v1 * inverse.x, m.v2 * inverse.y, m.v3 * inverse.z};
+	return {reverix::MatrixToQuaternion(unit), lengths, m.off};
+}
+
+MatrixParts Blended(const MatrixParts& a, const MatrixParts& b, Float64 t)
+{
+	return {Quat::Blend(a.rotation, b.rotation, t), a.lengths + (b.lengths - a.lengths) * t,
+			a.off + (b.off - a.off) * t};
+}
+
+// The axes of the rotation, as MatrixToQuaternion reads them, each scaled by its length.
+Matrix64 MatrixOf(const MatrixParts& parts)
+{
+	const Float64 w = parts.rotation.w;
+	const Float64 x = parts.rotation.v.x;
+	const Float64 y = parts.rotation.v.y;
+	const Float64 z = parts.rotation.v.z;
+	Matrix64 m;
+	m.off = parts.off;
+	m.v1 = Vector64{1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - w * z), 2.0 * (w * y + x * z)} * parts.lengths.x;
+	m.v2 = Vector64{2.0 * (w * z + x * y), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - w * x)} * parts.lengths.y;
+	m.v3 = Vector64{2.0 * (x * z - w * y), 2.0 * (w * x + y * z), 1.0 - 2.0 * (x * x + y * y)} * parts.lengths.z;
+	return m;
 }
 
 // A value moved from `live` toward `cached` by (cached - live) x s x weight, truncated; a result no Int32 holds is
@@ -126,8 +156,9 @@ Quat MatrixToQuaternion(const Matrix64& m)
 	Quat q;
 	if (a + b + c > 0.0)
 	{
-		const Float64 s = 0.5 / std::sqrt(a + b + c + 1.0);
-		q.w = 0.25 / s;
+		const Float64 root = std::sqrt(a + b + c + 1.0);
+		const Float64 s = 0.5 / root;
+		q.w = 0.5 * root;
 		q.v = {(m.v3.y - m.v2.z) * s, (m.v1.z - m.v3.x) * s, (m.v2.x - m.v1.y) * s};
 	}
 	else if (a > b && a > c)
@@ -156,23 +187,7 @@ Quat MatrixToQuaternion(const Matrix64& m)
 
 Matrix64 InterpolateMatrix(const Matrix64& a, const Matrix64& b, Float64 t)
 {
-	const Float64 la[3] = {a.v1.GetLength(), a.v2.GetLength(), a.v3.GetLength()};
-	const Float64 lb[3] = {b.v1.GetLength(), b.v2.GetLength(), b.v3.GetLength()};
-	// The lengths just taken unscale the axes: a second square root per axis would give the same unit axes.
-	const Quat q = Quat::Blend(MatrixToQuaternion(Unscaled(a, la)), MatrixToQuaternion(Unscaled(b, lb)), t);
-	const Float64 w = q.w;
-	const Float64 x = q.v.x;
-	const Float64 y = q.v.y;
-	const Float64 z = q.v.z;
-	const Float64 l1 = la[0] + (lb[0] - la[0]) * t;
-	const Float64 l2 = la[1] + (lb[1] - la[1]) * t;
-	const Float64 l3 = la[2] + (lb[2] - la[2]) * t;
-	Matrix64 m;
-	m.v1 = Vector64{1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - w * z), 2.0 * (w * y + x * z)} * l1;
-	m.v2 = Vector64{2.0 * (w * z + x * y), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - w * x)} * l2;
-	m.v3 = Vector64{2.0 * (x * z - w * y), 2.0 * (w * x + y * z), 1.0 - 2.0 * (x * x + y * y)} * l3;
-	m.off = a.off + (b.off - a.off) * t;
-	return m;
+	return MatrixOf(Blended(PartsOf(a), PartsOf(b), t));
 }
 
 } // namespace reverix
@@ -261,8 +276,11 @@ Bool Reverix::ApplyCachedFrame(const BaseContainer& data, CloneData* clones, Int
 			case CLONEARRAYTYPE_MATRIX:
 				blend.Each(id, Matrix64{}, &CloneData::GetMatrixArray,
 						   [&blend](Matrix64& l, const Matrix64& c, const Matrix64& n, Float64, Float64 w) {
-							   const Matrix64 v = blend.interpolate ? reverix::InterpolateMatrix(c, n, blend.t) : c;
-							   l = reverix::InterpolateMatrix(l, v, w);
+							   // The cached matrix blended toward the next one stays in parts: taking it apart again
+							   // for the blend from the live matrix would only give the same parts back.
+							   const MatrixParts v =
+								   blend.interpolate ? Blended(PartsOf(c), PartsOf(n), blend.t) : PartsOf(c);
+							   l = MatrixOf(Blended(PartsOf(l), v, w));
 						   });
 				break;
 			default:
