@@ -135,8 +135,8 @@ PlaybackPosition PlaybackPositionOf(Float64 numerator, Float64 denominator, Int3
 	}
 	else if (at.frame < 0)
 	{
-		// Truncation puts a negative frame above the exact position: read from there, the fraction would reach
-		// back by up to a whole frame and more.
+		// Truncation puts a negative frame at or above the exact position, where the rule above frame 0 would give a
+		// fraction of minus several frames and play far beyond the cached ones.
 		const Float64 above = exact - n;
 		at.fraction = above >= 0.0 && above < 1.0 ? above : 0.0;
 	}

@@ -18,8 +18,9 @@ struct PlaybackPosition
 	Float64 fraction = 0.0;
 };
 
-// The frame is FrameOf's. The fraction is that of fps x numerator / denominator above frame 0, 0 at frame 0, and
-// below it 0 unless the exact position lies less than a frame above the frame, so it never reaches a whole frame.
+// The frame is FrameOf's. The fraction is 0 at frame 0; above it, the fractional part of the exact position
+// fps x numerator / denominator; below it, how far the exact position lies above the frame when that is less than a
+// frame, else 0. It is never negative and never a whole frame.
 PlaybackPosition PlaybackPositionOf(Float64 numerator, Float64 denominator, Int32 fps);
 
 // The matrix with each axis scaled to length 1; a zero axis stays zero, the offset is kept.
