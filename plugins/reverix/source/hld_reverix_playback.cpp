@@ -84,6 +84,9 @@ Int32 BlendedInt32(Int32 live, Int32 cached, Float64 s, Float64 weight)
 	return static_cast<Int32>(value);
 }
 
+// How many clones' matrices are blended side by side.
+constexpr Int64 MATRIX_BATCH = 8;
+
 // What ApplyCachedFrame hands each kind of array: the cached frame, the next one, the live data and how to blend.
 struct Blend
 {
@@ -112,6 +115,48 @@ struct Blend
 			const Float64 w = s * weights[j];
 			if (w != 0.0)
 				apply(l[j], c[j], n[j], weights[j], w);
+		}
+	}
+
+	// The matrices as Each would blend them. A matrix takes the most work per clone: three taken apart and two
+	// rotations blended, each a chain of square roots and divisions, one waiting for the last. Done step by step over
+	// a batch of clones, the chains of different clones run side by side.
+	void Matrices(Int32 id) const
+	{
+		CloneArrayView<Matrix64> l = live->GetMatrixArray(id, Matrix64{});
+		if (l.data == nullptr)
+			return;
+		const CloneArrayView<Matrix64> c = current->GetMatrixArray(id, Matrix64{});
+		const CloneArrayView<Matrix64> n = next->GetMatrixArray(id, Matrix64{});
+		Int64 clones[MATRIX_BATCH];
+		Float64 w[MATRIX_BATCH];
+		MatrixParts cached[MATRIX_BATCH];
+		MatrixParts other[MATRIX_BATCH];
+		for (Int64 first = 0; first < count; first += MATRIX_BATCH)
+		{
+			// The clones of the batch that move at all.
+			Int64 k = 0;
+			for (Int64 j = first; j < std::min(first + MATRIX_BATCH, count); ++j)
+			{
+				w[k] = s * weights[j];
+				clones[k] = j;
+				k += w[k] != 0.0 ? 1 : 0;
+			}
+			for (Int64 i = 0; i < k; ++i)
+				cached[i] = PartsOf(c[clones[i]]);
+			// The cached matrix blended toward the next one stays in parts: taking it apart again for the blend from
+			// the live matrix would only give the same parts back.
+			if (interpolate)
+			{
+				for (Int64 i = 0; i < k; ++i)
+					other[i] = PartsOf(n[clones[i]]);
+				for (Int64 i = 0; i < k; ++i)
+					cached[i] = Blended(cached[i], other[i], t);
+			}
+			for (Int64 i = 0; i < k; ++i)
+				other[i] = PartsOf(l[clones[i]]);
+			for (Int64 i = 0; i < k; ++i)
+				l[clones[i]] = MatrixOf(Blended(other[i], cached[i], w[i]));
 		}
 	}
 };
@@ -274,14 +319,7 @@ Bool Reverix::ApplyCachedFrame(const BaseContainer& data, CloneData* clones, Int
 						   });
 				break;
 			case CLONEARRAYTYPE_MATRIX:
-				blend.Each(id, Matrix64{}, &CloneData::GetMatrixArray,
-						   [&blend](Matrix64& l, const Matrix64& c, const Matrix64& n, Float64, Float64 w) {
-							   // The cached matrix blended toward the next one stays in parts: taking it apart again
-							   // for the blend from the live matrix would only give the same parts back.
-							   const MatrixParts v =
-								   blend.interpolate ? Blended(PartsOf(c), PartsOf(n), blend.t) : PartsOf(c);
-							   l = MatrixOf(Blended(PartsOf(l), v, w));
-						   });
+				blend.Matrices(id);
 				break;
 			default:
 				break;
