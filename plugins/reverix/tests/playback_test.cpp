@@ -430,6 +430,39 @@ TEST_F(PlaybackTest, TheTimeTheModeAndTheOffsetPickTheFrame)
 	}
 }
 
+// Twenty clones of weights 1, 0, 0.5 and 0.25 in turn move from the identity toward a cached matrix of axes 2 long at
+// x 100, each by its own weight; those of weight 0, sheared, keep their matrices to the bit.
+TEST_F(PlaybackTest, EachCloneMovesByItsOwnWeight)
+{
+	constexpr Int32 COUNT = 20;
+	const Float64 cycle[] = {1, 0, 0.5, 0.25};
+	Clones cached(COUNT, {{MATRICES, CLONEARRAYTYPE_MATRIX}});
+	Clones live(COUNT, {{MATRICES, CLONEARRAYTYPE_MATRIX}, {WEIGHTS, CLONEARRAYTYPE_FLOAT}});
+	const Matrix64 sheared = Axes({}, {1, 0, 0}, {0.5, 1, 0}, {0, 0, 1});
+	for (Int32 j = 0; j < COUNT; ++j)
+	{
+		const Float64 w = cycle[j % 4];
+		cached.Matrices()[j] = Axes({100, 1.0 * j, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2});
+		live.Matrices()[j] = w == 0 ? sheared : IDENTITY;
+		live.Matrices()[j].off = {0, 1.0 * j, 0};
+		live.Array<Float64>(WEIGHTS)[j] = w;
+	}
+	Cache({&cached, &cached}, 10);
+	Play(live, 10, 30);
+	for (Int32 j = 0; j < COUNT; ++j)
+	{
+		SCOPED_TRACE(j);
+		const Float64 w = cycle[j % 4];
+		Matrix64 expected = Axes({100 * w, 1.0 * j, 0}, {1 + w, 0, 0}, {0, 1 + w, 0}, {0, 0, 1 + w});
+		if (w == 0)
+		{
+			expected = sheared;
+			expected.off = {0, 1.0 * j, 0};
+		}
+		EXPECT_EQ(live.Matrices()[j], expected);
+	}
+}
+
 // From a case that changes the live clones, one thing changed at a time leaves them as they were, to the bit.
 TEST_F(PlaybackTest, NothingChangesWithoutWeightFactorOrSwitch)
 {
