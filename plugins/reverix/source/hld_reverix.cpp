@@ -31,8 +31,6 @@ using ostrid::String;
 
 const ostrid::SourceLocation ALLOCATION{"hld_reverix", 0, nullptr};
 
-// Array ids are 40000000 + n; the remainder takes the sign of the id.
-constexpr Int32 ARRAY_BASE = 40000000;
 // Where a clone generator keeps the effectors it runs, and the custom data type of that list.
 constexpr Int32 GENERATOR_EFFECTORS = 2009;
 constexpr Int32 OBJECT_LINK_LIST_TYPE = 1009290;
@@ -45,11 +43,6 @@ constexpr Int32 DESCRIPTION_NOTE = 10003;
 constexpr const ostrid::Char* NO_CACHE_TEXT = "<-NO CACHE->";
 constexpr const ostrid::Char* OVERWRITE_QUESTION =
 	"This will overwrite the current cache and cannot be undone.\nDo you wish to proceed?";
-
-Int32 ArrayNumberOf(Int32 id)
-{
-	return id % ARRAY_BASE;
-}
 
 BaseContainer* DataOf(GeListNode* node)
 {
@@ -184,6 +177,11 @@ void ListWithGenerator(BaseDocument* doc, BaseObject* generator, BaseObject* eff
 }
 
 } // namespace
+
+Int32 reverix::ArrayNumberOf(Int32 id)
+{
+	return id % CLONEARRAY_MATRIX;
+}
 
 Int32 reverix::FrameOfTime(const BaseTime& time, Int32 fps)
 {
@@ -476,7 +474,7 @@ Bool Reverix::FilterArrays(const BaseContainer& data, CloneData* record)
 	for (Int32 index = 0; whole && index < record->GetArrayCount();)
 	{
 		const Int32 id = record->GetArrayId(index);
-		const Int32 n = ArrayNumberOf(id);
+		const Int32 n = reverix::ArrayNumberOf(id);
 		if (!data.GetBool(RECORD_ARRAY + n))
 		{
 			static_cast<void>(record->RemoveArray(id));
@@ -676,10 +674,6 @@ void Reverix::PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument*
 		}
 	}
 	EffectorData::PrepareClones(op, generator, doc, hostValue, clones, secondHostValue);
-}
-
-void Reverix::ModifyClones(BaseObject*, BaseObject*, BaseDocument*, void*, CloneData*)
-{
 }
 
 Bool Reverix::Write(GeListNode* node, HyperFile* file)

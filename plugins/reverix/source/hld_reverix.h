@@ -86,7 +86,7 @@ public:
 	Bool AddEffectorDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
 	void PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument* doc, void* hostValue, CloneData* clones,
 					   void* secondHostValue) override;
-	// Playback of the cache onto the generator's clones is not part of this class yet: it leaves them as they are.
+	// While the cache is valid, moves the generator's clones toward the cached frame of the document's time.
 	void ModifyClones(BaseObject* op, BaseObject* generator, BaseDocument* doc, void* effectorValues,
 					  CloneData* clones) override;
 
@@ -96,6 +96,11 @@ public:
 	Bool BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag);
 	// Writes one file per cached frame, or reads such a set back, from the file name the user chose.
 	Bool ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool exportCache);
+	// Moves every live clone toward cached frame `index` (blended a fraction t toward the next one when
+	// `interpolate`) by s x its weight, in each array the container switches on. An index outside the frame list, or
+	// no weights, changes nothing; always true.
+	Bool ApplyCachedFrame(const BaseContainer& data, CloneData* clones, Int32 index, const CloneWeights* weights,
+						  Float64 s, Float64 t, Bool interpolate) const;
 
 	// What the scene data and the tests read.
 	Int32 GetState() const { return _state; }
@@ -138,6 +143,8 @@ private:
 
 namespace reverix
 {
+// The number n of clone-data array 40000000 + n; the remainder takes the sign of the id.
+Int32 ArrayNumberOf(Int32 id);
 // The frame of a document time at the document's frame rate.
 Int32 FrameOfTime(const BaseTime& time, Int32 fps);
 // Whether the user holds ESC: the builds, exports and loads poll it once per frame.
