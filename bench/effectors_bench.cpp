@@ -163,23 +163,13 @@ BENCHMARK(PushPlainLoop)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
 	std::string error;
-	if (!g_fixture.Open(&error))
-	{
+	int status = 1;
+	if (g_fixture.Open(&error))
+		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+			reporter.PrintRatio("PushThroughEntry", "PushPlainLoop");
+		});
+	else
 		std::fprintf(stderr, "cannot set up the clone generator in the stand-in host: %s\n", error.c_str());
-		g_fixture.Close();
-		return 1;
-	}
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-	{
-		g_fixture.Close();
-		return 1;
-	}
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	std::printf("\n");
-	reporter.PrintRatio("PushThroughEntry", "PushPlainLoop");
 	g_fixture.Close();
-	return 0;
+	return status;
 }

@@ -130,14 +130,8 @@ int main(int argc, char** argv)
 				return 1;
 			}
 		}
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	std::printf("\n");
-	reporter.PrintRatio("QuatBlend", "NormalisedLerpLoop");
-	reporter.PrintRatio("QuatSlerp", "NormalisedLerpLoop");
-	return 0;
+	return RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+		reporter.PrintRatio("QuatBlend", "NormalisedLerpLoop");
+		reporter.PrintRatio("QuatSlerp", "NormalisedLerpLoop");
+	});
 }

@@ -30,3 +30,19 @@ public:
 
 	std::map<std::string, double> times;
 };
+
+// Runs the benchmarks the command line selects through a RatioReporter, then `report` prints what the program
+// measures against its baselines. Answers main's exit status: 1 for arguments Google Benchmark does not know.
+template <typename Report>
+int RunBenchmarks(int argc, char** argv, Report report)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	std::printf("\n");
+	report(reporter);
+	return 0;
+}

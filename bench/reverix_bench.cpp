@@ -262,24 +262,14 @@ BENCHMARK(FreadFrames)->Apply(Timed);
 int main(int argc, char** argv)
 {
 	std::string error;
-	if (!g_fixture.Open(&error))
-	{
+	int status = 1;
+	if (g_fixture.Open(&error))
+		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+			reporter.PrintRatio("ExportThroughEffector", "FwriteFrames");
+			reporter.PrintRatio("LoadThroughEffector", "FreadFrames");
+		});
+	else
 		std::fprintf(stderr, "cannot record the cache in the stand-in host: %s\n", error.c_str());
-		g_fixture.Close();
-		return 1;
-	}
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-	{
-		g_fixture.Close();
-		return 1;
-	}
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	std::printf("\n");
-	reporter.PrintRatio("ExportThroughEffector", "FwriteFrames");
-	reporter.PrintRatio("LoadThroughEffector", "FreadFrames");
 	g_fixture.Close();
-	return 0;
+	return status;
 }

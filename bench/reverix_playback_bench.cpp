@@ -264,25 +264,15 @@ void PrintPerClone(const RatioReporter& reporter)
 int main(int argc, char** argv)
 {
 	std::string error;
-	if (!g_fixture.Open(&error))
-	{
+	int status = 1;
+	if (g_fixture.Open(&error))
+		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+			PrintPerClone(reporter);
+			reporter.PrintRatio("Timed/MatrixPlayback", "Timed/MatrixLerpLoop");
+			reporter.PrintRatio("Timed/VectorPlayback", "Timed/VectorLerpLoop");
+		});
+	else
 		std::fprintf(stderr, "cannot set up the caching effectors in the stand-in host: %s\n", error.c_str());
-		g_fixture.Close();
-		return 1;
-	}
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-	{
-		g_fixture.Close();
-		return 1;
-	}
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	std::printf("\n");
-	PrintPerClone(reporter);
-	reporter.PrintRatio("Timed/MatrixPlayback", "Timed/MatrixLerpLoop");
-	reporter.PrintRatio("Timed/VectorPlayback", "Timed/VectorLerpLoop");
 	g_fixture.Close();
-	return 0;
+	return status;
 }
