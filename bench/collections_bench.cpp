@@ -145,17 +145,12 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "cannot bind the framework to the stand-in host: %s\n", error.c_str());
 		return 1;
 	}
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	std::printf("\n");
-	reporter.PrintRatio("BaseArrayAppend", "VectorPushBack");
-	reporter.PrintRatio("HashMapInsertFind", "UnorderedMapInsertFind");
-	reporter.PrintRatio("HashMapInsertFind/runtime-allocator", "UnorderedMapInsertFind");
-	reporter.PrintRatio("HostAllocFree", "UnorderedMapInsertFind");
+	const int status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+		reporter.PrintRatio("BaseArrayAppend", "VectorPushBack");
+		reporter.PrintRatio("HashMapInsertFind", "UnorderedMapInsertFind");
+		reporter.PrintRatio("HashMapInsertFind/runtime-allocator", "UnorderedMapInsertFind");
+		reporter.PrintRatio("HostAllocFree", "UnorderedMapInsertFind");
+	});
 	binding.Release();
-	return 0;
+	return status;
 }

@@ -388,18 +388,10 @@ int main(int argc, char** argv)
 		CloseAll();
 		return 1;
 	}
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-	{
-		CloseAll();
-		return 1;
-	}
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	std::printf("\n");
-	reporter.PrintRatio("DeformerPass3x3", "PlainLoop3x3");
-	reporter.PrintRatio("DeformerPass10x10", "PlainLoop10x10");
+	const int status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+		reporter.PrintRatio("DeformerPass3x3", "PlainLoop3x3");
+		reporter.PrintRatio("DeformerPass10x10", "PlainLoop10x10");
+	});
 	CloseAll();
-	return 0;
+	return status;
 }

@@ -149,17 +149,12 @@ int main(int argc, char** argv)
 		g_fixture.Close();
 		return 1;
 	}
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
 	std::printf("patch bytes: %zu (%.1f MiB)\n", PATCH_BYTES, static_cast<double>(PATCH_BYTES) / (1 << 20));
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	std::printf("\n");
-	reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpy");
-	reporter.PrintRatio("PatchBytesMemcpyFreshTarget", "PatchBytesMemcpy");
-	reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpyFreshTarget");
+	const int status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+		reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpy");
+		reporter.PrintRatio("PatchBytesMemcpyFreshTarget", "PatchBytesMemcpy");
+		reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpyFreshTarget");
+	});
 	g_fixture.Close();
-	return 0;
+	return status;
 }
