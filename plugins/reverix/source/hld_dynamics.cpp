@@ -5,6 +5,8 @@
 #include "hld_baseobject.h"
 #include "hld_basetime.h"
 #include "hld_clonedata.h"
+#include "hld_description.h"
+#include "hld_reverix_description.h"
 #include "ostrid/module.h"
 
 #include <cmath>
@@ -21,6 +23,27 @@ using ostrid::Int;
 using ostrid::Int64;
 
 const ostrid::SourceLocation ALLOCATION{"hld_dynamics", 0, nullptr};
+
+using reverix::ElementLook;
+
+// What the effector adds to the effector library's description.
+constexpr reverix::DescriptionElement DESCRIPTION_ELEMENTS[] = {
+	{1101, 1, 1000491, ElementLook::OPEN_GROUP}, // the effector's group
+	{1104, 11, 1101, ElementLook::SEPARATOR},	 // above the banner
+	{1102, 1, 1101, ElementLook::OPEN_GROUP},	 // the banner's group
+	{DynamicsEffector::BANNER, 1001053, 1102, ElementLook::BANNER},
+	{1103, 130, 1101, ElementLook::NOTE},
+	// The effector library's elements this effector has no use for.
+	{5105, 15, 5100, ElementLook::HIDDEN},
+	{5113, 400006001, 5100, ElementLook::HIDDEN},
+	{5115, 400006001, 5100, ElementLook::HIDDEN},
+	{5116, 8, 5100, ElementLook::HIDDEN},
+};
+
+BaseContainer* DataOf(GeListNode* node)
+{
+	return node != nullptr ? static_cast<BaseList2D*>(node)->GetDataInstance() : nullptr;
+}
 
 Bool IsMovedGenerator(const BaseObject* generator)
 {
@@ -88,6 +111,30 @@ DynamicsEffector::~DynamicsEffector()
 {
 	// Reset destroys the entries from the last to the first.
 	_generators.Reset();
+}
+
+Bool DynamicsEffector::Message(GeListNode* node, Int32 type, void* data)
+{
+	if (DataOf(node) == nullptr)
+		return false;
+	if (type == MSG_DESCRIPTION_COMMAND && data != nullptr
+		&& static_cast<const DescriptionCommand*>(data)->id[0].id == BANNER)
+		reverix::OpenHelpPage();
+	return EffectorData::Message(node, type, data);
+}
+
+Bool DynamicsEffector::InitEffectorData(GeListNode* node)
+{
+	return DataOf(node) != nullptr;
+}
+
+Bool DynamicsEffector::AddEffectorDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags)
+{
+	if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
+		return false;
+	if (!reverix::AddDescriptionElements(description, DESCRIPTION_ELEMENTS))
+		return false;
+	return EffectorData::AddEffectorDescription(node, description, flags);
 }
 
 void DynamicsEffector::PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument* doc, void* hostValue,

@@ -42,6 +42,10 @@ public:
 	static constexpr Int32 WEIGHTS_MODE = 0;
 	// What Execute answers when memory for the recording ran out.
 	static constexpr EXECUTIONRESULT RECORDING_FAILED = static_cast<EXECUTIONRESULT>(1);
+	// The banner button in the effector's description, and the message a click on a description button sends, with
+	// the button's id.
+	static constexpr Int32 BANNER = 1100;
+	static constexpr Int32 MSG_DESCRIPTION_COMMAND = 18;
 
 	static NodeData* Alloc();
 
@@ -50,6 +54,15 @@ public:
 	~DynamicsEffector() override;
 	DynamicsEffector(const DynamicsEffector&) = delete;
 	DynamicsEffector& operator=(const DynamicsEffector&) = delete;
+
+	// A click on the banner opens the library's help page; every message then goes to the library.
+	Bool Message(GeListNode* node, Int32 type, void* data) override;
+
+	// The effector has no parameters of its own: true when the node has its container.
+	Bool InitEffectorData(GeListNode* node) override;
+	Int32 GetEffectorOptions() override { return 3; }
+	// Adds the effector's group with its banner and note, and hides some of the library's own elements.
+	Bool AddEffectorDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
 
 	// Records the local matrices of each known generator's cache children; an entry whose generator, cache or first
 	// child is missing keeps what it had. Then the library's Execute.

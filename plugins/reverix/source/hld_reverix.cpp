@@ -16,6 +16,7 @@
 #include "hld_library.h"
 #include "hld_objectlinklist.h"
 #include "hld_resource.h"
+#include "hld_reverix_description.h"
 #include "ostrid/module.h"
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
@@ -28,6 +29,7 @@ using ostrid::Int;
 using ostrid::Int32;
 using ostrid::Int64;
 using ostrid::String;
+using reverix::ElementLook;
 
 const ostrid::SourceLocation ALLOCATION{"hld_reverix", 0, nullptr};
 
@@ -36,9 +38,6 @@ constexpr Int32 GENERATOR_EFFECTORS = 2009;
 constexpr Int32 OBJECT_LINK_LIST_TYPE = 1009290;
 // The node parameter that tells whether the effector library's description is there.
 constexpr Int32 DESCRIPTION_GATE = 440000245;
-// Resource strings.
-constexpr Int32 BANNER_URL = 10002;
-constexpr Int32 DESCRIPTION_NOTE = 10003;
 
 constexpr const ostrid::Char* NO_CACHE_TEXT = "<-NO CACHE->";
 constexpr const ostrid::Char* OVERWRITE_QUESTION =
@@ -90,68 +89,21 @@ CloneData* CopyOf(const CloneData* clones)
 	return record;
 }
 
-// One element the effector adds to the effector library's description.
-struct DescriptionElement
-{
-	Int32 id;
-	Int32 dataType;
-	Int32 parent;
+// What the effector adds to the effector library's description.
+constexpr reverix::DescriptionElement DESCRIPTION_ELEMENTS[] = {
+	{1129, 1, 1000491, ElementLook::OPEN_GROUP},
+	{1131, 11, 1129, ElementLook::SEPARATOR},
+	{Reverix::MEMORY_TEXT, 130, 1129, ElementLook::TEXT, "Memory Used : "},
+	{Reverix::STATE_TEXT, 130, 1129, ElementLook::TEXT},
+	{1132, 11, 1129, ElementLook::SEPARATOR},
+	{1130, 1, 1129, ElementLook::OPEN_GROUP},
+	{Reverix::BANNER, 1001053, 1130, ElementLook::BANNER},
+	{1133, 130, 1129, ElementLook::NOTE},
+	{5105, 15, 5100, ElementLook::HIDDEN},
+	{5113, 400006001, 5100, ElementLook::HIDDEN},
+	{5115, 400006001, 5100, ElementLook::HIDDEN},
+	{5116, 8, 5100, ElementLook::HIDDEN},
 };
-
-constexpr DescriptionElement DESCRIPTION_ELEMENTS[] = {
-	{1129, 1, 1000491}, {1131, 11, 1129},		 {Reverix::MEMORY_TEXT, 130, 1129}, {Reverix::STATE_TEXT, 130, 1129},
-	{1132, 11, 1129},	{1130, 1, 1129},		 {Reverix::BANNER, 1001053, 1130},	{1133, 130, 1129},
-	{5105, 15, 5100},	{5113, 400006001, 5100}, {5115, 400006001, 5100},			{5116, 8, 5100},
-};
-
-// Description setting ids and the four-letter ids of the banner button.
-constexpr Int32 DESC_NAME = 1;
-constexpr Int32 DESC_HIDE = 15;
-constexpr Int32 DESC_SCALEH = 18;
-constexpr Int32 DESC_CUSTOMGUI = 21;
-constexpr Int32 DESC_DEFAULT_OPEN = 22;
-constexpr Int32 DESC_32 = 32;
-constexpr Int32 BUTTON_BUTT = 0x62757474; // 'butt'
-constexpr Int32 BUTTON_BRDR = 0x62726472; // 'brdr'
-constexpr Int32 BUTTON_ICO1 = 0x69636f31; // 'ico1'
-
-void SetElementSettings(Int32 id, BaseContainer& settings)
-{
-	switch (id)
-	{
-		case 1129:
-		case 1130:
-			settings.SetInt32(DESC_DEFAULT_OPEN, 1);
-			break;
-		case 1131:
-		case 1132:
-			settings.SetInt32(DESC_CUSTOMGUI, 11);
-			settings.SetBool(DESC_SCALEH, true);
-			break;
-		case Reverix::MEMORY_TEXT:
-			settings.SetInt32(DESC_CUSTOMGUI, 12);
-			settings.SetString(DESC_NAME, String("Memory Used : "));
-			break;
-		case Reverix::STATE_TEXT:
-			settings.SetInt32(DESC_CUSTOMGUI, 12);
-			break;
-		case Reverix::BANNER:
-			settings.SetInt32(DESC_CUSTOMGUI, 1000479);
-			settings.SetBool(BUTTON_BUTT, true);
-			settings.SetInt32(BUTTON_BRDR, 0);
-			settings.SetInt32(BUTTON_ICO1, 1055333);
-			settings.SetBool(DESC_32, true);
-			settings.SetString(DESC_NAME, String());
-			break;
-		case 1133:
-			settings.SetInt32(DESC_CUSTOMGUI, 12);
-			settings.SetString(DESC_NAME, GeLoadString(DESCRIPTION_NOTE));
-			break;
-		default:
-			settings.SetBool(DESC_HIDE, true);
-			break;
-	}
-}
 
 String Prefixed(const ostrid::Char* prefix, const String& text)
 {
@@ -310,19 +262,7 @@ Bool Reverix::AddEffectorDescription(GeListNode* node, Description* description,
 	GeData gate;
 	if (!node->GetParameter(DescID(DESCRIPTION_GATE), gate, DESCFLAGS_GET_NONE))
 		return true;
-	const DescID* single = description->GetSingleDescID();
-	for (const DescriptionElement& element : DESCRIPTION_ELEMENTS)
-	{
-		const DescID id(DescLevel(element.id, element.dataType, 0));
-		if (single != nullptr && !single->IsPartOf(id, nullptr))
-			continue;
-		BaseContainer settings;
-		GetDataTypeDefaults(settings, element.dataType);
-		SetElementSettings(element.id, settings);
-		if (!description->SetParameter(id, settings, DescID(DescLevel(element.parent))))
-			return false;
-	}
-	return true;
+	return reverix::AddDescriptionElements(description, DESCRIPTION_ELEMENTS);
 }
 
 Bool Reverix::Message(GeListNode* node, Int32 type, void* data)
@@ -446,7 +386,7 @@ Bool Reverix::HandleCommand(GeListNode* node, BaseDocument* doc, BaseContainer& 
 			return true;
 		}
 		case BANNER:
-			OpenUrl(GeLoadString(BANNER_URL));
+			reverix::OpenHelpPage();
 			return true;
 		default:
 			return true;

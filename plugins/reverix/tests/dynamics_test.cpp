@@ -1,15 +1,21 @@
 // The dynamics effector against the stand-in: the entry per generator, the recording of the generator's cache, the
-// pull toward it by weight, what it leaves alone, and memory running short in PrepareClones and Execute.
+// pull toward it by weight, what it leaves alone, memory running short in PrepareClones and Execute, and its host side:
+// the elements it adds to the description, its banner, and a node without a container.
 #include "hld_basedocument.h"
 #include "hld_baselink.h"
 #include "hld_baseobject.h"
 #include "hld_basetime.h"
 #include "hld_clonedata.h"
+#include "hld_description.h"
 #include "hld_dynamics.h"
+#include "hld_filename.h"
 #include "hld_ids.h"
+#include "hld_resource.h"
 
 #include "binding.h"
+#include "bridgetest.h"
 #include "clonedata.h"
+#include "hostui.h"
 #include "libraries.h"
 #include "memory.h"
 #include "objects.h"
@@ -18,6 +24,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -404,6 +411,188 @@ TEST_F(DynamicsTest, EachAllocationOfPrepareClonesAndExecuteFailedInTurn)
 								   EXPECT_EQ(OutOfMemoryRaised(), failed);
 							   });
 	EXPECT_EQ(Recorded(entry), larger);
+}
+
+// The effector with the library's string table and the host's record of opened addresses.
+class DynamicsHostSideTest : public DynamicsTest
+{
+protected:
+	void SetUp() override
+	{
+		DynamicsTest::SetUp();
+		standin::hostui::Reset();
+		ASSERT_TRUE(resource.Init(Filename(REVERIX_RESOURCES), true));
+	}
+
+	void TearDown() override
+	{
+		FreeResource();
+		standin::hostui::Reset();
+		DynamicsTest::TearDown();
+	}
+
+	// What the effector adds when the host asks for the element `asked` (every element when empty); null when it
+	// refused.
+	std::optional<std::vector<Int32>> Described(GeListNode* node, const std::vector<standin::libraries::Level>& asked)
+	{
+		Description* description = Description::Alloc();
+		EXPECT_NE(description, nullptr);
+		if (!asked.empty())
+			standin::libraries::SetSingleDescID(description, asked);
+		DESCFLAGS_DESC flags = static_cast<DESCFLAGS_DESC>(0);
+		std::optional<std::vector<Int32>> added;
+		if (_effector->AddEffectorDescription(node, description, flags))
+			added = standin::libraries::ElementIdsOf(description);
+		else
+			EXPECT_TRUE(standin::libraries::ElementIdsOf(description).empty());
+		Description::Free(description);
+		return added;
+	}
+
+	bool Command(Int32 type, Int32 id)
+	{
+		DescriptionCommand command{DescID(id)};
+		return _effector->Message(Op(), type, &command);
+	}
+};
+
+// The whole description gets every element in order; an asked id gets the element it is part of, which takes the
+// element's data type into account; a node type without a registered description gets nothing.
+TEST_F(DynamicsHostSideTest, TheDescriptionGainsItsElementsWholeOrTheOneAskedFor)
+{
+	ASSERT_TRUE(Description_Register(DynamicsEffector::PLUGIN_ID, ostrid::String("oedynamics"), nullptr));
+	const struct
+	{
+		std::vector<standin::libraries::Level> asked;
+		std::vector<Int32> elements;
+	} cases[] = {
+		{{}, {1101, 1104, 1102, 1100, 1103, 5105, 5113, 5115, 5116}},
+		{{{1100, 0, 0}}, {1100}},
+		{{{1104, 11, 0}}, {1104}},
+		{{{1104, 1, 0}}, {}},
+		{{{5115, 0, 0}}, {5115}},
+		{{{1105, 0, 0}}, {}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.asked.empty() ? 0 : c.asked[0].id);
+		EXPECT_EQ(Described(Op(), c.asked), c.elements);
+	}
+	// Registrations stay for the life of the host: a type no test registers stands for a missing resource.
+	BaseList2D* unregistered = ObjectIn(_document, 1055391);
+	EXPECT_EQ(Described(unregistered, {}), std::nullopt);
+}
+
+// Each element sits in its group with its data type's defaults and its own settings: the groups open, the separator,
+// the banner button with the banner's icon and no label, the note from the string table, the library's elements
+// hidden.
+TEST_F(DynamicsHostSideTest, EachElementHasItsGroupAndSettings)
+{
+	ASSERT_TRUE(Description_Register(DynamicsEffector::PLUGIN_ID, ostrid::String("oedynamics"), nullptr));
+	const auto hidden = [](BaseContainer& s) { s.SetBool(15, true); };
+	const auto open = [](BaseContainer& s) { s.SetInt32(22, 1); };
+	const struct
+	{
+		Int32 id, dataType, group;
+		void (*settings)(BaseContainer&);
+	} cases[] = {
+		{1101, 1, 1000491, open},
+		{1104, 11, 1101,
+		 [](BaseContainer& s) {
+			 s.SetInt32(21, 11);
+			 s.SetBool(18, true);
+		 }},
+		{1102, 1, 1101, open},
+		{1100, 1001053, 1102,
+		 [](BaseContainer& s) {
+			 s.SetInt32(21, 1000479);
+			 s.SetBool(0x62757474, true);	  // 'butt'
+			 s.SetInt32(0x62726472, 0);		  // 'brdr'
+			 s.SetInt32(0x69636f31, 1055333); // 'ico1'
+			 s.SetBool(32, true);
+			 s.SetString(1, ostrid::String());
+		 }},
+		{1103, 130, 1101,
+		 [](BaseContainer& s) {
+			 s.SetInt32(21, 12);
+			 s.SetString(1, ostrid::String("Records the clone data of one generator per frame."));
+		 }},
+		{5105, 15, 5100, hidden},
+		{5113, 400006001, 5100, hidden},
+		{5115, 400006001, 5100, hidden},
+		{5116, 8, 5100, hidden},
+	};
+	Description* description = Description::Alloc();
+	ASSERT_NE(description, nullptr);
+	DESCFLAGS_DESC flags = static_cast<DESCFLAGS_DESC>(0);
+	EXPECT_TRUE(_effector->AddEffectorDescription(Op(), description, flags));
+	for (const auto& c : cases)
+	{
+		BaseContainer expected(c.dataType);
+		c.settings(expected);
+		BaseContainer settings;
+		Int32 group = 0;
+		ASSERT_TRUE(standin::libraries::CopyElement(description, c.id, &settings, &group)) << c.id;
+		EXPECT_EQ(group, c.group) << c.id;
+		EXPECT_TRUE(settings == expected) << c.id;
+	}
+	Description::Free(description);
+}
+
+// Only a description command of the banner opens the help page, the address of the string table; every message
+// then goes on to the library.
+TEST_F(DynamicsHostSideTest, TheBannerOpensTheHelpPage)
+{
+	const struct
+	{
+		Int32 type, id;
+		bool opens;
+	} cases[] = {
+		{DynamicsEffector::MSG_DESCRIPTION_COMMAND, 1100, true},
+		{DynamicsEffector::MSG_DESCRIPTION_COMMAND, 1102, false},
+		{DynamicsEffector::MSG_DESCRIPTION_COMMAND, 1128, false},
+		{19, 1100, false},
+	};
+	for (const auto& c : cases)
+	{
+		standin::hostui::Reset();
+		EXPECT_TRUE(Command(c.type, c.id)) << c.type << " " << c.id;
+		EXPECT_EQ(standin::hostui::OpenedUrls(),
+				  c.opens ? std::vector<std::string>{"https://reverix.example/help"} : std::vector<std::string>{})
+			<< c.type << " " << c.id;
+	}
+	EXPECT_TRUE(_effector->Message(Op(), DynamicsEffector::MSG_DESCRIPTION_COMMAND, nullptr))
+		<< "a command without its id";
+	EXPECT_TRUE(standin::hostui::OpenedUrls().empty());
+}
+
+// The effector writes no defaults of its own, leaves what the container holds, and asks the host for options 3.
+TEST_F(DynamicsHostSideTest, InitWritesNoDefaults)
+{
+	BaseContainer& data = *Op()->GetDataInstance();
+	data.SetInt32(1101, 7);
+	const BaseContainer before(data);
+	EXPECT_TRUE(_effector->InitEffectorData(Op()));
+	EXPECT_TRUE(data == before);
+	EXPECT_EQ(_effector->GetEffectorOptions(), 3);
+}
+
+BaseContainer* NoContainer(const BaseList2D*)
+{
+	return nullptr;
+}
+
+// A node the host gives no container: Init and every message answer false, and the banner opens nothing.
+TEST_F(DynamicsHostSideTest, WithoutAContainerInitAndMessagesAnswerFalse)
+{
+	bridgetest::PatchedTable patched(*_host.Get());
+	PATCH_ENTRY(patched, BaseList2DFunctions, GetDataInstance, &NoContainer);
+	hld::InitOS(patched.Get());
+	EXPECT_FALSE(_effector->InitEffectorData(Op()));
+	EXPECT_FALSE(Command(DynamicsEffector::MSG_DESCRIPTION_COMMAND, DynamicsEffector::BANNER));
+	EXPECT_FALSE(_effector->Message(Op(), 19, nullptr));
+	hld::InitOS(_host.Get());
+	EXPECT_TRUE(standin::hostui::OpenedUrls().empty());
 }
 
 } // namespace

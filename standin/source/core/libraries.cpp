@@ -416,6 +416,17 @@ std::vector<Int32> ElementIdsOf(const Description* description)
 	return ids;
 }
 
+bool CopyElement(const Description* description, Int32 id, BaseContainer* settings, Int32* group)
+{
+	for (const Element& element : reinterpret_cast<const DescriptionObject*>(description)->elements)
+		if (element.id.front().id == id)
+		{
+			*group = element.group.empty() ? 0 : element.group.front().id;
+			return containers::CopyContainer(&element.settings, containers::RecordOf(settings));
+		}
+	return false;
+}
+
 std::string RegisteredDescription(Int32 pluginId)
 {
 	std::lock_guard lock(g_mutex);

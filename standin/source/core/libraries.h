@@ -44,6 +44,9 @@ void Reinstall(Int32 id);
 std::vector<Level> LevelsOf(const DescID* id);
 // A description's elements, by the first-level id of each, in the order they were set.
 std::vector<Int32> ElementIdsOf(const Description* description);
+// Tests: copies the settings of a description's element of first-level id `id` into `settings` and puts the
+// first-level id of its group in `group`; false when the description has no such element.
+bool CopyElement(const Description* description, Int32 id, BaseContainer* settings, Int32* group);
 // Registered description resources by plug-in id.
 std::string RegisteredDescription(Int32 pluginId);
 // Tests: the one element a description asks for (empty: every element).
