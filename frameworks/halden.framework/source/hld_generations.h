@@ -1,0 +1,203 @@
+// The host generations a library can be built for, and what differs between them, as data: the core, the host
+// bridge and the stand-in host ask this header instead of testing the API version themselves. Each generation is
+// named by its floor, the lowest host API version it accepts; a host version belongs to the highest floor at or below
+// it. Each generation's entry table is in hldos_generations.h.
+#pragma once
+
+#include "ostrid/apibase.h"
+
+#include <array>
+
+namespace hld::generations
+{
+
+using ostrid::Int;
+using ostrid::Int32;
+using ostrid::UInt32;
+using ostrid::UInt64;
+
+// What a library carries besides the host bridge: the core framework with its module records, or nothing (the
+// bridge-only builds allocate through the host table's classic allocation).
+enum class Runtime
+{
+	FRAMEWORK,
+	BRIDGE_ONLY
+};
+
+// Where console reports go: the framework console, or the host's debug output, written piece by piece with the
+// location after the text.
+enum class Console
+{
+	FRAMEWORK,
+	DEBUG_OUT
+};
+
+// The exported record that heads the module chain. A generation without module records has no such export (null
+// name); the host then binds nothing.
+struct ChainExport
+{
+	const char* name;
+	UInt64 firstWord;	   // the framework ABI word the host checks
+	Int initializerOffset; // where the host writes the initializer
+};
+
+// The node part every registration record starts with (320 bytes; info at 0x00, destructor callback at 0x08 and
+// disk level at 0x40 in every generation). The sixteen method entries follow the first one 8 bytes apart, in the
+// order Init, Free, Read, Write, CopyTo, Message, GetDocument, GetBubbleHelp, GetDDescription, GetDParameter,
+// SetDParameter, GetDEnabling, IsInstanceOf, GetBranchInfo, TranslateDescID, IsDocumentRelated.
+struct NodePartLayout
+{
+	Int fillArgument;	  // a pointer argument of FillNodePlugin, null at every call; -1 where there is none
+	Int registerArgument; // the last argument of RegisterNodePlugin
+	Int icon;
+	Int allocator;
+	Int firstMethod;
+};
+
+// OBJECTPLUGIN (576 bytes): the entries from GetVirtualObjects on (GetVirtualObjects, ModifyObject, CheckDirty,
+// GetContour, ModifyParticles, AddToExecution, Execute, GetModelingAxis, MoveHandle, DrawShadow) 8 bytes apart; the
+// entries before it stay at 0x140 to 0x158. A generation that moves them leaves a word zero ahead of them.
+struct ObjectRecordLayout
+{
+	Int zeroWord; // -1 where there is none
+	Int getVirtualObjects;
+};
+
+// SCENEHOOKPLUGIN (576 bytes): InitDisplayControl, FreeDisplayControl and DisplayControl 8 bytes apart; the
+// priority and the entries before them stay at 0x140 to 0x180.
+struct SceneHookRecordLayout
+{
+	Int zeroWord; // -1 where there is none
+	Int initDisplayControl;
+};
+
+// The virtual slots of the NodeData methods whose order differs between generations; every other slot keeps its
+// place (slot 0 is the deleting destructor).
+struct NodeSlotOrder
+{
+	Int copyTo;
+	Int message;
+	Int setDParameter;
+	Int getDEnabling;
+};
+
+struct Generation
+{
+	Int32 floor;
+	Runtime runtime;
+	ChainExport chainExport;
+	UInt32 frameworkModuleFlags;	 // flags of the framework modules' records; 0 without module records
+	UInt32 refusedConstructionFlags; // a record constructor given any of these traps; 0 without module records
+	Int registrationEntry;			 // general entry of GeRegisterPlugin; the floor goes in front of its arguments
+	NodePartLayout nodePart;
+	ObjectRecordLayout objectRecord;
+	SceneHookRecordLayout sceneHookRecord;
+	NodeSlotOrder slotOrder;
+	Console console;
+	bool freesHelpDelegatesOnEnd; // hld_main's last end message frees them, after PluginEnd
+	bool viewColorTakesBool;	  // the viewport colour entry's second argument
+	Int32 handleColour;			  // the view colour id of the handles the default Draw does not highlight
+	Int pathRecordBytes;		  // the block hld_main allocates for the plug-in path
+};
+
+inline constexpr ChainExport NO_CHAIN{nullptr, 0, -1};
+
+inline constexpr NodePartLayout SHORT_NODE_PART{-1, 0x50, 0x58, 0x60, 0x68};
+inline constexpr NodePartLayout LONG_NODE_PART{0x50, 0x58, 0x60, 0x68, 0x70};
+
+inline constexpr ObjectRecordLayout OBJECT_RECORD{-1, 0x160};
+inline constexpr ObjectRecordLayout SHIFTED_OBJECT_RECORD{0x160, 0x168};
+
+inline constexpr SceneHookRecordLayout SCENEHOOK_RECORD{-1, 0x188};
+inline constexpr SceneHookRecordLayout SHIFTED_SCENEHOOK_RECORD{0x188, 0x190};
+
+inline constexpr NodeSlotOrder SLOT_ORDER{5, 6, 13, 14};
+inline constexpr NodeSlotOrder MESSAGE_FIRST_SLOT_ORDER{6, 5, 14, 13};
+
+// The framework modules carry FRAMEWORK | PUBLIC, and constructors refuse the run-time states the host sets; in the
+// 20004 generation FRAMEWORK alone, and PUBLIC is refused as well.
+inline constexpr UInt32 FRAMEWORK_MODULE_FLAGS = 0x8001000;
+inline constexpr UInt32 REFUSED_FLAGS = 0x98005e;
+inline constexpr UInt32 FRAMEWORK_MODULE_FLAGS_20004 = 0x1000;
+inline constexpr UInt32 REFUSED_FLAGS_20004 = 0x898005e;
+
+// The framework generations allocate the plug-in path's 8-byte Filename from the host's system allocator; the
+// bridge-only ones allocate a 48-byte path record through the classic allocation. 48 bytes is the 15000 record; the
+// other bridge-only generations build the same classic Filename and take the same size (chosen).
+inline constexpr Int FRAMEWORK_PATH_BYTES = 8;
+inline constexpr Int CLASSIC_PATH_BYTES = 48;
+
+// Newest first, so that the first floor at or below a version is that version's generation.
+//
+// The node part of 19000: the node part is one word longer in every build from 14000 to 19000, and only the builds
+// from 20004 on are given the short one; 19000 therefore takes the long layout, as 14000 to 17000 do (its only
+// registration, a command, does not carry the node entries, so nothing tells against it).
+// clang-format off
+inline constexpr std::array<Generation, 8> GENERATIONS{{
+	{23000, Runtime::FRAMEWORK, {"g_ostrid", 23004, 40}, FRAMEWORK_MODULE_FLAGS, REFUSED_FLAGS, 43, SHORT_NODE_PART,
+	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES},
+	{22000, Runtime::FRAMEWORK, {"g_ostrid", 21014, 40}, FRAMEWORK_MODULE_FLAGS, REFUSED_FLAGS, 43, SHORT_NODE_PART,
+	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES},
+	{21000, Runtime::FRAMEWORK, {"g_ostrid", 21014, 40}, FRAMEWORK_MODULE_FLAGS, REFUSED_FLAGS, 43, SHORT_NODE_PART,
+	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES},
+	{20004, Runtime::FRAMEWORK, {"g_privateBinary", 1, 32}, FRAMEWORK_MODULE_FLAGS_20004, REFUSED_FLAGS_20004, 43,
+	 SHORT_NODE_PART, OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, false, 12,
+	 FRAMEWORK_PATH_BYTES},
+	{19000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER,
+	 Console::DEBUG_OUT, false, false, 12, CLASSIC_PATH_BYTES},
+	{17000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, SHIFTED_OBJECT_RECORD, SHIFTED_SCENEHOOK_RECORD,
+	 SLOT_ORDER, Console::DEBUG_OUT, true, false, 12, CLASSIC_PATH_BYTES},
+	{15000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, OBJECT_RECORD, SCENEHOOK_RECORD,
+	 MESSAGE_FIRST_SLOT_ORDER, Console::DEBUG_OUT, true, false, 12, CLASSIC_PATH_BYTES},
+	{14000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, SHIFTED_OBJECT_RECORD, SCENEHOOK_RECORD,
+	 MESSAGE_FIRST_SLOT_ORDER, Console::DEBUG_OUT, false, false, 12, CLASSIC_PATH_BYTES},
+}};
+// clang-format on
+
+// The generation a host of this API version runs, or null for a version below every floor.
+constexpr const Generation* GenerationOf(Int32 apiVersion)
+{
+	for (const Generation& generation : GENERATIONS)
+		if (apiVersion >= generation.floor)
+			return &generation;
+	return nullptr;
+}
+
+// The generation of exactly this floor, or null when no generation starts there.
+constexpr const Generation* GenerationAtFloor(Int32 floor)
+{
+	const Generation* generation = GenerationOf(floor);
+	return generation != nullptr && generation->floor == floor ? generation : nullptr;
+}
+
+// Offset of the node part's method entry at this index of the record order (0 Init ... 15 IsDocumentRelated).
+constexpr Int NodeMethodOffset(const Generation& generation, Int index)
+{
+	return generation.nodePart.firstMethod + 8 * index;
+}
+
+// Offset of the object entry at this index counted from GetVirtualObjects (0) to DrawShadow (9).
+constexpr Int ObjectEntryOffset(const Generation& generation, Int index)
+{
+	return generation.objectRecord.getVirtualObjects + 8 * index;
+}
+
+// Offset of InitDisplayControl (0), FreeDisplayControl (1) or DisplayControl (2).
+constexpr Int DisplayControlOffset(const Generation& generation, Int index)
+{
+	return generation.sceneHookRecord.initDisplayControl + 8 * index;
+}
+
+constexpr bool IsFloor(Int32 floor)
+{
+	for (const Generation& generation : GENERATIONS)
+		if (generation.floor == floor)
+			return true;
+	return false;
+}
+
+// The generation this library is built for: HLD_API_VERSION must be one of the floors.
+static_assert(IsFloor(HLD_API_VERSION), "HLD_API_VERSION is not the floor of a host generation");
+inline constexpr const Generation& THIS_GENERATION = *GenerationOf(HLD_API_VERSION);
+
+} // namespace hld::generations

@@ -1,0 +1,290 @@
+// The HLDOS entry table of every host generation, gathered from the .def files, and the checks that make a malformed
+// row fail the build: every row is expanded into a typed wrapper in the generation's namespace (hld::api<floor>), and
+// every sub-table's offset, entry range and order is asserted. The bridge of a generation and the stand-in host read
+// the same rows.
+//
+//   23000                 hldos.def
+//   22000, 21000, 20004   hldos.def with the differences of hldos_20004_22000.def
+//   19000, 17000, 15000, 14000   hldos_<floor>.def, with the rows they share in hldos_classic.def
+#pragma once
+
+#include "hld_generations.h"
+#include "hldos.h"
+
+#include "hldos_14000.def"
+#include "hldos_15000.def"
+#include "hldos_17000.def"
+#include "hldos_19000.def"
+#include "hldos_20004_22000.def"
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace hld
+{
+
+#define HLD_GENERATION_SUBTABLE(Floor, Name, Offset, Highest)                                                          \
+	static_assert(offsetof(HLDOS, Name) == Offset, #Name " of " #Floor);                                               \
+	namespace Name                                                                                                     \
+	{                                                                                                                  \
+	inline constexpr Int OFFSET = Offset;                                                                              \
+	inline constexpr Int HIGHEST_ENTRY = Highest;                                                                      \
+	HLD_ENTRIES_##Floor##_##Name(HLD_ENTRY_WRAPPER)                                                                    \
+	}
+#define HLD_SUBTABLE_14000(Name, Offset, Highest) HLD_GENERATION_SUBTABLE(14000, Name, Offset, Highest)
+#define HLD_SUBTABLE_15000(Name, Offset, Highest) HLD_GENERATION_SUBTABLE(15000, Name, Offset, Highest)
+#define HLD_SUBTABLE_17000(Name, Offset, Highest) HLD_GENERATION_SUBTABLE(17000, Name, Offset, Highest)
+#define HLD_SUBTABLE_19000(Name, Offset, Highest) HLD_GENERATION_SUBTABLE(19000, Name, Offset, Highest)
+
+namespace api14000
+{
+HLD_SUBTABLES_14000(HLD_SUBTABLE_14000)
+}
+namespace api15000
+{
+HLD_SUBTABLES_15000(HLD_SUBTABLE_15000)
+}
+namespace api17000
+{
+HLD_SUBTABLES_17000(HLD_SUBTABLE_17000)
+}
+namespace api19000
+{
+HLD_SUBTABLES_19000(HLD_SUBTABLE_19000)
+}
+
+// A difference row takes the place of 23000's row at its entry, in a namespace of its own generation.
+#define HLD_DIFFERENCE_WRAPPER(Table, EntryIndex, Ident, Ret, Params)                                                  \
+	namespace Table                                                                                                    \
+	{                                                                                                                  \
+	HLD_ENTRY_WRAPPER(Table, EntryIndex, Ident, Ret, Params)                                                           \
+	}
+namespace api20004
+{
+HLD_DIFFERENCES_20004(HLD_DIFFERENCE_WRAPPER)
+}
+namespace api21000
+{
+HLD_DIFFERENCES_21000(HLD_DIFFERENCE_WRAPPER)
+}
+namespace api22000
+{
+HLD_DIFFERENCES_22000(HLD_DIFFERENCE_WRAPPER)
+}
+
+#undef HLD_DIFFERENCE_WRAPPER
+#undef HLD_SUBTABLE_14000
+#undef HLD_SUBTABLE_15000
+#undef HLD_SUBTABLE_17000
+#undef HLD_SUBTABLE_19000
+#undef HLD_GENERATION_SUBTABLE
+
+} // namespace hld
+
+namespace hld::generations
+{
+
+struct SubTableRow
+{
+	const char* name;
+	Int offset;
+	Int highest;
+};
+
+struct EntryRow
+{
+	const char* table;
+	Int entry;
+	const char* ident;
+};
+
+// One generation's table: its sub-tables and rows, and the rows that take the place of a row at the same entry.
+struct EntryTable
+{
+	Int32 floor;
+	std::span<const SubTableRow> subTables;
+	std::span<const EntryRow> rows;
+	std::span<const EntryRow> differences;
+};
+
+namespace rows
+{
+
+#define HLD_SUBTABLE_ROW(Name, Offset, Highest) SubTableRow{#Name, Offset, Highest},
+#define HLD_ENTRY_ROW(Table, EntryIndex, Ident, Ret, Params) EntryRow{#Table, EntryIndex, #Ident},
+#define HLD_DATA_ROW(Table, EntryIndex, Ident, Type) EntryRow{#Table, EntryIndex, #Ident},
+#define HLD_ROWS_23000(Name, Offset, Highest) HLD_ENTRIES_##Name(HLD_ENTRY_ROW)
+#define HLD_ROWS_14000(Name, Offset, Highest) HLD_ENTRIES_14000_##Name(HLD_ENTRY_ROW)
+#define HLD_ROWS_15000(Name, Offset, Highest) HLD_ENTRIES_15000_##Name(HLD_ENTRY_ROW)
+#define HLD_ROWS_17000(Name, Offset, Highest) HLD_ENTRIES_17000_##Name(HLD_ENTRY_ROW)
+#define HLD_ROWS_19000(Name, Offset, Highest) HLD_ENTRIES_19000_##Name(HLD_ENTRY_ROW)
+
+inline constexpr SubTableRow SUBTABLES_23000[] = {HLD_SUBTABLES(HLD_SUBTABLE_ROW)};
+inline constexpr EntryRow ROWS_23000[] = {HLD_SUBTABLES(HLD_ROWS_23000) HLD_DATA_ENTRIES(HLD_DATA_ROW)};
+inline constexpr EntryRow DIFFERENCES_20004[] = {HLD_DIFFERENCES_20004(HLD_ENTRY_ROW)};
+
+inline constexpr SubTableRow SUBTABLES_19000[] = {HLD_SUBTABLES_19000(HLD_SUBTABLE_ROW)};
+inline constexpr EntryRow ROWS_19000[] = {HLD_SUBTABLES_19000(HLD_ROWS_19000)};
+inline constexpr SubTableRow SUBTABLES_17000[] = {HLD_SUBTABLES_17000(HLD_SUBTABLE_ROW)};
+inline constexpr EntryRow ROWS_17000[] = {HLD_SUBTABLES_17000(HLD_ROWS_17000)};
+inline constexpr SubTableRow SUBTABLES_15000[] = {HLD_SUBTABLES_15000(HLD_SUBTABLE_ROW)};
+inline constexpr EntryRow ROWS_15000[] = {HLD_SUBTABLES_15000(HLD_ROWS_15000)};
+inline constexpr SubTableRow SUBTABLES_14000[] = {HLD_SUBTABLES_14000(HLD_SUBTABLE_ROW)};
+inline constexpr EntryRow ROWS_14000[] = {HLD_SUBTABLES_14000(HLD_ROWS_14000)};
+
+#undef HLD_ROWS_19000
+#undef HLD_ROWS_17000
+#undef HLD_ROWS_15000
+#undef HLD_ROWS_14000
+#undef HLD_ROWS_23000
+#undef HLD_DATA_ROW
+#undef HLD_ENTRY_ROW
+#undef HLD_SUBTABLE_ROW
+
+// 21000 and 22000 differ from 23000 in no row.
+inline constexpr std::span<const EntryRow> NO_DIFFERENCES{};
+
+} // namespace rows
+
+inline constexpr EntryTable ENTRY_TABLES[] = {
+	{23000, rows::SUBTABLES_23000, rows::ROWS_23000, rows::NO_DIFFERENCES},
+	{22000, rows::SUBTABLES_23000, rows::ROWS_23000, rows::NO_DIFFERENCES},
+	{21000, rows::SUBTABLES_23000, rows::ROWS_23000, rows::NO_DIFFERENCES},
+	{20004, rows::SUBTABLES_23000, rows::ROWS_23000, rows::DIFFERENCES_20004},
+	{19000, rows::SUBTABLES_19000, rows::ROWS_19000, rows::NO_DIFFERENCES},
+	{17000, rows::SUBTABLES_17000, rows::ROWS_17000, rows::NO_DIFFERENCES},
+	{15000, rows::SUBTABLES_15000, rows::ROWS_15000, rows::NO_DIFFERENCES},
+	{14000, rows::SUBTABLES_14000, rows::ROWS_14000, rows::NO_DIFFERENCES},
+};
+
+// The table of the generation that starts at this floor, or null.
+constexpr const EntryTable* EntryTableAtFloor(Int32 floor)
+{
+	for (const EntryTable& table : ENTRY_TABLES)
+		if (table.floor == floor)
+			return &table;
+	return nullptr;
+}
+
+// The rows a generation serves, its differences in place of the rows they replace.
+inline std::vector<EntryRow> RowsOf(const EntryTable& table)
+{
+	std::vector<EntryRow> result(table.rows.begin(), table.rows.end());
+	for (const EntryRow& difference : table.differences)
+		for (EntryRow& row : result)
+			if (row.entry == difference.entry && std::string_view(row.table) == difference.table)
+				row = difference;
+	return result;
+}
+
+// Rows of one sub-table follow each other in rising entries, and every entry lies within its sub-table. (Indices
+// rather than pointers: under the sanitizers the compiler does not take a pointer's comparison with null as constant.)
+constexpr bool RowsAreWellFormed(const EntryTable& table)
+{
+	for (size_t i = 0; i < table.rows.size(); ++i)
+	{
+		const EntryRow& row = table.rows[i];
+		bool within = false;
+		for (const SubTableRow& subTable : table.subTables)
+			within = within || (row.table == std::string_view(subTable.name) && row.entry >= 0 &&
+								row.entry <= subTable.highest);
+		if (!within)
+			return false;
+		if (i > 0 && table.rows[i - 1].table == std::string_view(row.table) && table.rows[i - 1].entry >= row.entry)
+			return false;
+	}
+	return true;
+}
+
+// Each difference takes the place of a row the table has.
+constexpr bool DifferencesReplaceRows(const EntryTable& table)
+{
+	for (const EntryRow& difference : table.differences)
+	{
+		bool found = false;
+		for (const EntryRow& row : table.rows)
+			found = found || (row.entry == difference.entry && std::string_view(row.table) == difference.table);
+		if (!found)
+			return false;
+	}
+	return true;
+}
+
+constexpr bool TableIsWellFormed(Int32 floor)
+{
+	for (const EntryTable& table : ENTRY_TABLES)
+		if (table.floor == floor)
+			return RowsAreWellFormed(table) && DifferencesReplaceRows(table);
+	return false;
+}
+static_assert(TableIsWellFormed(23000), "a row of 23000 is out of its sub-table or out of order");
+static_assert(TableIsWellFormed(22000), "a row of 22000 is out of its sub-table or out of order");
+static_assert(TableIsWellFormed(21000), "a row of 21000 is out of its sub-table or out of order");
+static_assert(TableIsWellFormed(20004), "a difference of 20004 replaces no row of 23000");
+static_assert(TableIsWellFormed(19000), "a row of 19000 is out of its sub-table or out of order");
+static_assert(TableIsWellFormed(17000), "a row of 17000 is out of its sub-table or out of order");
+static_assert(TableIsWellFormed(15000), "a row of 15000 is out of its sub-table or out of order");
+static_assert(TableIsWellFormed(14000), "a row of 14000 is out of its sub-table or out of order");
+static_assert(std::size(ENTRY_TABLES) == GENERATIONS.size(), "a generation without an entry table");
+
+// The rows whose numbers the host does not give us, in one place: each keeps the number it has in 23000 where that
+// entry is free in its generation, else takes a free one of our choosing.
+struct ChosenRow
+{
+	Int32 floor;
+	const char* table;
+	Int entry;
+	const char* ident;
+};
+
+inline constexpr ChosenRow CHOSEN_ROWS[] = {
+	// The classic allocation and the debug output of the bridge-only generations: no 23000 number, so free ones.
+	{19000, "GeneralFunctions", 48, "AllocClear"},
+	{19000, "GeneralFunctions", 49, "Realloc"},
+	{19000, "GeneralFunctions", 50, "Free"},
+	{19000, "GeneralFunctions", 51, "DebugOut"},
+	{17000, "GeneralFunctions", 48, "AllocClear"},
+	{17000, "GeneralFunctions", 49, "Realloc"},
+	{17000, "GeneralFunctions", 50, "Free"},
+	{17000, "GeneralFunctions", 51, "DebugOut"},
+	{15000, "GeneralFunctions", 48, "AllocClear"},
+	{15000, "GeneralFunctions", 49, "Realloc"},
+	{15000, "GeneralFunctions", 50, "Free"},
+	{15000, "GeneralFunctions", 51, "DebugOut"},
+	{14000, "GeneralFunctions", 48, "AllocClear"},
+	{14000, "GeneralFunctions", 49, "Realloc"},
+	{14000, "GeneralFunctions", 50, "Free"},
+	{14000, "GeneralFunctions", 51, "DebugOut"},
+	// The plug-in path's file-name entries of the bridge-only generations.
+	{19000, "FilenameFunctions", 17, "Construct"},
+	{19000, "FilenameFunctions", 18, "Destruct"},
+	{19000, "FilenameFunctions", 19, "CopyTo"},
+	{17000, "FilenameFunctions", 17, "Construct"},
+	{17000, "FilenameFunctions", 18, "Destruct"},
+	{17000, "FilenameFunctions", 19, "CopyTo"},
+	{15000, "FilenameFunctions", 17, "Construct"},
+	{15000, "FilenameFunctions", 18, "Destruct"},
+	{15000, "FilenameFunctions", 19, "CopyTo"},
+	{14000, "FilenameFunctions", 17, "Construct"},
+	{14000, "FilenameFunctions", 18, "Destruct"},
+	{14000, "FilenameFunctions", 19, "CopyTo"},
+	// The viewport colour entry without its Bool.
+	{20004, "GeneralFunctions", 42, "GetViewColor"},
+	{17000, "GeneralFunctions", 42, "GetViewColor"},
+	{15000, "GeneralFunctions", 42, "GetViewColor"},
+	{14000, "GeneralFunctions", 42, "GetViewColor"},
+	// The status bar's clearing and the plug-in lookup of the content-browser command.
+	{19000, "GeneralFunctions", 24, "ClearStatusBar"},
+	{19000, "GeneralFunctions", 66, "FindPlugin"},
+	// The object entries of 17000 that are neither 23000's up to 49 nor one later from Touch on.
+	{17000, "BaseObjectFunctions", 16, "GetRad"},
+	{17000, "BaseObjectFunctions", 50, "Entry50"},
+	{17000, "BaseObjectFunctions", 52, "Entry52"},
+	{17000, "BaseObjectFunctions", 53, "NewDependenceList"},
+	{17000, "BaseObjectFunctions", 54, "CompareDependenceList"},
+	{17000, "BaseObjectFunctions", 55, "TouchDependenceList"},
+	{17000, "BaseObjectFunctions", 56, "Entry56"},
+};
+
+} // namespace hld::generations
