@@ -14,11 +14,12 @@ static_assert(generations::THIS_GENERATION.console == generations::Console::DEBU
 namespace debugout
 {
 
-// The general entries every bridge-only generation shares, DebugOut among them.
-namespace classic
-{
-HLD_CLASSIC_ENTRIES_GeneralFunctions(HLD_ENTRY_WRAPPER)
-} // namespace classic
+// The general entries of this build's generation: hld::api<floor>::GeneralFunctions.
+#define HLD_DEBUGOUT_GENERATION_(Floor) api##Floor
+#define HLD_DEBUGOUT_GENERATION(Floor) HLD_DEBUGOUT_GENERATION_(Floor)
+namespace host = ::hld::HLD_DEBUGOUT_GENERATION(HLD_API_VERSION)::GeneralFunctions;
+#undef HLD_DEBUGOUT_GENERATION
+#undef HLD_DEBUGOUT_GENERATION_
 
 UInt32 g_enabledOutput = ostrid::OUTPUT_INITIAL_MASK;
 
@@ -38,7 +39,7 @@ LocalClock g_localClock = SystemLocalClock;
 
 void Piece(const Char* text)
 {
-	classic::DebugOut("%s", text);
+	host::DebugOut("%s", text);
 }
 
 // A format the C library failed on: "Stop" at the formatting's own location, then the debug-break rule.

@@ -77,7 +77,7 @@ class DebugOutConsole : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		_table.version = 15000;
+		_table.version = HLD_API_VERSION;
 		_table.GeneralFunctions = _general.data();
 		_general[51] = reinterpret_cast<void*>(&RecordDebugOut);
 		hld::t_HLDOS = &_table;
