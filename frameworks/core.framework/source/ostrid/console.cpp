@@ -35,16 +35,11 @@ void ResetConsoleForTesting()
 
 Int sprintf_safe(Char* buffer, Int64 size, const Char* format, ...)
 {
-	if (size < 1)
-		return 0;
 	va_list arguments;
 	va_start(arguments, format);
-	int written = std::vsnprintf(buffer, static_cast<size_t>(size), format, arguments);
+	const Int stored = FormatInto(buffer, size, format, arguments);
 	va_end(arguments);
-	if (written >= 0 && written < size)
-		return written;
-	buffer[size - 1] = 0;
-	return size - 1;
+	return stored;
 }
 
 static void PlatformDebugOutput(const Char*)
@@ -83,8 +78,7 @@ void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* f
 		g_enabledOutput = mask;
 	}
 
-	const UInt32 kinds = static_cast<UInt32>(flags) & mask & 7;
-	if (kinds == 0)
+	if (EnabledKinds(flags, mask) == 0)
 		return;
 
 	const Bool header = flags & OUTPUT::HEADER;
@@ -99,11 +93,7 @@ void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* f
 			locationLength = sprintf_safe(location, 1023, " [%s(%lld)]", BareFileName(file), static_cast<long long>(line));
 	}
 
-	const Char* prefix = "";
-	if (flags & OUTPUT::WARNING)
-		prefix = "WARNING: ";
-	else if (flags & OUTPUT::CRITICAL)
-		prefix = "CRITICAL: ";
+	const Char* prefix = KindPrefix(flags);
 
 	const Bool lineBreak = !(flags & OUTPUT::NOLINEBREAK);
 	const size_t prefixLength = std::strlen(prefix);

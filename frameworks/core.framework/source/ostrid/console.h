@@ -1,16 +1,15 @@
 // Console output: one line per report, filtered by kind, with an optional source location.
 #pragma once
 
+#include "consoleformat.h"
 #include "hosttypes.h"
 
 namespace ostrid
 {
 
-// The output mask: bits 0-2 enable DIAGNOSTIC, WARNING and CRITICAL; while 0x20000000 is set each report asks the
-// host for the current mask.
+// The output mask (bits in consoleformat.h); while OUTPUT_ASK_HOST is set each report asks the host for the current
+// mask.
 extern UInt32 g_enabledOutput;
-inline constexpr UInt32 OUTPUT_ASK_HOST = 0x20000000;
-inline constexpr UInt32 OUTPUT_INITIAL_MASK = 0x20000007;
 
 // Reports one line. `text` is zero-terminated; `file` must be set when HEADER is.
 void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* file);
