@@ -15,12 +15,8 @@ namespace hld::classicmemory
 static_assert(generations::THIS_GENERATION.runtime == generations::Runtime::BRIDGE_ONLY,
 			  "the classic allocation is the memory of the bridge-only generations");
 
-// The general entries of this build's generation: hld::api<floor>::GeneralFunctions.
-#define HLD_CLASSIC_GENERATION_(Floor) api##Floor
-#define HLD_CLASSIC_GENERATION(Floor) HLD_CLASSIC_GENERATION_(Floor)
-namespace host = ::hld::HLD_CLASSIC_GENERATION(HLD_API_VERSION)::GeneralFunctions;
-#undef HLD_CLASSIC_GENERATION
-#undef HLD_CLASSIC_GENERATION_
+// The general entries of this build's generation.
+namespace host = ::hld::HLD_BRIDGE_ONLY_API(HLD_API_VERSION)::GeneralFunctions;
 
 namespace
 {

@@ -14,12 +14,8 @@ static_assert(generations::THIS_GENERATION.console == generations::Console::DEBU
 namespace debugout
 {
 
-// The general entries of this build's generation: hld::api<floor>::GeneralFunctions.
-#define HLD_DEBUGOUT_GENERATION_(Floor) api##Floor
-#define HLD_DEBUGOUT_GENERATION(Floor) HLD_DEBUGOUT_GENERATION_(Floor)
-namespace host = ::hld::HLD_DEBUGOUT_GENERATION(HLD_API_VERSION)::GeneralFunctions;
-#undef HLD_DEBUGOUT_GENERATION
-#undef HLD_DEBUGOUT_GENERATION_
+// The general entries of this build's generation.
+namespace host = ::hld::HLD_BRIDGE_ONLY_API(HLD_API_VERSION)::GeneralFunctions;
 
 UInt32 g_enabledOutput = ostrid::OUTPUT_INITIAL_MASK;
 

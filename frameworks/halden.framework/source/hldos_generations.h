@@ -73,6 +73,12 @@ namespace api22000
 HLD_DIFFERENCES_22000(HLD_DIFFERENCE_WRAPPER)
 }
 
+// The namespace of a bridge-only generation's whole table, for its floor: a bridge-only unit of this build reaches
+// its entries as ::hld::HLD_BRIDGE_ONLY_API(HLD_API_VERSION)::GeneralFunctions. (The generations with the core
+// framework call the 23000 wrappers and their own differences instead.)
+#define HLD_BRIDGE_ONLY_API_(Floor) api##Floor
+#define HLD_BRIDGE_ONLY_API(Floor) HLD_BRIDGE_ONLY_API_(Floor)
+
 #undef HLD_DIFFERENCE_WRAPPER
 #undef HLD_SUBTABLE_14000
 #undef HLD_SUBTABLE_15000
