@@ -19,6 +19,7 @@
 #include "libraries.h"
 #include "memory.h"
 #include "objects.h"
+#include "reverixdocument.h"
 #include "values.h"
 #include "valuestest.h"
 
@@ -46,21 +47,17 @@ Matrix64 At(const Vector64& offset, Float64 scale = 2)
 	return {offset, Vector64(0, 0, scale), Vector64(0, scale, 0), Vector64(-scale, 0, 0)};
 }
 
-class DynamicsTest : public valuestest::ValuesTest
+class DynamicsTest : public ReverixDocumentTest
 {
 protected:
-	valuestest::OwnedNode _document;
 	scene::Node* _node = nullptr;
 	DynamicsEffector* _effector = nullptr;
 	std::vector<CloneData*> _records;
 
 	void SetUp() override
 	{
-		ValuesTest::SetUp();
-		_document = Document();
-		// Frames 0 to 90 at 30 per second, at frame 1: one frame after the start.
-		Doc()->SetFps(30);
-		Doc()->SetMinTime(BaseTime(0, 30));
+		ReverixDocumentTest::SetUp();
+		// One frame after the start.
 		Doc()->SetTime(BaseTime(1, 30));
 		_node = scene::NodeOf(ObjectIn(_document, DynamicsEffector::PLUGIN_ID));
 		_effector = static_cast<DynamicsEffector*>(DynamicsEffector::Alloc());
@@ -80,11 +77,9 @@ protected:
 		}
 		for (CloneData* record : _records)
 			standin::clonedata::Delete(record);
-		_document.reset();
-		ValuesTest::TearDown();
+		ReverixDocumentTest::TearDown();
 	}
 
-	BaseDocument* Doc() { return scene::HandleOf<BaseDocument>(_document.get()); }
 	BaseObject* Op() { return scene::HandleOf<BaseObject>(_node); }
 
 	// A generator of `type` in the document whose cache holds one child per matrix, in order.

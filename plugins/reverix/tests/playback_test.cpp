@@ -14,6 +14,7 @@
 #include "clonedata.h"
 #include "clonegenerators.h"
 #include "hostui.h"
+#include "reverixdocument.h"
 #include "valuestest.h"
 
 #include <cmath>
@@ -223,32 +224,23 @@ private:
 
 // A caching effector on an object of a document running at 30 frames per second, its library instance made by the
 // host's effector library, so that it reads the clones' weights as it does in a scene.
-class PlaybackTest : public valuestest::ValuesTest
+class PlaybackTest : public ReverixDocumentTest
 {
 protected:
-	valuestest::OwnedNode _document;
 	BaseList2D* _object = nullptr;
 	Reverix* _effector = nullptr;
 	bridgetest::ScratchDirectory _directory;
 
 	void SetUp() override
 	{
-		ValuesTest::SetUp();
-		standin::hostui::Reset();
-		_document = Document();
-		Doc()->SetFps(30);
-		Doc()->SetMinTime(BaseTime(0, 30));
-		Doc()->SetMaxTime(BaseTime(90, 30));
-		Doc()->SetTime(BaseTime(0, 30));
+		ReverixDocumentTest::SetUp();
 		_effector = New(_object);
 	}
 
 	void TearDown() override
 	{
 		Delete(_object, _effector);
-		_document.reset();
-		standin::hostui::Reset();
-		ValuesTest::TearDown();
+		ReverixDocumentTest::TearDown();
 	}
 
 	// A new effector on a new object of the document, initialised by the host.
@@ -272,7 +264,6 @@ protected:
 		effector = nullptr;
 	}
 
-	BaseDocument* Doc() { return valuestest::scene::HandleOf<BaseDocument>(_document.get()); }
 	BaseContainer& Data() { return *_object->GetDataInstance(); }
 
 	Filename PathOf(Int32 frame) const

@@ -23,6 +23,7 @@
 #include "linklists.h"
 #include "memory.h"
 #include "objects.h"
+#include "reverixdocument.h"
 #include "valuestest.h"
 
 #include <algorithm>
@@ -85,25 +86,17 @@ struct SceneRecord
 	bool damagedTail = false;  // an Int32 where the next clone record should be
 };
 
-class ReverixTest : public valuestest::ValuesTest
+class ReverixTest : public ReverixDocumentTest
 {
 protected:
-	valuestest::OwnedNode _document;
 	BaseList2D* _object = nullptr;
 	Reverix* _effector = nullptr;
 	bridgetest::ScratchDirectory _directory;
 
 	void SetUp() override
 	{
-		ValuesTest::SetUp();
-		standin::hostui::Reset();
-		_document = Document();
+		ReverixDocumentTest::SetUp();
 		_object = ObjectIn(_document);
-		// The document runs from frame 0 to frame 90 at 30 frames per second.
-		Doc()->SetFps(30);
-		Doc()->SetMinTime(BaseTime(0, 30));
-		Doc()->SetMaxTime(BaseTime(90, 30));
-		Doc()->SetTime(BaseTime(0, 30));
 		_effector = New();
 		ASSERT_TRUE(_effector->InitEffectorData(_object));
 	}
@@ -111,9 +104,7 @@ protected:
 	void TearDown() override
 	{
 		Delete(_effector);
-		_document.reset();
-		standin::hostui::Reset();
-		ValuesTest::TearDown();
+		ReverixDocumentTest::TearDown();
 	}
 
 	static Reverix* New() { return static_cast<Reverix*>(Reverix::Alloc()); }
@@ -127,7 +118,6 @@ protected:
 		effector = nullptr;
 	}
 
-	BaseDocument* Doc() { return valuestest::scene::HandleOf<BaseDocument>(_document.get()); }
 	BaseContainer& Data() { return *_object->GetDataInstance(); }
 
 	Filename PathOf(const std::string& name) const { return Filename((_directory / name).c_str()); }
