@@ -32,11 +32,8 @@ using Float = double;
 // An error word is the address of the host's error object; null means success.
 using ErrorWord = void*;
 
-// The framework ABI number that the host reads from the first word of g_ostrid.
-#if HLD_API_VERSION >= 23000
+// The framework ABI number of the newest generation, the first word of its g_ostrid. Each build writes its own
+// generation's word into its record (hld_generations.h).
 inline constexpr UInt64 FRAMEWORK_ABI = 23004;
-#else
-inline constexpr UInt64 FRAMEWORK_ABI = 21014;
-#endif
 
 } // namespace ostrid
