@@ -33,11 +33,6 @@ constexpr reverix::DescriptionElement DESCRIPTION_ELEMENTS[] = {
 	{1102, 1, 1101, ElementLook::OPEN_GROUP},	 // the banner's group
 	{DynamicsEffector::BANNER, 1001053, 1102, ElementLook::BANNER},
 	{1103, 130, 1101, ElementLook::NOTE},
-	// The effector library's elements this effector has no use for.
-	{5105, 15, 5100, ElementLook::HIDDEN},
-	{5113, 400006001, 5100, ElementLook::HIDDEN},
-	{5115, 400006001, 5100, ElementLook::HIDDEN},
-	{5116, 8, 5100, ElementLook::HIDDEN},
 };
 
 BaseContainer* DataOf(GeListNode* node)

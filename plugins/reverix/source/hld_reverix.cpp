@@ -99,10 +99,6 @@ constexpr reverix::DescriptionElement DESCRIPTION_ELEMENTS[] = {
 	{1130, 1, 1129, ElementLook::OPEN_GROUP},
 	{Reverix::BANNER, 1001053, 1130, ElementLook::BANNER},
 	{1133, 130, 1129, ElementLook::NOTE},
-	{5105, 15, 5100, ElementLook::HIDDEN},
-	{5113, 400006001, 5100, ElementLook::HIDDEN},
-	{5115, 400006001, 5100, ElementLook::HIDDEN},
-	{5116, 8, 5100, ElementLook::HIDDEN},
 };
 
 String Prefixed(const ostrid::Char* prefix, const String& text)

@@ -71,12 +71,18 @@ void SetLook(const reverix::DescriptionElement& element, BaseContainer& settings
 	}
 }
 
-} // namespace
+// The effector library's elements neither effector has a use for.
+constexpr reverix::DescriptionElement UNUSED_LIBRARY_ELEMENTS[] = {
+	{5105, 15, 5100, ElementLook::HIDDEN},
+	{5113, 400006001, 5100, ElementLook::HIDDEN},
+	{5115, 400006001, 5100, ElementLook::HIDDEN},
+	{5116, 8, 5100, ElementLook::HIDDEN},
+};
 
-ostrid::Bool reverix::AddDescriptionElements(Description* description, std::span<const DescriptionElement> elements)
+ostrid::Bool AddEach(Description* description, std::span<const reverix::DescriptionElement> elements)
 {
 	const DescID* single = description->GetSingleDescID();
-	for (const DescriptionElement& element : elements)
+	for (const reverix::DescriptionElement& element : elements)
 	{
 		const DescID id(DescLevel(element.id, element.dataType, 0));
 		if (single != nullptr && !single->IsPartOf(id, nullptr))
@@ -88,6 +94,13 @@ ostrid::Bool reverix::AddDescriptionElements(Description* description, std::span
 			return false;
 	}
 	return true;
+}
+
+} // namespace
+
+ostrid::Bool reverix::AddDescriptionElements(Description* description, std::span<const DescriptionElement> elements)
+{
+	return AddEach(description, elements) && AddEach(description, UNUSED_LIBRARY_ELEMENTS);
 }
 
 void reverix::OpenHelpPage()

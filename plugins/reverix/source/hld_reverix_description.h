@@ -32,8 +32,8 @@ struct DescriptionElement
 	const ostrid::Char* label = nullptr;
 };
 
-// Adds each element when the host asks for the whole description or the id it asks for is part of the element's;
-// false as soon as one cannot be added.
+// Adds each element, then hides the effector library's elements that neither effector uses, each when the host asks
+// for the whole description or the id it asks for is part of the element's; false as soon as one cannot be added.
 ostrid::Bool AddDescriptionElements(Description* description, std::span<const DescriptionElement> elements);
 
 // What a click on either effector's banner does: hands the library's help address (resource string 10002) to the
