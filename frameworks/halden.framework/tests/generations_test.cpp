@@ -283,9 +283,9 @@ protected:
 	static void ExpectSubTables(Int32 floor, const std::set<std::string>& names)
 	{
 		const std::map<std::string, Int> hostOffsets = {
-			{"GeneralFunctions", 0x08},	 {"RenderFunctions", 0x10},		 {"BaseContainerFunctions", 0x20},
-			{"FilenameFunctions", 0x48}, {"BaseObjectFunctions", 0x90},	 {"BaseDocumentFunctions", 0x98},
-			{"ThreadFunctions", 0xa0},	 {"GeListNodeFunctions", 0x110},
+			{"GeneralFunctions", 0x08},		 {"RenderFunctions", 0x10},		{"BaseContainerFunctions", 0x20},
+			{"FilenameFunctions", 0x48},	 {"BaseObjectFunctions", 0x90}, {"StringFunctions", 0x28},
+			{"BaseDocumentFunctions", 0x98}, {"ThreadFunctions", 0xa0},		{"GeListNodeFunctions", 0x110},
 		};
 		const EntryTable* table = hld::generations::EntryTableAtFloor(floor);
 		ASSERT_NE(table, nullptr);
@@ -308,8 +308,8 @@ protected:
 
 TEST_F(OlderTables, The14000TableHasTheHostsNumbers)
 {
-	ExpectSubTables(14000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "FilenameFunctions",
-							"BaseObjectFunctions", "ThreadFunctions"});
+	ExpectSubTables(14000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "StringFunctions",
+							"FilenameFunctions", "BaseObjectFunctions", "ThreadFunctions"});
 	// Given as byte offsets: the open-web-address function at 632, the mode query at 272, the break test at 40.
 	ExpectRows(14000, {{"GeneralFunctions", 45, "RegisterPlugin"},
 					   {"GeneralFunctions", 632 / 8, "OpenUrl"},
@@ -321,7 +321,8 @@ TEST_F(OlderTables, The14000TableHasTheHostsNumbers)
 
 TEST_F(OlderTables, The15000TableHasTheHostsNumbers)
 {
-	ExpectSubTables(15000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "FilenameFunctions"});
+	ExpectSubTables(15000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "StringFunctions",
+							"FilenameFunctions"});
 	ExpectRows(15000, {{"GeneralFunctions", 45, "RegisterPlugin"},
 					   {"GeneralFunctions", 1248 / 8, "HelpFunction"},
 					   {"GeneralFunctions", 2072 / 8, "ShowHelpTopic"},
@@ -347,8 +348,8 @@ TEST_F(OlderTables, The15000TableHasTheHostsNumbers)
 
 TEST_F(OlderTables, The17000TableHasTheHostsNumbers)
 {
-	ExpectSubTables(17000, {"GeneralFunctions", "BaseContainerFunctions", "FilenameFunctions", "BaseObjectFunctions",
-							"BaseDocumentFunctions", "GeListNodeFunctions"});
+	ExpectSubTables(17000, {"GeneralFunctions", "BaseContainerFunctions", "StringFunctions", "FilenameFunctions",
+							"BaseObjectFunctions", "BaseDocumentFunctions", "GeListNodeFunctions"});
 	ExpectRows(17000, {{"GeneralFunctions", 1, "Print"},
 					   {"GeneralFunctions", 38, "GetActiveDocument"},
 					   {"GeneralFunctions", 45, "RegisterPlugin"},
@@ -381,7 +382,8 @@ TEST_F(OlderTables, The17000TableHasTheHostsNumbers)
 
 TEST_F(OlderTables, The19000TableHasTheHostsNumbers)
 {
-	ExpectSubTables(19000, {"GeneralFunctions", "BaseContainerFunctions", "FilenameFunctions", "GeListNodeFunctions"});
+	ExpectSubTables(19000, {"GeneralFunctions", "BaseContainerFunctions", "StringFunctions", "FilenameFunctions",
+							"GeListNodeFunctions"});
 	// The general function after the status-bar text is at byte offset 232.
 	ExpectRows(19000, {{"GeneralFunctions", 232 / 8 - 1, "SetStatusBarText"},
 					   {"GeneralFunctions", 232 / 8, "Entry29"},
