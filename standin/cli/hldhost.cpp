@@ -84,7 +84,12 @@ std::string FlagsText(unsigned flags)
 void PrintChain(const Library& library)
 {
 	const ostrid::OstridBinary* binary = library.Binary();
-	std::printf("  framework ABI %llu\n", static_cast<unsigned long long>(binary->abi));
+	if (binary == nullptr)
+	{
+		std::printf("  no module chain\n");
+		return;
+	}
+	std::printf("  chain: %s %llu\n", library.ChainExport().c_str(), static_cast<unsigned long long>(binary->abi));
 	std::printf("  module chain:\n");
 	for (const ModuleSummary& module : library.GetBinding().Modules())
 	{
