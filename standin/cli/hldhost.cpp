@@ -39,6 +39,7 @@
 #include "drawstep.h"
 #include "evaluation.h"
 #include "hld_ids.h"
+#include "hld_nodeplugin.h"
 #include "hostconsole.h"
 #include "loader.h"
 #include "memory.h"
@@ -93,6 +94,24 @@ bool ParseApiVersion(const char* text, int* apiVersion)
 		return false;
 	*apiVersion = static_cast<int>(value);
 	return true;
+}
+
+// Where the host reads a registration record's entries: the layout of the generation of its library's table.
+std::string RecordLayoutText(const registry::Registration& r)
+{
+	const hld::generations::Generation& layout = registry::RecordGeneration(r);
+	if (!registry::HasNodePart(r.type) || r.record.size() < sizeof(NODEPLUGIN))
+		return "";
+	char text[160];
+	int written = std::snprintf(text, sizeof(text), ", %d layout: node methods at 0x%llx", layout.floor,
+								static_cast<unsigned long long>(hld::generations::NodeMethodOffset(layout, 0)));
+	if (r.type == PLUGINTYPE_OBJECT)
+		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", object entries at 0x%llx",
+					  static_cast<unsigned long long>(hld::generations::ObjectEntryOffset(layout, 0)));
+	else if (r.type == PLUGINTYPE_SCENEHOOK)
+		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", display control at 0x%llx",
+					  static_cast<unsigned long long>(hld::generations::DisplayControlOffset(layout, 0)));
+	return text;
 }
 
 std::string FlagsText(unsigned flags)
@@ -214,8 +233,8 @@ bool Info(const std::string& path, const LoadOptions& options)
 	std::printf("  registrations:%s\n", registrations.empty() ? " none" : "");
 	for (const registry::Registration& r : registrations)
 		if (r.library == library->Id())
-			std::printf("    type %d id %d \"%s\" (%zu-byte record, api %d)\n", r.type, r.id, r.name.c_str(),
-						r.record.size(), r.apiVersion);
+			std::printf("    type %d id %d \"%s\" (%zu-byte record, api %d%s)\n", r.type, r.id, r.name.c_str(),
+						r.record.size(), r.apiVersion, RecordLayoutText(r).c_str());
 
 	std::printf("  icons:%s\n", icons.empty() ? " none" : "");
 	for (const ostrid::Int32 id : icons)

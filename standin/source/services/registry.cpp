@@ -70,6 +70,12 @@ void SetCurrentLibrary(int library, int apiVersion)
 	g_currentApiVersion = apiVersion;
 }
 
+bool HasNodePart(int type)
+{
+	return type == PLUGINTYPE_NODE || type == PLUGINTYPE_OBJECT || type == PLUGINTYPE_SCENEHOOK
+		   || type == PLUGINTYPE_VIDEOPOST;
+}
+
 const hld::generations::Generation& RecordGeneration(const Registration& registration)
 {
 	return ServedGeneration(registration.tableVersion);

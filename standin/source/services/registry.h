@@ -38,6 +38,9 @@ struct Registration
 	} dataType;
 };
 
+// Whether records of this plug-in type start with a node part.
+bool HasNodePart(int type);
+
 // The generation whose layout a registration's record has.
 const hld::generations::Generation& RecordGeneration(const Registration& registration);
 
