@@ -251,9 +251,10 @@ const std::map<Int32, std::vector<BuiltSubTable>>& GenerationTables()
 		const auto& entries = Entries();
 		std::map<Int32, std::vector<BuiltSubTable>> built;
 #define STANDIN_EACH(Floor, Name, Offset, Highest)                                                                   \
-	built[Floor].push_back(BuiltSubTable{                                                                            \
-		#Name, Offset,                                                                                               \
-		Remembered(EntryTraps<&GenerationTrapName, SUBTABLE_##Floor##_##Name, 1>(std::make_index_sequence<Highest + 1>()))});
+	built[Floor].push_back(                                                                                          \
+		BuiltSubTable{#Name, Offset,                                                                                 \
+					  Remembered(EntryTraps<&GenerationTrapName, SUBTABLE_##Floor##_##Name, 1>(                      \
+						  std::make_index_sequence<Highest + 1>()))});
 		STANDIN_OWN_SUBTABLES
 #undef STANDIN_EACH
 		// The others are 23000's table, with their differences put in below.

@@ -186,7 +186,8 @@ Node* Evaluator::NewPluginObject(Int32 type, std::string* error)
 		*error = "out of memory";
 		return nullptr;
 	}
-	plugin->instance = nodes::Instance::Create(registration->record, generation, scene::HandleOf<GeListNode>(object), error);
+	plugin->instance =
+		nodes::Instance::Create(registration->record, generation, scene::HandleOf<GeListNode>(object), error);
 	if (plugin->instance == nullptr)
 	{
 		scene::FreeNode(object);

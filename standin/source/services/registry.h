@@ -18,8 +18,9 @@ namespace standin::registry
 
 struct Registration
 {
-	int apiVersion = 0;	  // the floor the plug-in passed
-	int tableVersion = 0; // the API version of the table its library was given: its generation lays out the record
+	int apiVersion = 0; // the floor the plug-in passed
+	// The API version of the table its library was given: its generation lays out the record.
+	int tableVersion = HLD_API_VERSION;
 	int type = 0;
 	int id = 0;
 	std::string name;
