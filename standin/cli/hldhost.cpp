@@ -96,11 +96,13 @@ bool ParseApiVersion(const char* text, int* apiVersion)
 	return true;
 }
 
-// Where the host reads a registration record's entries: the layout of the generation of its library's table.
+// Where the host reads a registration record's entries, when its library was given the table of another generation
+// than the host's own: the layout of that generation.
 std::string RecordLayoutText(const registry::Registration& r)
 {
 	const hld::generations::Generation& layout = registry::RecordGeneration(r);
-	if (!registry::HasNodePart(r.type) || r.record.size() < sizeof(NODEPLUGIN))
+	if (layout.floor == hld::generations::THIS_GENERATION.floor || !registry::HasNodePart(r.type)
+		|| r.record.size() < sizeof(NODEPLUGIN))
 		return "";
 	char text[160];
 	int written = std::snprintf(text, sizeof(text), ", %d layout: node methods at 0x%llx", layout.floor,
