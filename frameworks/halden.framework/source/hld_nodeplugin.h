@@ -193,8 +193,9 @@ HLD_NODE_ENTRIES(HLD_NODE_ENTRY_OFFSET)
 #undef HLD_NODE_ENTRY_OFFSET
 } // namespace hld::nodeplugin_layout
 
-// A registration's allocation callback: an instance of T in a cleared block of the host allocator, charged to
-// `location`; null when the host has no memory. The registration's destructor callback gives the block back.
+// A registration's allocation callback: an instance of T in a cleared block of the host allocator (the classic
+// allocation in a bridge-only build), charged to `location`; null when the host has no memory. The registration's
+// destructor callback gives the block back.
 template <typename T>
 NodeData* NewNodeData(const ostrid::SourceLocation& location)
 {

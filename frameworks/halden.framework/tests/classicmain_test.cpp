@@ -57,12 +57,15 @@ struct Host
 	std::map<const void*, std::string> files; // live path records, by address
 	std::vector<std::string> calls;
 	std::vector<Registration> registrations;
-	int frees = 0;
+	int allocations = 0;
+	int failAt = 0; // the allocation that answers null, counted from 1; 0: none
 };
 Host g_host;
 
 void* AllocClear(Int size, const Char* file, Int32 line)
 {
+	if (++g_host.allocations == g_host.failAt)
+		return nullptr;
 	void* block = ::operator new(static_cast<std::size_t>(size));
 	std::memset(block, 0, static_cast<std::size_t>(size));
 	g_host.blocks[block] = size;
@@ -229,6 +232,32 @@ TEST_F(ClassicMain, PathRecordIsBuiltThroughTheFilenameEntriesAndDestroyedBefore
 	EXPECT_EQ(hld_main(HLDMAIN_END, nullptr, nullptr, nullptr), 1);
 	EXPECT_EQ(g_host.calls, (std::vector<std::string>{"Filename Destruct", "Free"}));
 	EXPECT_EQ(hld::path_storage, nullptr);
+}
+
+// Each allocation of start, registration and an instance answered null in turn: the library still starts and
+// registers, an instance is simply not made, and nothing is left behind.
+TEST_F(ClassicMain, EveryFailedAllocationIsSurvivedWithoutALeak)
+{
+	for (int n = 1;; ++n)
+	{
+		SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+		g_host = Host{};
+		g_host.failAt = n;
+		Table table(HLD_API_VERSION);
+		EXPECT_EQ(hld_main(HLDMAIN_INITSYS, &table.hldos, nullptr, &_hostPath), 1);
+		EXPECT_EQ(hld_main(HLDMAIN_START, nullptr, nullptr, nullptr), 1);
+		ASSERT_EQ(g_host.registrations.size(), 1u);
+		const Registration& registration = g_host.registrations[0];
+		auto allocate = WordAt<NodeData* (*)()>(registration.record, ThisLayout().allocator);
+		auto destroy = WordAt<void (*)(NodeData*)>(registration.record, 0x08);
+		if (NodeData* instance = allocate())
+			destroy(instance);
+		EXPECT_EQ(hld_main(HLDMAIN_END, nullptr, nullptr, nullptr), 1);
+		EXPECT_TRUE(g_host.blocks.empty());
+		EXPECT_TRUE(g_host.files.empty());
+		if (g_host.allocations < n)
+			break;
+	}
 }
 
 // A refused library has called no host entry, so it holds nothing; the end message that matches it frees nothing.
