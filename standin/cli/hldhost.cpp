@@ -1,9 +1,10 @@
 // hldhost: the stand-in host on the command line.
 //
 //   hldhost info [--api N] [--trace] LIB...
-//     Loads each library, prints its module chain, its configuration entries, every hld_main answer, the
-//     registrations it made and the leak check after unloading. Exits non-zero with the reason when a library
-//     cannot be loaded, bound or started. A LIB without a slash is a file in the working directory.
+//     Loads each library, prints its chain export and first word (or "no module chain") and its module chain, its
+//     configuration entries, every hld_main answer, the registrations it made and the leak check after unloading.
+//     Exits non-zero with the reason when a library cannot be loaded, bound or started. A LIB without a slash is a
+//     file in the working directory.
 //
 //   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]
 //     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so; DIR defaults to ./plugins), builds
@@ -84,7 +85,12 @@ std::string FlagsText(unsigned flags)
 void PrintChain(const Library& library)
 {
 	const ostrid::OstridBinary* binary = library.Binary();
-	std::printf("  framework ABI %llu\n", static_cast<unsigned long long>(binary->abi));
+	if (binary == nullptr)
+	{
+		std::printf("  no module chain\n");
+		return;
+	}
+	std::printf("  chain: %s %llu\n", library.ChainExport().c_str(), static_cast<unsigned long long>(binary->abi));
 	std::printf("  module chain:\n");
 	for (const ModuleSummary& module : library.GetBinding().Modules())
 	{

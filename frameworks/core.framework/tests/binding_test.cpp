@@ -5,6 +5,7 @@
 #include "ostrid/internedids.h"
 #include "ostrid/startup.h"
 
+#include "generationfacts.h"
 #include "hosttest.h"
 #include "values.h"
 
@@ -134,7 +135,7 @@ TEST_F(UnboundLoggerTest, ReportingProxyPrintsTheInterfaceBetweenTheFixedTexts)
 	const std::string printed = ::testing::internal::GetCapturedStdout();
 	EXPECT_EQ(name, nullptr);
 	EXPECT_EQ(printed, "Method invocation of unresolvable interface net.ostrid.interface.logger\n"
-					   "CRITICAL: Stop [object.cpp(358)]\n");
+						   + coretest::ObjectLine("CRITICAL: Stop", coretest::THIS_GENERATION.reportLines[2]));
 }
 
 // Both ways an entry's result carries an error: a result record, and an error word as the answer. Neither may read
@@ -178,7 +179,7 @@ TEST_F(UnboundUnresolvedErrorTest, FailureNeverReadsAsSuccessWithoutTheHostsErro
 TEST_F(BindingTest, WithoutAnInitializerDeclarationsStayUnresolved)
 {
 	_binding.Release();
-	ASSERT_EQ(g_ostrid.initializer, nullptr);
+	ASSERT_EQ(g_ostrid.GetInitializer(), nullptr);
 	DeclarationReference& declaration = hostif::decl::ErrorNullptr::reference;
 	EXPECT_EQ(DeclarationObject(declaration), nullptr);
 	EXPECT_EQ(DeclarationObject(declaration), nullptr);
@@ -204,14 +205,15 @@ void CountBreak()
 
 TEST_F(BindingTest, MissingInitializerIsAssertedAndTheInterfaceReadsUnresolved)
 {
-	const Initializer initializer = g_ostrid.initializer;
-	g_ostrid.initializer = nullptr;
+	const Initializer initializer = g_ostrid.InitializerWord();
+	g_ostrid.InitializerWord() = nullptr;
 	const Bool resolved = IsResolved(hostif::Logger::reference, false);
-	g_ostrid.initializer = initializer;
+	g_ostrid.InitializerWord() = initializer;
 	EXPECT_FALSE(resolved);
 	const std::vector<std::string> lines = standin::console::Lines();
 	ASSERT_EQ(lines.size(), 1u);
-	EXPECT_EQ(lines[0], "CRITICAL: Assertion failed: g_ostrid.GetInitializer() [object.cpp(148)]\n");
+	EXPECT_EQ(lines[0], coretest::ObjectLine(std::string("CRITICAL: ") + coretest::THIS_GENERATION.assertion,
+											 coretest::THIS_GENERATION.assertionLine));
 }
 
 // A default installer answers for a binding the initializer refuses.

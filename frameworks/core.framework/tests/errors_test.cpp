@@ -204,11 +204,11 @@ TEST_F(ErrorTest, CallInitializerAnswersTheHostsVerdictOrAFailure)
 	const EntityHeader refused{};
 	EXPECT_NE(CallInitializer(&refused, &result, &system.header.id), nullptr);
 
-	const Initializer initializer = g_ostrid.initializer;
-	g_ostrid.initializer = nullptr;
+	const Initializer initializer = g_ostrid.InitializerWord();
+	g_ostrid.InitializerWord() = nullptr;
 	result = nullptr;
 	const ErrorWord answer = CallInitializer(system.header.binding, &result, &system.header.id);
-	g_ostrid.initializer = initializer;
+	g_ostrid.InitializerWord() = initializer;
 	EXPECT_EQ(answer, FrameworkUnresolvedError());
 	EXPECT_EQ(result, answer);
 	const std::vector<std::string> lines = standin::console::Lines();

@@ -2,6 +2,8 @@
 #include "ostrid/interfaces.h"
 #include "ostrid/records.h"
 
+#include "generationfacts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ TEST_F(RecordTest, ModulesChainLastBuiltFirst)
 		TranslationUnit& unit = Fresh<TranslationUnit>();
 		ModuleDefinition& module = Fresh<ModuleDefinition>();
 		TranslationUnit::Construct(unit, module, "register.cpp", FLAGS::REGISTRATION_UNIT);
-		ModuleDefinition::Construct(module, id, &unit, FLAGS::FRAMEWORK | FLAGS::PUBLIC, binary);
+		ModuleDefinition::Construct(module, id, &unit, coretest::THIS_GENERATION.frameworkModuleFlags, binary);
 	}
 	std::vector<std::string> chain;
 	for (ModuleDefinition* m = binary.moduleChain; m != nullptr; m = m->nextModule)
@@ -68,7 +70,8 @@ TEST_F(RecordTest, ModulesChainLastBuiltFirst)
 		chain.push_back(Text(m->header.id));
 		EXPECT_EQ(m->binary, &binary);
 		EXPECT_EQ(m->header.type, TYPE::MODULE);
-		EXPECT_EQ(m->header.flags, FLAGS::FRAMEWORK | FLAGS::PUBLIC | FLAGS::CONSTRUCTED | FLAGS::DEFINITION);
+		EXPECT_EQ(m->header.flags,
+				  coretest::THIS_GENERATION.frameworkModuleFlags | coretest::THIS_GENERATION.moduleConstructedFlags);
 		EXPECT_EQ(Text(m->header.owner->header.id), "register.cpp");
 	}
 	EXPECT_EQ(chain, (std::vector<std::string>{ids[2], ids[1], ids[0]}));
@@ -261,10 +264,11 @@ TEST_F(RecordTest, UsagesNameTheirEntityOrTheirText)
 TEST(LibraryRecords, TheCoreModuleHoldsEveryReferenceOfTheLibrary)
 {
 	ASSERT_NE(g_ostrid.moduleChain, nullptr);
-	EXPECT_EQ(g_ostrid.abi, 23004u);
+	EXPECT_EQ(g_ostrid.abi, coretest::THIS_GENERATION.firstWord);
 	ModuleDefinition* core = g_ostrid.moduleChain;
 	EXPECT_EQ(Text(core->header.id), "net.ostrid.core.framework");
-	EXPECT_EQ(core->header.flags & 0x8001000u, 0x8001000u);
+	EXPECT_EQ(core->header.flags & ~FLAGS::RUNTIME_STATES,
+			  coretest::THIS_GENERATION.frameworkModuleFlags | coretest::THIS_GENERATION.moduleConstructedFlags);
 	EXPECT_EQ(core->dependencies, nullptr);
 	EXPECT_EQ(Text(core->header.owner->header.id), "register.cpp");
 	EXPECT_NE(core->header.owner->header.flags & FLAGS::REGISTRATION_UNIT, 0u);

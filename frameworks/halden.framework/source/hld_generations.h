@@ -81,6 +81,17 @@ struct NodeSlotOrder
 	Int getDEnabling;
 };
 
+// What the core framework does differently in a generation that carries it, where it shows outside: the flag the
+// module constructor adds besides CONSTRUCTED, and the lines of "object" at which the missing-initializer assertion
+// and the three-line report of a call through an unresolvable interface are printed (the texts are the same in every
+// generation, but the assertion names the generation's chain export).
+struct CoreFacts
+{
+	UInt32 moduleDefinitionFlag;
+	Int32 initializerAssertionLine;
+	Int32 unresolvedReportLine; // the first of three consecutive lines
+};
+
 struct Generation
 {
 	Int32 floor;
@@ -98,6 +109,7 @@ struct Generation
 	bool viewColorTakesBool;	  // the viewport colour entry's second argument
 	Int32 handleColour;			  // the view colour id of the handles the default Draw does not highlight
 	Int pathRecordBytes;		  // the block hld_main allocates for the plug-in path
+	CoreFacts core;				  // all zero without the core framework
 };
 
 inline constexpr ChainExport NO_CHAIN{nullptr, 0, -1};
@@ -121,6 +133,13 @@ inline constexpr UInt32 REFUSED_FLAGS = 0x98005e;
 inline constexpr UInt32 FRAMEWORK_MODULE_FLAGS_20004 = 0x1000;
 inline constexpr UInt32 REFUSED_FLAGS_20004 = 0x898005e;
 
+// The module constructor adds DEFINITION (0x200) from 21000 on; in 20004 a module record is CONSTRUCTED alone.
+inline constexpr CoreFacts CORE_23000{0x200, 148, 356};
+inline constexpr CoreFacts CORE_22000{0x200, 141, 349};
+inline constexpr CoreFacts CORE_21000{0x200, 139, 347};
+inline constexpr CoreFacts CORE_20004{0, 259, 460};
+inline constexpr CoreFacts NO_CORE{0, 0, 0};
+
 // The framework generations allocate the plug-in path's 8-byte Filename from the host's system allocator; the
 // bridge-only ones allocate a 48-byte path record through the classic allocation. 48 bytes is the 15000 record; the
 // other bridge-only generations build the same classic Filename and take the same size (chosen).
@@ -135,22 +154,22 @@ inline constexpr Int CLASSIC_PATH_BYTES = 48;
 // clang-format off
 inline constexpr std::array<Generation, 8> GENERATIONS{{
 	{23000, Runtime::FRAMEWORK, {"g_ostrid", 23004, 40}, FRAMEWORK_MODULE_FLAGS, REFUSED_FLAGS, 43, SHORT_NODE_PART,
-	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES},
+	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES, CORE_23000},
 	{22000, Runtime::FRAMEWORK, {"g_ostrid", 21014, 40}, FRAMEWORK_MODULE_FLAGS, REFUSED_FLAGS, 43, SHORT_NODE_PART,
-	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES},
+	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES, CORE_22000},
 	{21000, Runtime::FRAMEWORK, {"g_ostrid", 21014, 40}, FRAMEWORK_MODULE_FLAGS, REFUSED_FLAGS, 43, SHORT_NODE_PART,
-	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES},
+	 OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, true, 91, FRAMEWORK_PATH_BYTES, CORE_21000},
 	{20004, Runtime::FRAMEWORK, {"g_privateBinary", 1, 32}, FRAMEWORK_MODULE_FLAGS_20004, REFUSED_FLAGS_20004, 43,
 	 SHORT_NODE_PART, OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER, Console::FRAMEWORK, false, false, 12,
-	 FRAMEWORK_PATH_BYTES},
+	 FRAMEWORK_PATH_BYTES, CORE_20004},
 	{19000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, OBJECT_RECORD, SCENEHOOK_RECORD, SLOT_ORDER,
-	 Console::DEBUG_OUT, false, false, 12, CLASSIC_PATH_BYTES},
+	 Console::DEBUG_OUT, false, false, 12, CLASSIC_PATH_BYTES, NO_CORE},
 	{17000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, SHIFTED_OBJECT_RECORD, SHIFTED_SCENEHOOK_RECORD,
-	 SLOT_ORDER, Console::DEBUG_OUT, true, false, 12, CLASSIC_PATH_BYTES},
+	 SLOT_ORDER, Console::DEBUG_OUT, true, false, 12, CLASSIC_PATH_BYTES, NO_CORE},
 	{15000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, OBJECT_RECORD, SCENEHOOK_RECORD,
-	 MESSAGE_FIRST_SLOT_ORDER, Console::DEBUG_OUT, true, false, 12, CLASSIC_PATH_BYTES},
+	 MESSAGE_FIRST_SLOT_ORDER, Console::DEBUG_OUT, true, false, 12, CLASSIC_PATH_BYTES, NO_CORE},
 	{14000, Runtime::BRIDGE_ONLY, NO_CHAIN, 0, 0, 45, LONG_NODE_PART, SHIFTED_OBJECT_RECORD, SCENEHOOK_RECORD,
-	 MESSAGE_FIRST_SLOT_ORDER, Console::DEBUG_OUT, false, false, 12, CLASSIC_PATH_BYTES},
+	 MESSAGE_FIRST_SLOT_ORDER, Console::DEBUG_OUT, false, false, 12, CLASSIC_PATH_BYTES, NO_CORE},
 }};
 // clang-format on
 
@@ -202,4 +221,24 @@ inline constexpr const Generation& THIS_GENERATION = *GenerationOf(HLD_API_VERSI
 static_assert(HLD_BRIDGE_ONLY == (THIS_GENERATION.runtime == Runtime::BRIDGE_ONLY),
 			  "HLD_BRIDGE_ONLY in ostrid/apibase.h disagrees with the generations table");
 
+// Text equality at compile time (the chain export's name against its literal below).
+constexpr bool SameText(const char* a, const char* b)
+{
+	while (*a != 0 && *a == *b)
+		++a, ++b;
+	return *a == *b;
+}
+
 } // namespace hld::generations
+
+// The chain export's name as a literal, for the one declaration that hands it to the assembler (a symbol name cannot
+// be computed from the table above); it must agree with the table.
+#if HLD_API_VERSION == 20004
+#define HLD_CHAIN_EXPORT_SYMBOL "g_privateBinary"
+#else
+#define HLD_CHAIN_EXPORT_SYMBOL "g_ostrid"
+#endif
+static_assert(hld::generations::THIS_GENERATION.chainExport.name == nullptr
+				  || hld::generations::SameText(hld::generations::THIS_GENERATION.chainExport.name,
+												HLD_CHAIN_EXPORT_SYMBOL),
+			  "HLD_CHAIN_EXPORT_SYMBOL differs from this generation's chain export");

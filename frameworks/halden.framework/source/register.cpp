@@ -18,7 +18,7 @@ const ostrid::LiteralId g_dependencies[] = {
 };
 
 const int g_moduleBuilt = (ostrid::BuildModule(g_module, g_registerUnit, "net.ostrid.hld.halden.framework",
-											   ostrid::EntityBase::FLAGS::FRAMEWORK | ostrid::EntityBase::FLAGS::PUBLIC,
+											   ostrid::FRAMEWORK_MODULE_FLAGS,
 											   0, g_dependencies, 3),
 						   0);
 

@@ -16,7 +16,7 @@ const ostrid::LiteralId g_dependencies[] = {
 };
 
 const int g_moduleBuilt = (ostrid::BuildModule(g_module, g_registerUnit, "net.ostrid.crypt.framework",
-											   ostrid::EntityBase::FLAGS::FRAMEWORK | ostrid::EntityBase::FLAGS::PUBLIC,
+											   ostrid::FRAMEWORK_MODULE_FLAGS,
 											   0, g_dependencies, 1),
 						   0);
 

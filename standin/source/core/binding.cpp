@@ -9,6 +9,7 @@
 #include "hoststrings.h"
 #include "values.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -594,24 +595,73 @@ bool ReadChain(OstridBinary* binary, std::vector<ChainModule>* chain, std::strin
 
 } // namespace
 
+std::vector<const char*> ChainExportNames()
+{
+	std::vector<const char*> names;
+	for (const hld::generations::Generation& generation : hld::generations::GENERATIONS)
+	{
+		const char* name = generation.chainExport.name;
+		if (name != nullptr
+			&& std::none_of(names.begin(), names.end(), [&](const char* known) { return std::strcmp(known, name) == 0; }))
+			names.push_back(name);
+	}
+	return names;
+}
+
+const hld::generations::ChainExport* ChainExportOfWord(UInt64 firstWord)
+{
+	for (const hld::generations::Generation& generation : hld::generations::GENERATIONS)
+		if (generation.chainExport.name != nullptr && generation.chainExport.firstWord == firstWord)
+			return &generation.chainExport;
+	return nullptr;
+}
+
+std::string ChainExportRefusal(const char* name, UInt64 firstWord)
+{
+	const hld::generations::ChainExport* format = ChainExportOfWord(firstWord);
+	if (format != nullptr && (name == nullptr || std::strcmp(name, format->name) == 0))
+		return {};
+	// The words this host binds, by export: "g_ostrid: 23004 or 21014; g_privateBinary: 1".
+	std::string known;
+	for (const char* exportName : ChainExportNames())
+	{
+		std::vector<UInt64> words;
+		for (const hld::generations::Generation& generation : hld::generations::GENERATIONS)
+		{
+			const hld::generations::ChainExport& chain = generation.chainExport;
+			if (chain.name != nullptr && std::strcmp(chain.name, exportName) == 0
+				&& std::find(words.begin(), words.end(), chain.firstWord) == words.end())
+				words.push_back(chain.firstWord);
+		}
+		known += (known.empty() ? "" : "; ") + std::string(exportName) + ":";
+		for (size_t i = 0; i < words.size(); ++i)
+			known += (i == 0 ? " " : " or ") + std::to_string(words[i]);
+	}
+	return std::string(name != nullptr ? name : "the chain export") + " begins with " + std::to_string(firstWord)
+		   + ", which no host generation writes there (" + known + ")";
+}
+
 bool Binding::Bind(OstridBinary* binary, const BindOptions& options, std::string* error)
 {
 	_binary = binary;
+	_initializerOffset = 0;
 	_options = options;
 	if (binary == nullptr)
 	{
-		*error = "the library exports no g_ostrid";
+		*error = "the library exports no module chain";
 		return false;
 	}
-	if (binary->abi != FRAMEWORK_ABI)
+	const hld::generations::ChainExport* format = ChainExportOfWord(binary->abi);
+	if (format == nullptr)
 	{
-		*error = "framework ABI " + std::to_string(binary->abi) + ", the host speaks " + std::to_string(FRAMEWORK_ABI);
+		*error = ChainExportRefusal(nullptr, binary->abi);
 		return false;
 	}
 	std::vector<ChainModule> chain;
 	if (!ReadChain(binary, &chain, error))
 		return false;
-	binary->initializer = &HostInitializer;
+	_initializerOffset = format->initializerOffset;
+	binary->InitializerAt(_initializerOffset) = &HostInitializer;
 
 	for (const ChainModule& module : chain)
 	{
@@ -709,6 +759,7 @@ void Binding::Forget()
 	ClearCurrentErrors();
 	_records.clear();
 	_binary = nullptr;
+	_initializerOffset = 0;
 }
 
 void Binding::Release()
@@ -724,8 +775,8 @@ void Binding::Release()
 	// Last bound first: two records may share a table (an interface's static part and its method-table record).
 	for (auto it = _bound.rbegin(); it != _bound.rend(); ++it)
 		Unbind(**it);
-	if (_binary != nullptr)
-		_binary->initializer = nullptr;
+	if (_binary != nullptr && _initializerOffset != 0)
+		_binary->InitializerAt(_initializerOffset) = nullptr;
 	Forget();
 }
 

@@ -1,9 +1,11 @@
-// Binding a library's module records: walk the chain from g_ostrid, fill each non-virtual interface's method table
+// Binding a library's module records: walk the chain from its chain export (g_ostrid, or g_privateBinary in the
+// 20004 generation), fill each non-virtual interface's method table
 // by method-id text, give each virtual interface its displacement, bind declarations for lazy resolution through
 // the host's initializer, mark what is bound INITIALIZED, and run the initialisation callbacks.
 #pragma once
 
 #include "dispatch.h"
+#include "hld_generations.h"
 #include "ostrid/records.h"
 
 #include <deque>
@@ -13,6 +15,17 @@
 
 namespace standin
 {
+
+// The names a library may export its module chain under, each once, newest generation first.
+std::vector<const char*> ChainExportNames();
+
+// The generation's chain export that begins with this word (23004 or 21014: g_ostrid, 1: g_privateBinary); null for
+// a word no generation writes.
+const hld::generations::ChainExport* ChainExportOfWord(ostrid::UInt64 firstWord);
+
+// Why the host cannot bind a chain exported under `name` (null: the name is not known) that begins with
+// `firstWord`, in one sentence; empty when it can.
+std::string ChainExportRefusal(const char* name, ostrid::UInt64 firstWord);
 
 struct BindOptions
 {
@@ -52,8 +65,10 @@ public:
 	Binding(const Binding&) = delete;
 	Binding& operator=(const Binding&) = delete;
 
-	// Binds every record reachable from `binary`. False, with the reason, when the records cannot be read: a corrupt
-	// chain is refused by the record that cannot be read, before anything of it is bound.
+	// Binds every record reachable from `binary`, a chain export of any generation: its first word says which, and so
+	// where the host writes its initializer. False, with the reason, for a word no generation writes, and when the
+	// records cannot be read: a corrupt chain is refused by the record that cannot be read, before anything of it is
+	// bound.
 	bool Bind(ostrid::OstridBinary* binary, const BindOptions& options, std::string* error);
 	// Runs the free callbacks, takes back every binding it wrote (the records read as they did at load) and releases
 	// what the host made for the library, the entries it stored in the host's registries among them. For records that
@@ -84,6 +99,7 @@ private:
 	void BindMethodTable(ostrid::InterfaceNvmTableReference& reference);
 
 	ostrid::OstridBinary* _binary = nullptr;
+	ostrid::Int _initializerOffset = 0;
 	BindOptions _options;
 	std::deque<HostRecord> _records;
 	std::vector<ostrid::InitializationEntity*> _initialized;
@@ -103,7 +119,7 @@ private:
 	int _boundDeclarations = 0;
 };
 
-// The initializer the host writes into g_ostrid.
+// The initializer the host writes into the chain export.
 void HostInitializer(ostrid::ErrorWord* out, const void* binding, const ostrid::IdWords* id);
 
 // The host's answer to a failure that has no error object of its own: the shared unresolved error.

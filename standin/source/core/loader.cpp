@@ -69,11 +69,24 @@ std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOption
 		return refuse("cannot load " + loaded + ": " + (reason != nullptr ? reason : "unknown reason"));
 	}
 	library->_main = reinterpret_cast<HldMain>(dlsym(library->_handle, "hld_main"));
-	library->_binary = static_cast<ostrid::OstridBinary*>(dlsym(library->_handle, "g_ostrid"));
 	if (library->_main == nullptr)
 		return refuse(loaded + " exports no hld_main");
-	std::string reason;
-	if (!library->_binding.Bind(library->_binary, options.bind, &reason))
+	// The module chain hangs from the export of the library's generation. A library without one (a bridge-only
+	// build) has nothing to bind and is loaded unbound.
+	for (const char* name : ChainExportNames())
+	{
+		auto* found = static_cast<ostrid::OstridBinary*>(dlsym(library->_handle, name));
+		if (found == nullptr)
+			continue;
+		if (library->_binary != nullptr)
+			return refuse(loaded + ": cannot bind: it exports both " + library->_chainExport + " and " + name);
+		library->_binary = found;
+		library->_chainExport = name;
+	}
+	if (library->_binary == nullptr)
+		return library;
+	std::string reason = ChainExportRefusal(library->_chainExport.c_str(), library->_binary->abi);
+	if (!reason.empty() || !library->_binding.Bind(library->_binary, options.bind, &reason))
 		return refuse(loaded + ": cannot bind: " + reason);
 	return library;
 }

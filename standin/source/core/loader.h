@@ -62,7 +62,10 @@ public:
 	// Ends when still started, unloads, and answers the leak check.
 	LeakReport Unload();
 
+	// The record the module chain hangs from, and the name it is exported under; null and empty for a library
+	// without a module chain.
 	ostrid::OstridBinary* Binary() const { return _binary; }
+	const std::string& ChainExport() const { return _chainExport; }
 	const Binding& GetBinding() const { return _binding; }
 	const std::vector<MessageAnswer>& Answers() const { return _answers; }
 	const std::string& Path() const { return _path; }
@@ -77,6 +80,7 @@ private:
 	void* _handle = nullptr;
 	HldMain _main = nullptr;
 	ostrid::OstridBinary* _binary = nullptr;
+	std::string _chainExport;
 	HostTable _table;
 	Binding _binding;
 	FilenameObject* _pathValue = nullptr;

@@ -5,7 +5,8 @@
 function(add_broken_library NAME)
   add_library(${NAME} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/libraries/brokenlibrary.cpp)
   target_compile_definitions(${NAME} PRIVATE ${ARGN})
-  target_include_directories(${NAME} PRIVATE ${HALDEN_ROOT}/frameworks/core.framework/source)
+  target_include_directories(${NAME} PRIVATE ${HALDEN_ROOT}/frameworks/core.framework/source
+    ${HALDEN_ROOT}/frameworks/halden.framework/source)
   set_target_properties(${NAME} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/libraries
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${HALDEN_EXPORTS_SCRIPT})
   target_link_options(${NAME} PRIVATE "LINKER:--version-script=${HALDEN_EXPORTS_SCRIPT}" "LINKER:--no-undefined")

@@ -118,6 +118,13 @@ const int g_referencesBuilt = (ConstructReferences(), 0);
 
 } // namespace hostif
 
+namespace
+{
+// Where the missing-initializer assertion and the unresolvable-interface report are printed in this generation.
+constexpr const hld::generations::CoreFacts& REPORT_LINES = hld::generations::THIS_GENERATION.core;
+static_assert(REPORT_LINES.initializerAssertionLine > 0 && REPORT_LINES.unresolvedReportLine > 0);
+} // namespace
+
 Bool IsBoundAndInitialized(const EntityHeader& reference)
 {
 	if (!reference.IsInitialized())
@@ -131,7 +138,11 @@ ErrorWord CallInitializer(const void* binding, ErrorWord* result, const IdWords*
 	const Initializer initializer = g_ostrid.GetInitializer();
 	if (initializer == nullptr)
 	{
-		ReportAssertion("g_ostrid.GetInitializer()", LOCATION_OBJECT, 148);
+		// The assertion names the record as this generation exports it.
+		Char condition[64];
+		sprintf_safe(condition, sizeof(condition), "%s.GetInitializer()",
+					 hld::generations::THIS_GENERATION.chainExport.name);
+		ReportAssertion(condition, LOCATION_OBJECT, REPORT_LINES.initializerAssertionLine);
 		*result = FrameworkUnresolvedError();
 		return *result;
 	}
@@ -154,10 +165,11 @@ Bool IsResolved(const NonvirtualInterfaceReference& reference, Bool report)
 	}
 	if (report)
 	{
-		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC | OUTPUT::NOLINEBREAK, "Method invocation of unresolvable interface ", 356,
+		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC | OUTPUT::NOLINEBREAK, "Method invocation of unresolvable interface ",
+						  REPORT_LINES.unresolvedReportLine, LOCATION_OBJECT);
+		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC, reference.header.id.characters, REPORT_LINES.unresolvedReportLine + 1,
 						  LOCATION_OBJECT);
-		_ConsoleOutputHLD(OUTPUT::DIAGNOSTIC, reference.header.id.characters, 357, LOCATION_OBJECT);
-		ReportStop(LOCATION_OBJECT, 358);
+		ReportStop(LOCATION_OBJECT, REPORT_LINES.unresolvedReportLine + 2);
 	}
 	return false;
 }

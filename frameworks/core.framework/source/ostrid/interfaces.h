@@ -32,8 +32,8 @@ inline constexpr UInt32 CALL_FREE_BIT = 2;
 Bool IsResolved(const NonvirtualInterfaceReference& reference, Bool report);
 
 // Resolves a binding through g_ostrid's initializer and answers what it reported in *result (null: resolved). The host
-// sets the initializer before any plug-in code runs: a missing one is asserted ("object", line 148), and the answer is
-// then the framework's own unresolved error rather than success.
+// sets the initializer before any plug-in code runs: a missing one is asserted (at the generation's line of "object"),
+// and the answer is then the framework's own unresolved error rather than success.
 ErrorWord CallInitializer(const void* binding, ErrorWord* result, const IdWords* id);
 
 // The error word a silent proxy answers for an unresolved interface: the shared unresolved error, or, when the host

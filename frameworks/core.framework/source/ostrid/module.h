@@ -8,6 +8,9 @@ namespace ostrid
 
 inline constexpr const Char* REGISTER_UNIT_NAME = "register.cpp";
 
+// The flags of every framework module's record (not the plug-in's own module, which has none).
+inline constexpr UInt32 FRAMEWORK_MODULE_FLAGS = hld::generations::THIS_GENERATION.frameworkModuleFlags;
+
 // Builds the module's "register.cpp" unit, the module record (pushed at the head of g_ostrid's chain) and its
 // dependency table.
 inline void BuildModule(ModuleDefinition& module, TranslationUnit& registerUnit, const Char* moduleId,

@@ -16,6 +16,12 @@ namespace
 
 constexpr const Char* UNNAMED_UNIT = "??.cpp";
 
+// Flags no constructor may be given: the run-time states the host sets, and in the 20004 generation PUBLIC as well.
+constexpr UInt32 REFUSED_FLAGS = hld::generations::THIS_GENERATION.refusedConstructionFlags;
+static_assert((REFUSED_FLAGS & FLAGS::RUNTIME_STATES) == FLAGS::RUNTIME_STATES);
+// What a module record is marked with besides CONSTRUCTED: DEFINITION, except in 20004.
+constexpr UInt32 MODULE_DEFINITION_FLAG = hld::generations::THIS_GENERATION.core.moduleDefinitionFlag;
+
 // Every inconsistency found here is a programming error in this library's own static records.
 void Trap()
 {
@@ -32,7 +38,7 @@ enum class Append : Bool
 Bool InitEntity(EntityHeader& record, TYPE type, const IdWords& id, TranslationUnit* owner, UInt32 flags,
 				UInt32 extraFlags)
 {
-	if ((flags & FLAGS::CLASS_PROXY) == 0 && (flags & FLAGS::RUNTIME_STATES) != 0)
+	if ((flags & FLAGS::CLASS_PROXY) == 0 && (flags & REFUSED_FLAGS) != 0)
 		Trap();
 	if (owner != nullptr && id.IsEmpty() && type != TYPE::INVALID_0 && (flags & (FLAGS::PROXY | FLAGS::HIDDEN)) == 0)
 		Trap();
@@ -95,7 +101,7 @@ ModuleDefinition& ModuleDefinition::Construct(ModuleDefinition& record, const Ch
 {
 	// A module record keeps an id it was given earlier.
 	LiteralId id = record.header.id.IsEmpty() ? LiteralId::Of(moduleId) : record.header.id;
-	if (!InitEntity(record.header, TYPE::MODULE, id, owner, flags, FLAGS::DEFINITION))
+	if (!InitEntity(record.header, TYPE::MODULE, id, owner, flags, MODULE_DEFINITION_FLAG))
 		return record;
 	record.header.kindSpecific = nullptr;
 	record.header.binding = nullptr;

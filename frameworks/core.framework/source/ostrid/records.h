@@ -1,9 +1,10 @@
 // The module records a plug-in library hands to the host: built by static initialisers at load, chained from the
-// exported g_ostrid, read by the host in place. Their byte layout is a wire format; every offset the host reads is
-// checked below.
+// exported g_ostrid (g_privateBinary in the 20004 generation), read by the host in place. Their byte layout is a wire
+// format; every offset the host reads is checked below.
 #pragma once
 
 #include "apibase.h"
+#include "hld_generations.h"
 #include "id.h"
 #include "result.h"
 
@@ -18,22 +19,26 @@ struct DataTypeObject;
 // g_ostrid before any plug-in code runs. The explicit out-pointer keeps a class return off the host boundary.
 using Initializer = void (*)(ErrorWord* out, const void* binding, const IdWords* id);
 
+// The exported record that heads the module chain. Its layout is the same in every generation; only its first word
+// and the word the host writes the initializer into (32 in 20004, 40 after) differ.
 struct OstridBinary
 {
-	UInt64 abi;                       // 0
+	UInt64 abi;                       // 0: the generation's ABI word
 	ModuleDefinition* moduleChain;    // 8: the module record built last
 	IdWords id;                       // 16
-	UInt64 zero32;                    // 32
-	Initializer initializer;          // 40
+	Initializer initializerWords[2];  // 32: one holds the initializer, the other stays zero
 	UInt64 hostWords[6];              // 48: the host's
 
-	Initializer GetInitializer() const { return initializer; }
+	// The initializer word at this offset of the record (32 or 40): what a host of any generation writes.
+	Initializer& InitializerAt(Int offset) { return initializerWords[(offset - 32) / 8]; }
+	// The initializer word of the generation this library is built for (the core defines these two).
+	Initializer& InitializerWord();
+	Initializer GetInitializer() const;
 };
 static_assert(sizeof(OstridBinary) == 96);
 static_assert(offsetof(OstridBinary, moduleChain) == 8);
 static_assert(offsetof(OstridBinary, id) == 16);
-static_assert(offsetof(OstridBinary, zero32) == 32);
-static_assert(offsetof(OstridBinary, initializer) == 40);
+static_assert(offsetof(OstridBinary, initializerWords) == 32);
 static_assert(offsetof(OstridBinary, hostWords) == 48);
 
 namespace EntityBase
@@ -148,8 +153,8 @@ struct ModuleDefinition
 	OstridBinary* binary;                   // 152
 	UInt64 hostWords[7];                    // 160
 
-	// Entity init with TYPE MODULE (+ CONSTRUCTED + DEFINITION); keeps an id set earlier; appended to the owner
-	// unit's entity list; pushed at the head of the chain of `binary`.
+	// Entity init with TYPE MODULE (+ CONSTRUCTED, and DEFINITION from 21000 on); keeps an id set earlier; appended
+	// to the owner unit's entity list; pushed at the head of the chain of `binary`.
 	static ModuleDefinition& Construct(ModuleDefinition& record, const Char* moduleId, TranslationUnit* owner,
 									   UInt32 flags, OstridBinary& binary);
 	// Traps when the module already has a table.
@@ -394,8 +399,9 @@ static_assert(offsetof(ModuleInitEntry, object) == 0);
 static_assert(offsetof(ModuleInitEntry, next) == 8);
 static_assert(offsetof(ModuleInitEntry, init) == 16);
 
-// Every record of this library hangs off this one export.
-OSTRID_EXPORT OstridBinary g_ostrid;
+// Every record of this library hangs off this one export. The code calls it g_ostrid in every generation; the
+// symbol is the generation's chain export.
+OSTRID_EXPORT OstridBinary g_ostrid __asm__(HLD_CHAIN_EXPORT_SYMBOL);
 
 // The records every library carries: the core module, and the "register.cpp" unit that owns every reference.
 extern ModuleDefinition g_coreModule;

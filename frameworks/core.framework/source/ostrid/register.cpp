@@ -6,25 +6,35 @@
 #include "module.h"
 #include "startup.h"
 
-#include <string_view>
-
 namespace ostrid
 {
 
 namespace
 {
-constexpr const hld::generations::ChainExport& CHAIN_EXPORT = hld::generations::THIS_GENERATION.chainExport;
-static_assert(CHAIN_EXPORT.name != nullptr && std::string_view(CHAIN_EXPORT.name) == "g_ostrid",
-			  "this generation's libraries head their module chain with another record than g_ostrid");
-static_assert(CHAIN_EXPORT.initializerOffset == offsetof(OstridBinary, initializer),
-			  "the host writes the initializer where this generation's record has none");
+constexpr const hld::generations::Generation& GENERATION = hld::generations::THIS_GENERATION;
+constexpr const hld::generations::ChainExport& CHAIN_EXPORT = GENERATION.chainExport;
+static_assert(GENERATION.runtime == hld::generations::Runtime::FRAMEWORK,
+			  "the core framework belongs to the generations that carry module records");
+static_assert(CHAIN_EXPORT.initializerOffset == 32 || CHAIN_EXPORT.initializerOffset == 40,
+			  "the host writes the initializer where this generation's record has no word for it");
+constexpr Int INITIALIZER_INDEX = (CHAIN_EXPORT.initializerOffset - 32) / 8;
 } // namespace
 
 extern "C"
 {
 	// Its first word is the generation's ABI word, which the host checks before it binds anything.
 	__attribute__((visibility("default")))
-	OstridBinary g_ostrid = {CHAIN_EXPORT.firstWord, nullptr, {nullptr, 0}, 0, nullptr, {}};
+	OstridBinary g_ostrid = {CHAIN_EXPORT.firstWord, nullptr, {nullptr, 0}, {nullptr, nullptr}, {}};
+}
+
+Initializer& OstridBinary::InitializerWord()
+{
+	return initializerWords[INITIALIZER_INDEX];
+}
+
+Initializer OstridBinary::GetInitializer() const
+{
+	return initializerWords[INITIALIZER_INDEX];
 }
 
 TranslationUnit g_coreRegisterUnit;
@@ -41,7 +51,7 @@ struct BinaryIdRelease
 
 const int g_coreModuleBuilt =
 	(BuildModule(g_coreModule, g_coreRegisterUnit, "net.ostrid.core.framework",
-				 EntityBase::FLAGS::FRAMEWORK | EntityBase::FLAGS::PUBLIC, 0, nullptr, 0),
+				 FRAMEWORK_MODULE_FLAGS, 0, nullptr, 0),
 	 0);
 BinaryIdRelease g_binaryIdRelease;
 const int g_startupHooksRun = (RunStartupHooks(), 0);
