@@ -4,10 +4,13 @@
 //     Loads each library, prints its chain export and first word (or "no module chain") and its module chain, its
 //     configuration entries, every hld_main answer, the registrations it made and the leak check after unloading.
 //     Exits non-zero with the reason when a library cannot be loaded, bound or started. A LIB without a slash is a
-//     file in the working directory.
+//     file in the working directory. --api N hands over the table of host API N (a positive whole number; 23000 by
+//     default): its generation's entries, with N as the version word.
 //
-//   hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]
-//     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so; DIR defaults to ./plugins), builds
+//   hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]
+//     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so, or DIR/api<F>/NAME/NAME.so for a
+//     library given the API of an older generation of floor F; DIR defaults to ./plugins), each with the table of
+//     host API N or of the "api" the scene gives it, builds
 //     the scene, runs its steps and writes the geometry of every evaluation as JSON, to standard output or to FILE
 //     when it ends in .json. When FILE ends in .obj the last evaluation goes there as Wavefront OBJ. Each step is
 //     written as it runs. A FILE is written beside its path and put in place only when the whole run succeeded, so
@@ -36,6 +39,7 @@
 #include "drawstep.h"
 #include "evaluation.h"
 #include "hld_ids.h"
+#include "hld_nodeplugin.h"
 #include "hostconsole.h"
 #include "loader.h"
 #include "memory.h"
@@ -47,6 +51,8 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -67,12 +73,47 @@ int Usage()
 {
 	std::fprintf(stderr,
 				 "usage: hldhost info [--api N] [--trace] LIB...\n"
-				 "       hldhost eval SCENE.json [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]\n"
+				 "       hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]\n"
+				 "         N: the host API version whose table the libraries get, a positive whole number (23000)\n"
 				 "         FILE.json takes the JSON, FILE.obj the last evaluation as Wavefront OBJ;\n"
 				 "         --no-geometry writes counts instead of points, polygons and UVW in the JSON\n"
 				 "       hldhost dump FILE\n"
 				 "         lists a record file, one record per line (kind and value), chunks and containers indented\n");
 	return 2;
+}
+
+// A host API version on the command line: a positive whole number in plain digits.
+bool ParseApiVersion(const char* text, int* apiVersion)
+{
+	if (text == nullptr || *text == 0 || std::strspn(text, "0123456789") != std::strlen(text))
+		return false;
+	errno = 0;
+	char* end = nullptr;
+	const unsigned long long value = std::strtoull(text, &end, 10);
+	if (errno != 0 || value == 0 || value > static_cast<unsigned long long>(INT32_MAX))
+		return false;
+	*apiVersion = static_cast<int>(value);
+	return true;
+}
+
+// Where the host reads a registration record's entries, when its library was given the table of another generation
+// than the host's own: the layout of that generation.
+std::string RecordLayoutText(const registry::Registration& r)
+{
+	const hld::generations::Generation& layout = registry::RecordGeneration(r);
+	if (layout.floor == hld::generations::THIS_GENERATION.floor || !registry::HasNodePart(r.type)
+		|| r.record.size() < sizeof(NODEPLUGIN))
+		return "";
+	char text[160];
+	int written = std::snprintf(text, sizeof(text), ", %d layout: node methods at 0x%llx", layout.floor,
+								static_cast<unsigned long long>(hld::generations::NodeMethodOffset(layout, 0)));
+	if (r.type == PLUGINTYPE_OBJECT)
+		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", object entries at 0x%llx",
+					  static_cast<unsigned long long>(hld::generations::ObjectEntryOffset(layout, 0)));
+	else if (r.type == PLUGINTYPE_SCENEHOOK)
+		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", display control at 0x%llx",
+					  static_cast<unsigned long long>(hld::generations::DisplayControlOffset(layout, 0)));
+	return text;
 }
 
 std::string FlagsText(unsigned flags)
@@ -199,8 +240,8 @@ bool Info(const std::string& path, const LoadOptions& options)
 	std::printf("  registrations:%s\n", registrations.empty() ? " none" : "");
 	for (const registry::Registration& r : registrations)
 		if (r.library == library->Id())
-			std::printf("    type %d id %d \"%s\" (%zu-byte record, api %d)\n", r.type, r.id, r.name.c_str(),
-						r.record.size(), r.apiVersion);
+			std::printf("    type %d id %d \"%s\" (%zu-byte record, api %d%s)\n", r.type, r.id, r.name.c_str(),
+						r.record.size(), r.apiVersion, RecordLayoutText(r).c_str());
 
 	std::printf("  icons:%s\n", icons.empty() ? " none" : "");
 	for (const ostrid::Int32 id : icons)
@@ -247,6 +288,7 @@ struct EvalOptions
 	std::string out;
 	bool geometry = true;
 	bool check = false;
+	int apiVersion = LoadOptions{}.apiVersion;
 };
 
 bool Fail(const std::string& message)
@@ -533,12 +575,13 @@ bool LoadLibraries(const nlohmann::json& file, const EvalOptions& options,
 				   std::vector<std::unique_ptr<Library>>* libraries, check::Run* run)
 {
 	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
-	std::vector<std::string> paths;
+	std::vector<scenefile::SceneLibrary> sceneLibraries;
 	std::string error;
-	if (!scenefile::LibraryPaths(file, sceneDirectory, options.plugins, &paths, &error))
+	if (!scenefile::SceneLibraries(file, sceneDirectory, options.plugins, options.apiVersion, &sceneLibraries, &error))
 		return Fail(run, error);
-	for (const std::string& path : paths)
+	for (const scenefile::SceneLibrary& sceneLibrary : sceneLibraries)
 	{
+		const std::string& path = sceneLibrary.path;
 		// The loader would hand back the library it has and start it a second time.
 		for (const std::unique_ptr<Library>& loaded : *libraries)
 		{
@@ -546,7 +589,9 @@ bool LoadLibraries(const nlohmann::json& file, const EvalOptions& options,
 			if (std::filesystem::equivalent(path, loaded->Path(), code))
 				return Fail(run, path + ": already loaded; \"plugins\" names it twice");
 		}
-		std::unique_ptr<Library> library = Library::Open(path, LoadOptions{}, &error);
+		LoadOptions loadOptions;
+		loadOptions.apiVersion = sceneLibrary.apiVersion;
+		std::unique_ptr<Library> library = Library::Open(path, loadOptions, &error);
 		if (library == nullptr)
 			return Fail(run, path + ": " + error);
 		bool ok = true;
@@ -683,6 +728,11 @@ int EvalCommand(int argc, char** argv)
 			options.check = true;
 		else if (argument == "--no-geometry")
 			options.geometry = false;
+		else if (argument == "--api")
+		{
+			if (i + 1 >= argc || !ParseApiVersion(argv[++i], &options.apiVersion))
+				return Usage();
+		}
 		else if ((argument == "--plugins" || argument == "--out") && i + 1 < argc)
 			(argument == "--plugins" ? options.plugins : options.out) = argv[++i];
 		else if (argument.rfind("--", 0) == 0 || !options.scene.empty())
@@ -732,13 +782,10 @@ int Main(int argc, char** argv)
 		const std::string argument = argv[i];
 		if (argument == "--trace")
 			trace::Enable(true);
-		else if (argument == "--api" && i + 1 < argc)
+		else if (argument == "--api")
 		{
-			char* end = nullptr;
-			const long api = std::strtol(argv[++i], &end, 10);
-			if (end == nullptr || *end != 0 || api <= 0 || api > 1000000)
+			if (i + 1 >= argc || !ParseApiVersion(argv[++i], &options.apiVersion))
 				return Usage();
-			options.apiVersion = static_cast<int>(api);
 		}
 		else if (argument.rfind("--", 0) == 0)
 			return Usage();

@@ -9,6 +9,7 @@
 #include "linklists.h"
 #include "objects.h"
 #include "selections.h"
+#include "tables.h"
 
 #include <algorithm>
 #include <climits>
@@ -469,23 +470,79 @@ bool ReadScene(const std::string& path, json* scene, std::string* error)
 	return true;
 }
 
-bool LibraryPaths(const json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
-				  std::vector<std::string>* paths, std::string* error)
+namespace
 {
-	const json& libraries = FieldOr(scene, "plugins", EMPTY_LIST);
-	if (!libraries.is_array()
-		|| !std::all_of(libraries.begin(), libraries.end(), [](const json& name) { return name.is_string(); }))
+
+const char* const LIBRARIES_FORM = "\"plugins\" is a list of library names or {\"name\": NAME, \"api\": N} objects";
+
+// One entry of "plugins": a name, or an object of a name and an API version.
+bool ReadSceneLibrary(const json& entry, size_t index, int defaultApiVersion, std::string* name, int* apiVersion,
+					  std::string* error)
+{
+	const std::string where = "\"plugins\" entry " + std::to_string(index + 1) + ": ";
+	*apiVersion = defaultApiVersion;
+	if (entry.is_string())
 	{
-		*error = "\"plugins\" is a list of library names";
+		*name = entry.get<std::string>();
+		return true;
+	}
+	if (!entry.is_object())
+	{
+		*error = LIBRARIES_FORM;
 		return false;
 	}
-	for (const json& library : libraries)
+	for (const auto& [key, value] : entry.items())
+		if (key != "name" && key != "api")
+		{
+			*error = where + "unknown key \"" + key + "\" (a library is {\"name\": NAME, \"api\": N})";
+			return false;
+		}
+	const json& nameValue = FieldOr(entry, "name", NONE);
+	if (!nameValue.is_string() || nameValue.get<std::string>().empty())
 	{
-		const std::string name = library.get<std::string>();
+		*error = where + "\"name\" is the library's name";
+		return false;
+	}
+	*name = nameValue.get<std::string>();
+	if (!entry.contains("api"))
+		return true;
+	Int32 api = 0;
+	if (!ReadInt32(entry["api"], &api) || api <= 0)
+	{
+		*error = where + "\"api\" is a positive whole number, not " + entry["api"].dump();
+		return false;
+	}
+	*apiVersion = api;
+	return true;
+}
+
+} // namespace
+
+bool SceneLibraries(const json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
+					int apiVersion, std::vector<SceneLibrary>* libraries, std::string* error)
+{
+	const json& entries = FieldOr(scene, "plugins", EMPTY_LIST);
+	if (!entries.is_array())
+	{
+		*error = LIBRARIES_FORM;
+		return false;
+	}
+	const Int32 newest = hld::generations::GENERATIONS.front().floor;
+	for (size_t i = 0; i < entries.size(); ++i)
+	{
+		SceneLibrary library;
+		std::string name;
+		if (!ReadSceneLibrary(entries[i], i, apiVersion, &name, &library.apiVersion, error))
+			return false;
+		const Int32 floor = ServedGeneration(library.apiVersion).floor;
+		const std::filesystem::path directory =
+			floor == newest ? std::filesystem::path(pluginDirectory)
+							: std::filesystem::path(pluginDirectory) / ("api" + std::to_string(floor));
 		if (name.find('/') != std::string::npos || name.ends_with(".so"))
-			paths->push_back((std::filesystem::path(sceneDirectory) / name).string());
+			library.path = (std::filesystem::path(sceneDirectory) / name).string();
 		else
-			paths->push_back((std::filesystem::path(pluginDirectory) / name / (name + ".so")).string());
+			library.path = (directory / name / (name + ".so")).string();
+		libraries->push_back(std::move(library));
 	}
 	return true;
 }

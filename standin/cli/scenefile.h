@@ -33,10 +33,19 @@ bool ReadFile(const std::string& path, std::string* bytes, std::string* error);
 // a JSON object.
 bool ReadScene(const std::string& path, nlohmann::json* scene, std::string* error);
 
-// The libraries a scene names, as paths: a bare name is DIR/NAME/NAME.so under the plug-in directory, anything with a
-// slash or ending in .so is taken relative to the scene file's directory. False when "plugins" is not a list of names.
-bool LibraryPaths(const nlohmann::json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
-				  std::vector<std::string>* paths, std::string* error);
+// A library a scene names, with the host API version it is given.
+struct SceneLibrary
+{
+	std::string path;
+	int apiVersion = 0;
+};
+
+// The libraries a scene names: each a name, or {"name": NAME, "api": N} to give it the table of host API N rather
+// than `apiVersion`. A bare name is DIR/NAME/NAME.so under the plug-in directory, or DIR/api<F>/NAME/NAME.so when
+// its API version belongs to an older generation of floor F; anything with a slash or ending in .so is taken
+// relative to the scene file's directory. False with the reason when "plugins" is not such a list.
+bool SceneLibraries(const nlohmann::json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
+					int apiVersion, std::vector<SceneLibrary>* libraries, std::string* error);
 
 // Builds a scene's objects into a document and applies its edits; it keeps the objects by name.
 class Builder

@@ -17,6 +17,7 @@ namespace standin
 {
 
 void RegisterMemoryMethods();
+void RegisterClassicMemoryEntries();
 void RegisterBindingMethods();
 void RegisterLibraries();
 void RegisterValueMethods();
@@ -63,7 +64,7 @@ const std::vector<Area>& Areas()
 {
 	static const std::vector<Area> areas = {
 		// the host's core
-		{"memory", &RegisterMemoryMethods, nullptr, &NoAllocationFailure},
+		{"memory", &RegisterMemoryMethods, &RegisterClassicMemoryEntries, &NoAllocationFailure},
 		{"dispatch", nullptr, nullptr, &ClearTraps},
 		{"binding", &RegisterBindingMethods, nullptr, nullptr},
 		{"libraries", nullptr, &RegisterLibraries, nullptr},

@@ -101,7 +101,7 @@ Library::~Library()
 
 int Library::Send(int message, void* p1, void* p2, void* p3)
 {
-	registry::SetCurrentLibrary(_id);
+	registry::SetCurrentLibrary(_id, _table.ApiVersion());
 	const int answer = _main(message, p1, p2, p3);
 	registry::SetCurrentLibrary(0);
 	trace::Log("host -> plug-in hld_main(%d, %p) = %d", message, p1, answer);

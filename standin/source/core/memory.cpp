@@ -229,6 +229,12 @@ void* Reallocate(void* block, Int size, const ostrid::SourceLocation* location)
 	}
 	if (size < 0 || ShouldFail(s))
 		return nullptr;
+	// Without a location of its own the block keeps the one it was allocated at.
+	char file[sizeof(old->file)];
+	std::memcpy(file, old->file, sizeof(file));
+	const ostrid::SourceLocation kept{file, old->line, nullptr};
+	if (location == nullptr)
+		location = &kept;
 	Unlink(s, old);
 	auto* header = static_cast<Header*>(std::realloc(old, sizeof(Header) + static_cast<size_t>(size)));
 	if (header == nullptr)
@@ -332,9 +338,10 @@ Int BadReleases()
 
 } // namespace standin::memory
 
-// ---- the system interface's allocation methods ----
+// ---- the system interface's allocation methods, and the classic allocation entries ----
 
 #include "dispatch.h"
+#include "tables.h"
 
 namespace standin
 {
@@ -380,7 +387,31 @@ void SystemFreeWithDestructor(void* object, ostrid::DestructorCallback destructo
 	memory::Release(object);
 }
 
+// The classic allocation of the bridge-only generations' table, counted with every other block of the host.
+void* ClassicAllocClear(Int size, const ostrid::Char* file, ostrid::Int32 line)
+{
+	const SourceLocation location{file, line, nullptr};
+	return memory::Allocate(size, true, &location);
+}
+
+void* ClassicRealloc(void* block, Int size)
+{
+	return memory::Reallocate(block, size, nullptr);
+}
+
+void ClassicFree(void* block)
+{
+	memory::Release(block);
+}
+
 } // namespace
+
+void RegisterClassicMemoryEntries()
+{
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(GeneralFunctions, AllocClear, ClassicAllocClear);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(GeneralFunctions, Realloc, ClassicRealloc);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(GeneralFunctions, Free, ClassicFree);
+}
 
 void RegisterMemoryMethods()
 {

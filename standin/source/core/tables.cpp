@@ -3,12 +3,14 @@
 #include "areas.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace standin
 {
 
 using ostrid::Int;
+using ostrid::Int32;
 
 namespace
 {
@@ -62,16 +64,41 @@ std::map<std::string, std::vector<void*>>& Prototype()
 	return prototype;
 }
 
+std::set<const void*>& TrapFunctions()
+{
+	static std::set<const void*> traps;
+	return traps;
+}
+
+std::vector<void*> Remembered(std::vector<void*> traps)
+{
+	TrapFunctions().insert(traps.begin(), traps.end());
+	return traps;
+}
+
 std::map<std::string, int>& ImplementedCounts()
 {
 	static std::map<std::string, int> counts;
 	return counts;
 }
 
+// The traps of 23000's table, whatever implements their entries.
+std::map<std::string, std::vector<void*>>& PrototypeTraps()
+{
+	static std::map<std::string, std::vector<void*>> traps;
+	return traps;
+}
+
+void* PrototypeTrap(const char* table, Int entry)
+{
+	return PrototypeTraps().at(table).at(static_cast<size_t>(entry));
+}
+
 void BuildPrototype()
 {
 #define STANDIN_SUBTABLE_TRAPS(Name, Offset, Highest)                                                                \
-	Prototype()[#Name] = EntryTraps<&SubTableTrapName, SUBTABLE_##Name, 1>(std::make_index_sequence<Highest + 1>());
+	PrototypeTraps()[#Name] = Prototype()[#Name] =                                                                   \
+		Remembered(EntryTraps<&SubTableTrapName, SUBTABLE_##Name, 1>(std::make_index_sequence<Highest + 1>()));
 	HLD_SUBTABLES(STANDIN_SUBTABLE_TRAPS)
 #undef STANDIN_SUBTABLE_TRAPS
 	for (const Area& area : Areas())
@@ -86,6 +113,175 @@ const std::map<std::string, std::vector<void*>>& Entries()
 	return Prototype();
 }
 
+// ---- the tables of the other generations ----
+
+struct KnownImplementation
+{
+	std::string table;
+	std::string ident;
+	std::type_index signature;
+	Int entry; // in 23000's table; -1 for a row only older generations have
+	void* function;
+};
+
+std::vector<KnownImplementation>& KnownImplementations()
+{
+	static std::vector<KnownImplementation> known;
+	return known;
+}
+
+// Every sub-table of the generations whose tables are not 23000's, as STANDIN_EACH(Floor, Name, Offset, Highest), with
+// STANDIN_EACH defined where the list is used.
+#define STANDIN_EACH_14000(Name, Offset, Highest) STANDIN_EACH(14000, Name, Offset, Highest)
+#define STANDIN_EACH_15000(Name, Offset, Highest) STANDIN_EACH(15000, Name, Offset, Highest)
+#define STANDIN_EACH_17000(Name, Offset, Highest) STANDIN_EACH(17000, Name, Offset, Highest)
+#define STANDIN_EACH_19000(Name, Offset, Highest) STANDIN_EACH(19000, Name, Offset, Highest)
+#define STANDIN_OWN_SUBTABLES                                                                                        \
+	HLD_SUBTABLES_14000(STANDIN_EACH_14000) HLD_SUBTABLES_15000(STANDIN_EACH_15000)                                  \
+		HLD_SUBTABLES_17000(STANDIN_EACH_17000) HLD_SUBTABLES_19000(STANDIN_EACH_19000)
+
+// A trap knows its sub-table by its position in this list.
+enum GenerationSubTableIndex : int
+{
+#define STANDIN_EACH(Floor, Name, Offset, Highest) SUBTABLE_##Floor##_##Name,
+	STANDIN_OWN_SUBTABLES
+#undef STANDIN_EACH
+};
+
+struct GenerationSubTable
+{
+	Int32 floor;
+	const char* name;
+};
+
+const GenerationSubTable GENERATION_SUBTABLES[] = {
+#define STANDIN_EACH(Floor, Name, Offset, Highest) {Floor, #Name},
+	STANDIN_OWN_SUBTABLES
+#undef STANDIN_EACH
+};
+
+// A row of a generation's table with the signature of its typed wrapper: the rows of the bridge-only generations'
+// own tables, and the rows that 20004 to 22000 put in place of 23000's.
+struct TypedRow
+{
+	Int32 floor;
+	const char* table;
+	Int entry;
+	const char* ident;
+	std::type_index signature;
+};
+
+const std::vector<TypedRow>& TypedRows()
+{
+	// clang-format off
+	static const std::vector<TypedRow> rows = {
+#define STANDIN_ROW(Floor, Table, EntryIndex, Ident)                                                                 \
+	TypedRow{Floor, #Table, EntryIndex, #Ident, typeid(::hld::api##Floor::Table::Ident##_Entry::Function)},
+#define STANDIN_ROW_14000(Table, EntryIndex, Ident, Ret, Params) STANDIN_ROW(14000, Table, EntryIndex, Ident)
+#define STANDIN_ROW_15000(Table, EntryIndex, Ident, Ret, Params) STANDIN_ROW(15000, Table, EntryIndex, Ident)
+#define STANDIN_ROW_17000(Table, EntryIndex, Ident, Ret, Params) STANDIN_ROW(17000, Table, EntryIndex, Ident)
+#define STANDIN_ROW_19000(Table, EntryIndex, Ident, Ret, Params) STANDIN_ROW(19000, Table, EntryIndex, Ident)
+#define STANDIN_ROW_20004(Table, EntryIndex, Ident, Ret, Params) STANDIN_ROW(20004, Table, EntryIndex, Ident)
+#define STANDIN_ROW_21000(Table, EntryIndex, Ident, Ret, Params) STANDIN_ROW(21000, Table, EntryIndex, Ident)
+#define STANDIN_ROW_22000(Table, EntryIndex, Ident, Ret, Params) STANDIN_ROW(22000, Table, EntryIndex, Ident)
+#define STANDIN_EACH(Floor, Name, Offset, Highest) HLD_ENTRIES_##Floor##_##Name(STANDIN_ROW_##Floor)
+		STANDIN_OWN_SUBTABLES
+#undef STANDIN_EACH
+		HLD_DIFFERENCES_20004(STANDIN_ROW_20004)
+		HLD_DIFFERENCES_21000(STANDIN_ROW_21000)
+		HLD_DIFFERENCES_22000(STANDIN_ROW_22000)
+#undef STANDIN_ROW_22000
+#undef STANDIN_ROW_21000
+#undef STANDIN_ROW_20004
+#undef STANDIN_ROW_19000
+#undef STANDIN_ROW_17000
+#undef STANDIN_ROW_15000
+#undef STANDIN_ROW_14000
+#undef STANDIN_ROW
+	};
+	// clang-format on
+	return rows;
+}
+
+TrapName GenerationTrapName(int index, Int entry)
+{
+	const GenerationSubTable& subTable = GENERATION_SUBTABLES[index];
+	for (const TypedRow& row : TypedRows())
+		if (row.floor == subTable.floor && row.entry == entry && std::string_view(row.table) == subTable.name)
+			return {subTable.name, row.ident};
+	return {subTable.name, "no row of the " + std::to_string(subTable.floor) + " table names it"};
+}
+
+// A name such as Entry63 says where a pass-through row stands, not what it does: it names the same entry only at the
+// same position.
+bool IsPositional(std::string_view ident)
+{
+	return ident.size() > 5 && ident.starts_with("Entry")
+		   && ident.find_first_not_of("0123456789", 5) == std::string_view::npos;
+}
+
+// The implementation of a row: one written for the rows only older generations have first, then 23000's of the same
+// ident and signature; null when there is none.
+void* ImplementationOf(const TypedRow& row)
+{
+	const KnownImplementation* found = nullptr;
+	for (const KnownImplementation& known : KnownImplementations())
+	{
+		if (known.table != row.table || known.ident != row.ident || known.signature != row.signature)
+			continue;
+		if (known.entry < 0)
+			return known.function;
+		if (!IsPositional(row.ident) || known.entry == row.entry)
+			found = &known;
+	}
+	return found != nullptr ? found->function : nullptr;
+}
+
+struct BuiltSubTable
+{
+	const char* name;
+	Int offset;
+	std::vector<void*> entries;
+};
+
+// The sub-tables every generation's HLDOS is made of, by floor.
+const std::map<Int32, std::vector<BuiltSubTable>>& GenerationTables()
+{
+	static const std::map<Int32, std::vector<BuiltSubTable>> tables = [] {
+		const auto& entries = Entries();
+		std::map<Int32, std::vector<BuiltSubTable>> built;
+#define STANDIN_EACH(Floor, Name, Offset, Highest)                                                                   \
+	built[Floor].push_back(                                                                                          \
+		BuiltSubTable{#Name, Offset,                                                                                 \
+					  Remembered(EntryTraps<&GenerationTrapName, SUBTABLE_##Floor##_##Name, 1>(                      \
+						  std::make_index_sequence<Highest + 1>()))});
+		STANDIN_OWN_SUBTABLES
+#undef STANDIN_EACH
+		// The others are 23000's table, with their differences put in below.
+		std::set<Int32> differing;
+		for (const hld::generations::Generation& generation : hld::generations::GENERATIONS)
+			if (built.count(generation.floor) == 0)
+			{
+				differing.insert(generation.floor);
+				for (const SubTableSpec& spec : SUBTABLES)
+					built[generation.floor].push_back(BuiltSubTable{spec.name, spec.offset, entries.at(spec.name)});
+			}
+		for (const TypedRow& row : TypedRows())
+			for (BuiltSubTable& subTable : built.at(row.floor))
+				if (std::string_view(subTable.name) == row.table)
+				{
+					void*& entry = subTable.entries.at(static_cast<size_t>(row.entry));
+					if (void* function = ImplementationOf(row))
+						entry = function;
+					else if (differing.count(row.floor) != 0)
+						// A difference nothing implements must not keep 23000's function of another signature.
+						entry = PrototypeTrap(subTable.name, row.entry);
+				}
+		return built;
+	}();
+	return tables;
+}
+
 } // namespace
 
 namespace detail
@@ -95,6 +291,11 @@ void SetEntry(const char* table, Int entry, void* function)
 	Prototype().at(table).at(static_cast<size_t>(entry)) = function;
 	++ImplementedCounts()[table];
 }
+
+void KnowImplementation(const char* table, const char* ident, std::type_index signature, Int entry, void* function)
+{
+	KnownImplementations().push_back(KnownImplementation{table, ident, signature, entry, function});
+}
 } // namespace detail
 
 std::vector<std::pair<std::string, int>> ImplementedEntries()
@@ -103,16 +304,39 @@ std::vector<std::pair<std::string, int>> ImplementedEntries()
 	return {ImplementedCounts().begin(), ImplementedCounts().end()};
 }
 
+bool IsTrap(const void* function)
+{
+	GenerationTables();
+	return TrapFunctions().count(function) != 0;
+}
+
+const hld::generations::Generation& ServedGeneration(int apiVersion)
+{
+	const hld::generations::Generation* generation = hld::generations::GenerationOf(apiVersion);
+	return generation != nullptr ? *generation : hld::generations::GENERATIONS.back();
+}
+
 HostTable::HostTable(int apiVersion)
 {
 	_table.version = apiVersion;
-	const auto& entries = Entries();
+	const std::vector<BuiltSubTable>& subTables = GenerationTables().at(ServedGeneration(apiVersion).floor);
+	_subTables.reserve(subTables.size());
 	auto* words = reinterpret_cast<hld::SubTable*>(&_table);
-	for (const SubTableSpec& spec : SUBTABLES)
+	for (const BuiltSubTable& subTable : subTables)
 	{
-		_subTables.push_back(entries.at(spec.name));
-		words[spec.offset / 8] = _subTables.back().data();
+		_subTables.push_back(SubTable{subTable.name, subTable.entries});
+		words[subTable.offset / 8] = _subTables.back().entries.data();
 	}
+}
+
+void* HostTable::Entry(std::string_view subTable, Int entry) const
+{
+	for (const SubTable& table : _subTables)
+		if (table.name == subTable)
+			return entry >= 0 && static_cast<size_t>(entry) < table.entries.size()
+					   ? table.entries[static_cast<size_t>(entry)]
+					   : nullptr;
+	return nullptr;
 }
 
 } // namespace standin

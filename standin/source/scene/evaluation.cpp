@@ -49,10 +49,8 @@ bool HasPoints(const Node* object)
 bool ObjectRecordOf(const Node* object, OBJECTPLUGIN* record)
 {
 	const registry::Registration* registration = registry::Find(PLUGINTYPE_OBJECT, scene::TypeOf(object));
-	if (registration == nullptr || registration->record.size() < sizeof(OBJECTPLUGIN))
-		return false;
-	std::memcpy(record, registration->record.data(), sizeof(OBJECTPLUGIN));
-	return true;
+	return registration != nullptr
+		   && nodes::ObjectRecordOf(registration->record, registry::RecordGeneration(*registration), record);
 }
 
 void AskToExecute(Node* object, documents::ExecutionList* list)
@@ -173,13 +171,13 @@ Node* Evaluator::NewPluginObject(Int32 type, std::string* error)
 		*error = "no object plug-in is registered with id " + std::to_string(type);
 		return nullptr;
 	}
-	if (registration->record.size() < sizeof(OBJECTPLUGIN))
+	const hld::generations::Generation& generation = registry::RecordGeneration(*registration);
+	auto plugin = std::make_unique<ObjectPlugin>();
+	if (!nodes::ObjectRecordOf(registration->record, generation, &plugin->record))
 	{
 		*error = "the record of object plug-in " + std::to_string(type) + " is shorter than an object record";
 		return nullptr;
 	}
-	auto plugin = std::make_unique<ObjectPlugin>();
-	std::memcpy(&plugin->record, registration->record.data(), sizeof(OBJECTPLUGIN));
 	Int32 info = 0;
 	std::memcpy(&info, registration->record.data(), sizeof(info));
 	Node* object = objects::NewObject(type, (info & OBJECTINFO_POINTOBJECT) != 0);
@@ -188,7 +186,8 @@ Node* Evaluator::NewPluginObject(Int32 type, std::string* error)
 		*error = "out of memory";
 		return nullptr;
 	}
-	plugin->instance = nodes::Instance::Create(registration->record, scene::HandleOf<GeListNode>(object), error);
+	plugin->instance =
+		nodes::Instance::Create(registration->record, generation, scene::HandleOf<GeListNode>(object), error);
 	if (plugin->instance == nullptr)
 	{
 		scene::FreeNode(object);

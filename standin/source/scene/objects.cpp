@@ -4,6 +4,7 @@
 #include "hld_baseobject.h"
 #include "hld_objectplugin.h"
 #include "memory.h"
+#include "nodedata.h"
 #include "registry.h"
 #include "selections.h"
 #include "splines.h"
@@ -392,9 +393,9 @@ Vector64* GetRad(const BaseObject* self, Vector64* result)
 	{
 		const registry::Registration* registration = registry::Find(PLUGINTYPE_OBJECT, scene::TypeOf(node));
 		OBJECTPLUGIN record{};
-		if (registration == nullptr || registration->record.size() < sizeof(record))
+		if (registration == nullptr
+			|| !nodes::ObjectRecordOf(registration->record, registry::RecordGeneration(*registration), &record))
 			return result;
-		std::memcpy(&record, registration->record.data(), sizeof(record));
 		if (record.GetDimension != nullptr)
 		{
 			Vector64 center;

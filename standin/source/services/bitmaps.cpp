@@ -8,6 +8,7 @@
 #include "hld_library.h"
 #include "libraries.h"
 #include "memory.h"
+#include "registry.h"
 #include "resources.h"
 #include "tables.h"
 #include "trace.h"
@@ -490,14 +491,13 @@ void ForgetIcons()
 	Icons().clear();
 }
 
-void KeepRecordIcon(int apiVersion, int type, int id, std::vector<unsigned char>& record)
+void KeepRecordIcon(const hld::generations::Generation& generation, int type, int id,
+					std::vector<unsigned char>& record)
 {
-	constexpr size_t ICON = offsetof(NODEPLUGIN, icon);
+	const size_t ICON = static_cast<size_t>(generation.nodePart.icon);
 	// Object and effector records repeat the icon right after the node part.
 	constexpr size_t REPEATED_ICON = sizeof(NODEPLUGIN);
-	const bool nodePart = type == PLUGINTYPE_NODE || type == PLUGINTYPE_OBJECT || type == PLUGINTYPE_SCENEHOOK ||
-						  type == PLUGINTYPE_VIDEOPOST;
-	if (!nodePart || (apiVersion >= 20004) != (HLD_API_VERSION >= 20004) || record.size() < sizeof(NODEPLUGIN))
+	if (!registry::HasNodePart(type) || record.size() < sizeof(NODEPLUGIN))
 		return;
 	const BaseBitmap* icon;
 	std::memcpy(&icon, record.data() + ICON, sizeof(icon));

@@ -2,6 +2,8 @@
 // left behind shows in the leak check; the icons the host keeps are its own copies, outside it.
 #pragma once
 
+#include "hld_generations.h"
+
 #include "hldos.h"
 
 #include <cstdint>
@@ -46,8 +48,9 @@ void ForgetIcons();
 
 // A registration record's icon becomes the host's own copy: GeRegisterPlugin calls this on the record it keeps, and
 // the plug-in frees its bitmap right after registering. The copy is kept per plug-in type and id and replaced by a
-// later registration of the same plug-in. Records of the kinds without a node part, or laid out for another
-// generation than this host's, are left as they are.
-void KeepRecordIcon(int apiVersion, int type, int id, std::vector<unsigned char>& record);
+// later registration of the same plug-in. The icon is found where the record's generation lays it out; records of the
+// kinds without a node part are left as they are.
+void KeepRecordIcon(const hld::generations::Generation& generation, int type, int id,
+					std::vector<unsigned char>& record);
 
 } // namespace standin::bitmaps

@@ -251,6 +251,12 @@ Vector64* GetViewColor(Vector64* result, Int32 id, Bool)
 	return result;
 }
 
+// The entry of the generations before the Bool.
+Vector64* GetViewColorWithoutBool(Vector64* result, Int32 id)
+{
+	return GetViewColor(result, id, false);
+}
+
 // ---- BaseViewFunctions ----
 
 Vector64* WorldToScreen(Vector64* result, const BaseView* view, const Vector64* world)
@@ -337,6 +343,7 @@ void RegisterDrawingEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, DrawPoints, DrawPoints);
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, GetDocument, DrawnDocument);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetViewColor, GetViewColor);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(GeneralFunctions, GetViewColor, GetViewColorWithoutBool);
 	STANDIN_IMPLEMENT_ENTRY(BaseViewFunctions, WS, WorldToScreen);
 	STANDIN_IMPLEMENT_ENTRY(BaseViewFunctions, SW, ScreenToWorld);
 	STANDIN_IMPLEMENT_ENTRY(BaseViewFunctions, WC, WorldToCamera);

@@ -176,13 +176,44 @@ std::string TextOfValue(const String* text)
 
 // The host console is the one the framework's reports reach: the line goes through the system interface's console
 // entry as the host implements it.
-void Print(const String* text)
+void WriteToConsole(const std::string& text)
 {
 	using ConsoleOutput = void (*)(const Char*, const SourceLocation&);
 	const auto& system = HostInterfaces().at(hostif::System::ID);
 	const auto output = reinterpret_cast<ConsoleOutput>(system.functions.at(hostif::System::SLOT_ConsoleOutput));
-	const std::string line = TextOfValue(text) + "\n";
-	output(line.c_str(), SourceLocation{nullptr, 0, nullptr});
+	output(text.c_str(), SourceLocation{nullptr, 0, nullptr});
+}
+
+void Print(const String* text)
+{
+	WriteToConsole(TextOfValue(text) + "\n");
+}
+
+// The debug output of the bridge-only generations, to the same console: a C format and its one argument. Their
+// console passes "%s" and a piece of a report, the pieces making up the line between them, so a piece is written as
+// it comes. Only %s and %% are converted; any other conversion is written as it stands, so that a format never
+// reads an argument that is not there.
+void DebugOut(const Char* format, const Char* text)
+{
+	if (format == nullptr)
+		return;
+	std::string written;
+	for (const Char* c = format; *c != 0; ++c)
+	{
+		if (c[0] == '%' && c[1] == 's')
+		{
+			written += text != nullptr ? text : "(null)";
+			++c;
+		}
+		else if (c[0] == '%' && c[1] == '%')
+		{
+			written += '%';
+			++c;
+		}
+		else
+			written += *c;
+	}
+	WriteToConsole(written);
 }
 
 // The stand-in opens no browser: it keeps the address for the run's record.
@@ -356,6 +387,7 @@ GeData* SendMessageContainer(GeData* answer, Int32 message, const BaseContainer*
 void RegisterHostUiEntries()
 {
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, Print, Print);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(GeneralFunctions, DebugOut, DebugOut);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, OpenUrl, OpenUrl);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, ShowMessageBox, ShowMessageBox);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SetInteractionState, SetInteractionState);

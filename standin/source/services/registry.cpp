@@ -9,6 +9,7 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -36,6 +37,7 @@ std::list<Registration> g_registrations;
 std::list<Entry> g_entries;
 std::set<HiddenEntry> g_missing;
 int g_currentLibrary = 0;
+int g_currentApiVersion = HLD_API_VERSION;
 bool g_refuse = false;
 int g_refusedId = 0;
 
@@ -61,10 +63,22 @@ const Registration* Find(int type, int id)
 	return nullptr;
 }
 
-void SetCurrentLibrary(int library)
+void SetCurrentLibrary(int library, int apiVersion)
 {
 	std::lock_guard lock(g_mutex);
 	g_currentLibrary = library;
+	g_currentApiVersion = apiVersion;
+}
+
+bool HasNodePart(int type)
+{
+	return type == PLUGINTYPE_NODE || type == PLUGINTYPE_OBJECT || type == PLUGINTYPE_SCENEHOOK
+		   || type == PLUGINTYPE_VIDEOPOST;
+}
+
+const hld::generations::Generation& RecordGeneration(const Registration& registration)
+{
+	return ServedGeneration(registration.tableVersion);
 }
 
 namespace
@@ -210,12 +224,13 @@ ostrid::Bool RegisterPlugin(Int32 apiVersion, Int32 type, Int32 id, const ostrid
 			return false;
 	registry::Registration& r = registry::g_registrations.emplace_back();
 	r.apiVersion = apiVersion;
+	r.tableVersion = registry::g_currentApiVersion;
 	r.type = type;
 	r.id = id;
 	r.name = text;
 	r.record.resize(static_cast<size_t>(recordSize));
 	std::memcpy(r.record.data(), record, static_cast<size_t>(recordSize));
-	bitmaps::KeepRecordIcon(apiVersion, type, id, r.record);
+	bitmaps::KeepRecordIcon(registry::RecordGeneration(r), type, id, r.record);
 	r.library = registry::g_currentLibrary;
 	if (type == PLUGINTYPE_CUSTOMDATATYPE)
 	{
@@ -223,6 +238,28 @@ ostrid::Bool RegisterPlugin(Int32 apiVersion, Int32 type, Int32 id, const ostrid
 		registry::g_entries.push_back(registry::Entry{id, REGISTRYTYPE_DATATYPE, &r.dataType, r.library});
 	}
 	return true;
+}
+
+// The registration of the generations that put the floor in front: a floor that is not the generation of the table
+// the library was given means a library built for another host, whose record the host would misread.
+ostrid::Bool RegisterClassicPlugin(Int32 floor, Int32 type, Int32 id, const ostrid::String* name, void* record,
+								   Int32 recordSize)
+{
+	int tableVersion = 0;
+	{
+		std::lock_guard lock(registry::g_mutex);
+		tableVersion = registry::g_currentApiVersion;
+	}
+	const Int32 served = ServedGeneration(tableVersion).floor;
+	if (floor != served)
+	{
+		std::fprintf(stderr,
+					 "stand-in: registration of plug-in %d refused: it names API floor %d, but its library was given "
+					 "the table of host API %d, whose floor is %d\n",
+					 id, floor, tableVersion, served);
+		return false;
+	}
+	return RegisterPlugin(floor, type, id, name, record, recordSize);
 }
 
 // The kept record of a registered custom data type.
@@ -339,6 +376,7 @@ ostrid::Bool RegistryRead(const Registry* entry, Int32* id, Int32* type, void** 
 void RegisterRegistryEntries()
 {
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, RegisterPlugin, RegisterPlugin);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(GeneralFunctions, RegisterPlugin, RegisterClassicPlugin);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, FindPlugin, FindPlugin);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetPluginRecord, GetPluginRecord);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetPluginInfo, GetPluginInfo);

@@ -3,6 +3,8 @@
 // library's function table), added by the host or by a library. What a library added goes when it is unloaded.
 #pragma once
 
+#include "hld_generations.h"
+
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@ namespace standin::registry
 
 struct Registration
 {
-	int apiVersion = 0;
+	int apiVersion = 0; // the floor the plug-in passed
+	// The API version of the table its library was given: its generation lays out the record.
+	int tableVersion = HLD_API_VERSION;
 	int type = 0;
 	int id = 0;
 	std::string name;
@@ -35,11 +39,18 @@ struct Registration
 	} dataType;
 };
 
+// Whether records of this plug-in type start with a node part.
+bool HasNodePart(int type);
+
+// The generation whose layout a registration's record has.
+const hld::generations::Generation& RecordGeneration(const Registration& registration);
+
 std::vector<Registration> All();
 // The registration of a plug-in id and type, or nothing.
 const Registration* Find(int type, int id);
-// Registrations and entries made while `library` is the current library go to it; 0 outside any library.
-void SetCurrentLibrary(int library);
+// Registrations and entries made while `library` is the current library go to it; 0 outside any library. The
+// library was given the table of `apiVersion`; a registration through it is checked and read by its generation.
+void SetCurrentLibrary(int library, int apiVersion = HLD_API_VERSION);
 // Drops what a library registered and added (when it is unloaded).
 void DropLibrary(int library);
 // Tests: the host refuses the next registrations.

@@ -38,6 +38,46 @@ void Replace(String* text, const std::u32string& characters)
 	slot = fresh;
 }
 
+// The classic String's own life: construction leaves the slot empty (the empty text), destruction drops its object.
+void Construct(String* text)
+{
+	*reinterpret_cast<StringObject**>(text) = nullptr;
+}
+
+void Destruct(String* text)
+{
+	StringObject*& slot = *reinterpret_cast<StringObject**>(text);
+	if (slot != nullptr)
+		ReleaseString(slot);
+	slot = nullptr;
+}
+
+void CopyTo(const String* source, String* destination)
+{
+	Replace(destination, Utf32Of(SlotOf(source)));
+}
+
+// 7-bit text takes a byte above 127 as '?'; 8-bit text is ISO 8859-1.
+void SetCString(String* text, const Char* bytes, Int32 encoding)
+{
+	std::u32string characters;
+	if (bytes != nullptr && encoding == STRINGENCODING_UTF8)
+	{
+		StringObject* decoded = MakeString(bytes);
+		if (decoded == nullptr)
+			return;
+		characters = Utf32Of(decoded);
+		ReleaseString(decoded);
+	}
+	else if (bytes != nullptr)
+		for (const Char* c = bytes; *c != 0; ++c)
+		{
+			const auto byte = static_cast<unsigned char>(*c);
+			characters += encoding == STRINGENCODING_7BIT && byte > 0x7f ? U'?' : static_cast<char32_t>(byte);
+		}
+	Replace(text, characters);
+}
+
 Bool FindFirst(const String* text, const String* search, Int32* position, Int32 start)
 {
 	const std::u32string characters = Utf32Of(SlotOf(text));
@@ -116,6 +156,10 @@ void RegisterClassicStringEntries()
 	STANDIN_IMPLEMENT_ENTRY(StringFunctions, GetCStringLength, GetCStringLength);
 	STANDIN_IMPLEMENT_ENTRY(StringFunctions, GetCString, GetCString);
 	STANDIN_IMPLEMENT_ENTRY(StringFunctions, Compare, Compare);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(StringFunctions, Construct, Construct);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(StringFunctions, Destruct, Destruct);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(StringFunctions, CopyTo, CopyTo);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(StringFunctions, SetCString, SetCString);
 }
 
 } // namespace standin
