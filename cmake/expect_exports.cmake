@@ -1,4 +1,5 @@
-# The dynamic symbols a plug-in library defines must be exactly hld_main and g_ostrid (version nodes aside).
+# The dynamic symbols a plug-in library defines must be exactly EXPECTED, the exports of its generation (version nodes
+# aside).
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -10,6 +11,8 @@ foreach(line IN LISTS lines)
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-if(NOT names STREQUAL "g_ostrid;hld_main")
-  message(FATAL_ERROR "unexpected exports: ${names}")
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "exports ${names}, expected ${expected}")
 endif()

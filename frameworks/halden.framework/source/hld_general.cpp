@@ -4,6 +4,7 @@
 #include "hld_filename.h"
 #include "hld_gedata.h"
 #include "hld_pmain.h"
+#include "hldos_generations.h"
 
 #include <bit>
 
@@ -180,7 +181,11 @@ void OpenUrl(const ostrid::String& url)
 Vector64 GetViewColor(Int32 colorId, Bool flag)
 {
 	Vector64 color;
-	hld::GeneralFunctions::GetViewColor(&color, colorId, flag);
+	// The 20004 entry takes no Bool (its difference row); the later ones do.
+	if constexpr (hld::generations::THIS_GENERATION.viewColorTakesBool)
+		hld::GeneralFunctions::GetViewColor(&color, colorId, flag);
+	else
+		hld::api20004::GeneralFunctions::GetViewColor(&color, colorId);
 	return color;
 }
 

@@ -218,6 +218,8 @@ constexpr bool IsFloor(Int32 floor)
 // The generation this library is built for: HLD_API_VERSION must be one of the floors.
 static_assert(IsFloor(HLD_API_VERSION), "HLD_API_VERSION is not the floor of a host generation");
 inline constexpr const Generation& THIS_GENERATION = *GenerationOf(HLD_API_VERSION);
+static_assert(HLD_BRIDGE_ONLY == (THIS_GENERATION.runtime == Runtime::BRIDGE_ONLY),
+			  "HLD_BRIDGE_ONLY in ostrid/apibase.h disagrees with the generations table");
 
 // Text equality at compile time (the chain export's name against its literal below).
 constexpr bool SameText(const char* a, const char* b)

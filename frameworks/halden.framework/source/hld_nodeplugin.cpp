@@ -88,12 +88,8 @@ void FillNodePlugin(NODEPLUGIN* record, Int32 info, NodeDataAllocator allocator,
 	record->info = info;
 	record->destructor = &DestroyNodeData;
 	record->diskLevel = diskLevel;
-#if HLD_API_VERSION >= 20004
-	record->registerArgument = nullptr;
-#else
 	record->fillArgument = nullptr;
 	record->registerArgument = nullptr;
-#endif
 	record->icon = icon;
 	record->allocator = allocator;
 #define HLD_FILL_NODE_ENTRY(Method, Ret, Params) record->Method = &hld::MethodStub<&NodeData::Method>::Call;

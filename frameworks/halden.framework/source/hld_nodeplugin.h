@@ -3,11 +3,14 @@
 #pragma once
 
 #include "hld_baseplugin.h"
+#include "hld_classicmemory.h"
 #include "hld_general.h"
+#include "hld_generations.h"
 #include "ostrid/interfaces.h"
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 class GeListNode;
@@ -29,6 +32,18 @@ enum DESCFLAGS_GET : ostrid::Int32;
 enum DESCFLAGS_SET : ostrid::Int32;
 enum DESCFLAGS_ENABLE : ostrid::Int32;
 
+// The virtual order of NodeData is the one place the preprocessor decides a generation's fact: a class's slots follow
+// its declarations. The 14000 and 15000 generations put Message before CopyTo and GetDEnabling before SetDParameter.
+#if HLD_API_VERSION == 14000 || HLD_API_VERSION == 15000
+#define HLD_NODEDATA_MESSAGE_FIRST 1
+#else
+#define HLD_NODEDATA_MESSAGE_FIRST 0
+#endif
+static_assert(HLD_NODEDATA_MESSAGE_FIRST == (hld::generations::THIS_GENERATION.slotOrder.message <
+											 hld::generations::THIS_GENERATION.slotOrder.copyTo));
+static_assert(HLD_NODEDATA_MESSAGE_FIRST == (hld::generations::THIS_GENERATION.slotOrder.getDEnabling <
+											 hld::generations::THIS_GENERATION.slotOrder.setDParameter));
+
 class NodeData : public BaseData
 {
 public:
@@ -39,18 +54,30 @@ public:
 	virtual void Free(GeListNode* node);
 	virtual Bool Read(GeListNode* node, HyperFile* file, Int32 level);
 	virtual Bool Write(GeListNode* node, HyperFile* file);
+#if HLD_NODEDATA_MESSAGE_FIRST
+	virtual Bool Message(GeListNode* node, Int32 type, void* data);
+	virtual Bool CopyTo(NodeData* destination, const GeListNode* source, GeListNode* destinationNode, COPYFLAGS flags,
+						AliasTrans* translator);
+#else
 	virtual Bool CopyTo(NodeData* destination, const GeListNode* source, GeListNode* destinationNode, COPYFLAGS flags,
 						AliasTrans* translator);
 	virtual Bool Message(GeListNode* node, Int32 type, void* data);
+#endif
 	virtual void GetBubbleHelp(GeListNode* node, ostrid::String& text);
 	virtual BaseDocument* GetDocument(GeListNode* node);
 	virtual Int32 GetBranchInfo(GeListNode* node, BranchInfo* info, Int32 max, GETBRANCHINFO flags);
 	virtual Bool IsInstanceOf(const GeListNode* node, Int32 type);
 	virtual Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags);
 	virtual Bool GetDParameter(GeListNode* node, const DescID& id, GeData& value, DESCFLAGS_GET& flags);
+#if HLD_NODEDATA_MESSAGE_FIRST
+	virtual Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
+							  const BaseContainer* itemDescription);
+	virtual Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_SET& flags);
+#else
 	virtual Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_SET& flags);
 	virtual Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
 							  const BaseContainer* itemDescription);
+#endif
 	virtual Bool TranslateDescID(GeListNode* node, const DescID& id, DescID& resultId, HLDAtom*& resultAtom);
 	virtual Bool IsDocumentRelated(const GeListNode* node, Bool& documentRelated);
 };
@@ -100,8 +127,25 @@ struct NodeEntryOf<R(P...)>
 	M(TranslateDescID, Bool, (GeListNode*, const DescID&, DescID&, HLDAtom*&))                                       \
 	M(IsDocumentRelated, Bool, (const GeListNode*, Bool&))
 
-// The node part of every registration record (Windows layout); every byte not named stays zero. The builds before
-// host API 20004 have one more word ahead of the icon, which moves the icon, the allocator and the entries by 8.
+namespace hld::records
+{
+// The generation whose record layouts this build writes.
+inline constexpr const generations::Generation& GENERATION = generations::THIS_GENERATION;
+
+// A word a record has in some generations only: a pointer where the generation has it, else nothing at all (taking
+// the same null a present word is given).
+struct NoWord
+{
+	constexpr NoWord& operator=(std::nullptr_t) { return *this; }
+};
+template <bool Present>
+using OptionalWord = std::conditional_t<Present, void*, NoWord>;
+
+inline constexpr std::size_t RECORD_BYTES = 576;
+} // namespace hld::records
+
+// The node part of every registration record (Windows layout); every byte not named stays zero. The long node part
+// has one more word ahead of the icon, which moves the icon, the allocator and the entries by 8.
 struct NODEPLUGIN
 {
 	using Bool = ostrid::Bool;
@@ -113,64 +157,54 @@ struct NODEPLUGIN
 	ostrid::UChar reserved10[0x30]; // 0x10
 	Int32 diskLevel;               // 0x40: version of the class's stored data
 	ostrid::UChar reserved44[0x0c]; // 0x44
-#if HLD_API_VERSION >= 20004
-	void* registerArgument; // 0x50: the last argument of RegisterNodePlugin, null from FillNodePlugin
-#else
-	void* fillArgument;     // 0x50: null at every call
-	void* registerArgument; // 0x58: the last argument of RegisterNodePlugin, null from FillNodePlugin
-#endif
-	BaseBitmap* icon;            // 0x58 (0x60)
-	NodeDataAllocator allocator; // 0x60 (0x68)
+	// Null at every call; only in the long node part.
+	[[no_unique_address]] hld::records::OptionalWord<hld::records::GENERATION.nodePart.fillArgument >= 0>
+		fillArgument;
+	void* registerArgument;      // the last argument of RegisterNodePlugin, null from FillNodePlugin
+	BaseBitmap* icon;
+	NodeDataAllocator allocator;
 #define HLD_NODE_ENTRY_FIELD(Method, Ret, Params) hld::NodeEntryOf<Ret Params>::Type Method;
-	HLD_NODE_ENTRIES(HLD_NODE_ENTRY_FIELD) // 0x68 (0x70) to 0xe0 (0xe8)
+	HLD_NODE_ENTRIES(HLD_NODE_ENTRY_FIELD)
 #undef HLD_NODE_ENTRY_FIELD
-#if HLD_API_VERSION >= 20004
-	ostrid::UChar reservedE8[0x58]; // 0xe8
-#else
-	ostrid::UChar reservedF0[0x50]; // 0xf0
-#endif
+	ostrid::UChar reservedTail[320 - hld::generations::NodeMethodOffset(hld::records::GENERATION, 16)];
 };
 
 namespace hld::nodeplugin_layout
 {
-#if HLD_API_VERSION >= 20004
-inline constexpr std::size_t SHIFT = 0;
-static_assert(offsetof(NODEPLUGIN, registerArgument) == 0x50);
-#else
-inline constexpr std::size_t SHIFT = 8;
-static_assert(offsetof(NODEPLUGIN, fillArgument) == 0x50);
-static_assert(offsetof(NODEPLUGIN, registerArgument) == 0x58);
-#endif
+inline constexpr const generations::NodePartLayout& PART = records::GENERATION.nodePart;
 static_assert(sizeof(NODEPLUGIN) == 320);
 static_assert(offsetof(NODEPLUGIN, info) == 0x00);
 static_assert(offsetof(NODEPLUGIN, destructor) == 0x08);
 static_assert(offsetof(NODEPLUGIN, diskLevel) == 0x40);
-static_assert(offsetof(NODEPLUGIN, icon) == 0x58 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, allocator) == 0x60 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, Init) == 0x68 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, Free) == 0x70 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, Read) == 0x78 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, Write) == 0x80 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, CopyTo) == 0x88 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, Message) == 0x90 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, GetDocument) == 0x98 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, GetBubbleHelp) == 0xa0 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, GetDDescription) == 0xa8 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, GetDParameter) == 0xb0 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, SetDParameter) == 0xb8 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, GetDEnabling) == 0xc0 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, IsInstanceOf) == 0xc8 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, GetBranchInfo) == 0xd0 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, TranslateDescID) == 0xd8 + SHIFT);
-static_assert(offsetof(NODEPLUGIN, IsDocumentRelated) == 0xe0 + SHIFT);
+static_assert(PART.fillArgument < 0 || offsetof(NODEPLUGIN, fillArgument) == std::size_t(PART.fillArgument));
+static_assert(offsetof(NODEPLUGIN, registerArgument) == PART.registerArgument);
+static_assert(offsetof(NODEPLUGIN, icon) == PART.icon);
+static_assert(offsetof(NODEPLUGIN, allocator) == PART.allocator);
+// Each entry at its index of the record order.
+#define HLD_NODE_ENTRY_INDEX(Method, Ret, Params) Method,
+enum EntryIndex
+{
+	HLD_NODE_ENTRIES(HLD_NODE_ENTRY_INDEX)
+};
+#undef HLD_NODE_ENTRY_INDEX
+#define HLD_NODE_ENTRY_OFFSET(Method, Ret, Params)                                                                   \
+	static_assert(offsetof(NODEPLUGIN, Method) == generations::NodeMethodOffset(records::GENERATION, Method));
+HLD_NODE_ENTRIES(HLD_NODE_ENTRY_OFFSET)
+#undef HLD_NODE_ENTRY_OFFSET
 } // namespace hld::nodeplugin_layout
 
-// A registration's allocation callback: an instance of T in a cleared block of the host allocator, charged to
-// `location`; null when the host has no memory. The registration's destructor callback gives the block back.
+// A registration's allocation callback: an instance of T in a cleared block of the host allocator (the classic
+// allocation in a bridge-only build), charged to `location`; null when the host has no memory. The registration's
+// destructor callback gives the block back.
 template <typename T>
 NodeData* NewNodeData(const ostrid::SourceLocation& location)
 {
-	void* block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(T)), location);
+	void* block = nullptr;
+	if constexpr (hld::records::GENERATION.runtime == hld::generations::Runtime::BRIDGE_ONLY)
+		block = hld::classicmemory::AllocClear(static_cast<ostrid::Int>(sizeof(T)), location.file,
+											   static_cast<ostrid::Int32>(location.line));
+	else
+		block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(T)), location);
 	return block != nullptr ? ::new (block) T : nullptr;
 }
 

@@ -118,14 +118,8 @@ public:
 	M(DrawShadow, DRAWRESULT, (BaseObject*, BaseDraw*, BaseDrawHelp*))
 #define HLD_OBJECT_ENTRIES(M) HLD_OBJECT_ENTRIES_HEAD(M) HLD_OBJECT_ENTRIES_TAIL(M)
 
-#if HLD_API_VERSION == 14000 || HLD_API_VERSION == 17000
-#define HLD_OBJECT_SHIFT 8
-#else
-#define HLD_OBJECT_SHIFT 0
-#endif
-
-// 576 bytes: the node part, the icon again, then the object entries. The builds for host API 14000 and 17000 leave
-// the word at 0x160 zero and move the entries from GetVirtualObjects on by 8.
+// 576 bytes: the node part, the icon again, then the object entries. A generation with the shifted record leaves
+// the word at 0x160 zero and moves the entries from GetVirtualObjects on by 8.
 struct OBJECTPLUGIN
 {
 	using Bool = ostrid::Bool;
@@ -137,32 +131,32 @@ struct OBJECTPLUGIN
 	BaseBitmap* objectIcon; // 0x140: the same bitmap as the node part's
 #define HLD_OBJECT_ENTRY_FIELD(Method, Ret, Params) hld::NodeEntryOf<Ret Params>::Type Method;
 	HLD_OBJECT_ENTRIES_HEAD(HLD_OBJECT_ENTRY_FIELD)
-#if HLD_OBJECT_SHIFT != 0
-	void* reserved160;
-#endif
+	[[no_unique_address]] hld::records::OptionalWord<hld::records::GENERATION.objectRecord.zeroWord >= 0> zeroWord;
 	HLD_OBJECT_ENTRIES_TAIL(HLD_OBJECT_ENTRY_FIELD)
 #undef HLD_OBJECT_ENTRY_FIELD
-	ostrid::UChar reserved[0x90 - HLD_OBJECT_SHIFT];
+	ostrid::UChar reserved[hld::records::RECORD_BYTES - hld::generations::ObjectEntryOffset(hld::records::GENERATION, 10)];
 };
 
 namespace hld::objectplugin_layout
 {
-inline constexpr std::size_t SHIFT = HLD_OBJECT_SHIFT;
-static_assert(sizeof(OBJECTPLUGIN) == 576);
+inline constexpr const generations::ObjectRecordLayout& LAYOUT = records::GENERATION.objectRecord;
+static_assert(sizeof(OBJECTPLUGIN) == records::RECORD_BYTES);
 static_assert(offsetof(OBJECTPLUGIN, objectIcon) == 0x140);
 static_assert(offsetof(OBJECTPLUGIN, GetDimension) == 0x148);
 static_assert(offsetof(OBJECTPLUGIN, Draw) == 0x150);
 static_assert(offsetof(OBJECTPLUGIN, DetectHandle) == 0x158);
-static_assert(offsetof(OBJECTPLUGIN, GetVirtualObjects) == 0x160 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, ModifyObject) == 0x168 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, CheckDirty) == 0x170 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, GetContour) == 0x178 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, ModifyParticles) == 0x180 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, AddToExecution) == 0x188 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, Execute) == 0x190 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, GetModelingAxis) == 0x198 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, MoveHandle) == 0x1a0 + SHIFT);
-static_assert(offsetof(OBJECTPLUGIN, DrawShadow) == 0x1a8 + SHIFT);
+static_assert(LAYOUT.zeroWord < 0 || offsetof(OBJECTPLUGIN, zeroWord) == std::size_t(LAYOUT.zeroWord));
+// Each entry from GetVirtualObjects on at its index.
+#define HLD_OBJECT_ENTRY_INDEX(Method, Ret, Params) Method,
+enum EntryIndex
+{
+	HLD_OBJECT_ENTRIES_TAIL(HLD_OBJECT_ENTRY_INDEX)
+};
+#undef HLD_OBJECT_ENTRY_INDEX
+#define HLD_OBJECT_ENTRY_OFFSET(Method, Ret, Params)                                                                 \
+	static_assert(offsetof(OBJECTPLUGIN, Method) == generations::ObjectEntryOffset(records::GENERATION, Method));
+HLD_OBJECT_ENTRIES_TAIL(HLD_OBJECT_ENTRY_OFFSET)
+#undef HLD_OBJECT_ENTRY_OFFSET
 } // namespace hld::objectplugin_layout
 
 // The node part, the icon and the eight entries every object has; leaves CheckDirty and the entries that depend on

@@ -1,10 +1,12 @@
+// The framework generations' side of hld_main: the plug-in path in a Filename from the host's system allocator, and
+// the resources freed on the last end.
 #include "hld_pmain.h"
 
 #include "hld_filename.h"
+#include "hld_generations.h"
 #include "hld_resource.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
-#include "ostrid/records.h"
 
 #include <new>
 
@@ -12,18 +14,11 @@ OSTRID_TRANSLATION_UNIT(::hld::g_module)
 OSTRID_UNIT_USES("ostrid/interfaces.h",
 	&::ostrid::hostif::System::reference.header)
 
+static_assert(hld::generations::THIS_GENERATION.runtime == hld::generations::Runtime::FRAMEWORK);
+static_assert(sizeof(Filename) == hld::generations::THIS_GENERATION.pathRecordBytes);
+
 namespace hld
 {
-
-HLDOS* t_HLDOS = nullptr;
-Int32 init_count = 0;
-Filename* path_storage = nullptr;
-
-Int32 InitOS(void* table)
-{
-	t_HLDOS = static_cast<HLDOS*>(table);
-	return t_HLDOS->version;
-}
 
 namespace
 {
@@ -35,59 +30,28 @@ void DestroyFilename(void* filename)
 	static_cast<Filename*>(filename)->~Filename();
 }
 
-Int32 InitSystem(void* table, void* pluginPath)
-{
-	if (++init_count != 1)
-		return 1;
-	if (InitOS(table) < API_FLOOR || pluginPath == nullptr)
-		return -3;
-	void* block = hostif::System::AllocClear(static_cast<Int>(sizeof(Filename)), PATH_LOCATION);
-	if (block == nullptr)
-	{
-		path_storage = nullptr;
-		return 1;
-	}
-	path_storage = new (block) Filename();
-	if (path_storage->Object() == nullptr)
-		return 1;
-	*path_storage = *static_cast<const Filename*>(pluginPath);
-	return 1;
-}
-
-Int32 EndSystem()
-{
-	if (--init_count != 0)
-		return 1;
-	PluginEnd();
-	FreeResource();
-	if (path_storage != nullptr)
-	{
-		hostif::System::FreeWithDestructorI(path_storage, &DestroyFilename);
-		path_storage = nullptr;
-	}
-	return 1;
-}
-
 } // namespace
 
-} // namespace hld
-
-extern "C" __attribute__((visibility("default"))) ostrid::Int32 hld_main(ostrid::Int32 message, void* p1, void* p2,
-																		  void* p3)
+Filename* NewPathRecord(const Filename* hostPath)
 {
-	switch (message)
-	{
-		case HLDMAIN_INITSYS:
-			return hld::InitSystem(p1, p3);
-		case HLDMAIN_START:
-			return PluginStart() ? 1 : 0;
-		case HLDMAIN_END:
-			return hld::EndSystem();
-		case HLDMAIN_QUERYVERSION:
-			return 5;
-		case HLDMAIN_MESSAGE:
-			return PluginMessage(static_cast<ostrid::Int32>(reinterpret_cast<ostrid::Int>(p1)), p2) ? 1 : -1;
-		default:
-			return -1;
-	}
+	void* block = hostif::System::AllocClear(generations::THIS_GENERATION.pathRecordBytes, PATH_LOCATION);
+	if (block == nullptr)
+		return nullptr;
+	auto* path = new (block) Filename();
+	// Without a host object the record stays empty; it is freed on the last end all the same.
+	if (path->Object() != nullptr)
+		*path = *hostPath;
+	return path;
 }
+
+void DeletePathRecord(Filename* record)
+{
+	hostif::System::FreeWithDestructorI(record, &DestroyFilename);
+}
+
+void FreeLibraryResources()
+{
+	FreeResource();
+}
+
+} // namespace hld

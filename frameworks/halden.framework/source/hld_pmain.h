@@ -25,7 +25,20 @@ Int32 InitOS(void* table);
 // Initialisations not yet matched by an end message.
 extern Int32 init_count;
 
-// The plug-in library's path as the host passed it; null when not set.
+// The plug-in library's path as the host passed it; null when not set. A framework generation keeps it in a Filename,
+// a bridge-only one in the host's classic path record (THIS_GENERATION.pathRecordBytes).
 extern Filename* path_storage;
+
+// What hld_main asks of the library's runtime (the framework's or the bridge-only one), each once per library life:
+// a path record holding a copy of the host's path, null without memory; its destruction and release; and the
+// resources freed on the last end, after PluginEnd.
+Filename* NewPathRecord(const Filename* hostPath);
+void DeletePathRecord(Filename* record);
+void FreeLibraryResources();
+
+// Frees the help delegates on the last end, after PluginEnd, in the generations whose hld_main does that
+// (THIS_GENERATION.freesHelpDelegatesOnEnd). The help-delegate unit supplies it; until that exists the bridge-only
+// runtime's is empty.
+void FreeHelpDelegates();
 
 } // namespace hld

@@ -60,14 +60,8 @@ public:
 	M(DisplayControl, Bool, (BaseDocument*, BaseObject*, BaseObject*, BaseDraw*, BaseDrawHelp*, ControlDisplayStruct&))
 #define HLD_SCENEHOOK_ENTRIES(M) HLD_SCENEHOOK_ENTRIES_HEAD(M) HLD_SCENEHOOK_ENTRIES_TAIL(M)
 
-#if HLD_API_VERSION == 17000
-#define HLD_SCENEHOOK_SHIFT 8
-#else
-#define HLD_SCENEHOOK_SHIFT 0
-#endif
-
-// 576 bytes: the node part with no icon, the priority, then the entries. The 17000 builds leave the word at 0x188
-// zero and move the display-control entries by 8.
+// 576 bytes: the node part with no icon, the priority, then the entries. A generation with the shifted record leaves
+// the word at 0x188 zero and moves the display-control entries by 8.
 struct SCENEHOOKPLUGIN
 {
 	using Bool = ostrid::Bool;
@@ -80,18 +74,18 @@ struct SCENEHOOKPLUGIN
 	Int32 reserved144;
 #define HLD_SCENEHOOK_ENTRY_FIELD(Method, Ret, Params) hld::NodeEntryOf<Ret Params>::Type Method;
 	HLD_SCENEHOOK_ENTRIES_HEAD(HLD_SCENEHOOK_ENTRY_FIELD)
-#if HLD_SCENEHOOK_SHIFT != 0
-	void* reserved188;
-#endif
+	[[no_unique_address]] hld::records::OptionalWord<hld::records::GENERATION.sceneHookRecord.zeroWord >= 0>
+		zeroWord;
 	HLD_SCENEHOOK_ENTRIES_TAIL(HLD_SCENEHOOK_ENTRY_FIELD)
 #undef HLD_SCENEHOOK_ENTRY_FIELD
-	ostrid::UChar reserved[0xa0 - HLD_SCENEHOOK_SHIFT];
+	ostrid::UChar
+		reserved[hld::records::RECORD_BYTES - hld::generations::DisplayControlOffset(hld::records::GENERATION, 3)];
 };
 
 namespace hld::scenehookplugin_layout
 {
-inline constexpr std::size_t SHIFT = HLD_SCENEHOOK_SHIFT;
-static_assert(sizeof(SCENEHOOKPLUGIN) == 576);
+inline constexpr const generations::SceneHookRecordLayout& LAYOUT = records::GENERATION.sceneHookRecord;
+static_assert(sizeof(SCENEHOOKPLUGIN) == records::RECORD_BYTES);
 static_assert(offsetof(SCENEHOOKPLUGIN, priority) == 0x140);
 static_assert(offsetof(SCENEHOOKPLUGIN, MouseInput) == 0x148);
 static_assert(offsetof(SCENEHOOKPLUGIN, GetCursorInfo) == 0x150);
@@ -101,9 +95,10 @@ static_assert(offsetof(SCENEHOOKPLUGIN, InitSceneHook) == 0x168);
 static_assert(offsetof(SCENEHOOKPLUGIN, FreeSceneHook) == 0x170);
 static_assert(offsetof(SCENEHOOKPLUGIN, Execute) == 0x178);
 static_assert(offsetof(SCENEHOOKPLUGIN, KeyboardInput) == 0x180);
-static_assert(offsetof(SCENEHOOKPLUGIN, InitDisplayControl) == 0x188 + SHIFT);
-static_assert(offsetof(SCENEHOOKPLUGIN, FreeDisplayControl) == 0x190 + SHIFT);
-static_assert(offsetof(SCENEHOOKPLUGIN, DisplayControl) == 0x198 + SHIFT);
+static_assert(LAYOUT.zeroWord < 0 || offsetof(SCENEHOOKPLUGIN, zeroWord) == std::size_t(LAYOUT.zeroWord));
+static_assert(offsetof(SCENEHOOKPLUGIN, InitDisplayControl) == generations::DisplayControlOffset(records::GENERATION, 0));
+static_assert(offsetof(SCENEHOOKPLUGIN, FreeDisplayControl) == generations::DisplayControlOffset(records::GENERATION, 1));
+static_assert(offsetof(SCENEHOOKPLUGIN, DisplayControl) == generations::DisplayControlOffset(records::GENERATION, 2));
 } // namespace hld::scenehookplugin_layout
 
 ostrid::Bool RegisterSceneHookPlugin(ostrid::Int32 id, const ostrid::String& name, ostrid::Int32 info,

@@ -8,6 +8,10 @@
 #define HLD_API_VERSION 23000
 #endif
 
+// For the preprocessor, which cannot read the generations table: the generations below 20004 carry no core framework
+// and no module records. The table in hld_generations.h checks this against its own entries.
+#define HLD_BRIDGE_ONLY (HLD_API_VERSION < 20004)
+
 // Symbols the host looks up by name; everything else in a plug-in library stays hidden.
 #define OSTRID_EXPORT extern "C" __attribute__((visibility("default")))
 

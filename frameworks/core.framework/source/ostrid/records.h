@@ -409,10 +409,15 @@ extern TranslationUnit g_coreRegisterUnit;
 
 } // namespace ostrid
 
-// Gives the source file that uses it a translation-unit record of `module`, built at load.
+// Gives the source file that uses it a translation-unit record of `module`, built at load. A bridge-only build has no
+// module records, so a unit it shares with the framework builds names none.
+#if HLD_BRIDGE_ONLY
+#define OSTRID_TRANSLATION_UNIT(module)
+#else
 #define OSTRID_TRANSLATION_UNIT(module)                                                                              \
 	namespace                                                                                                        \
 	{                                                                                                                \
 	::ostrid::TranslationUnit g_translationUnit;                                                                     \
 	const int g_translationUnitBuilt = (::ostrid::TranslationUnit::Construct(g_translationUnit, module, nullptr, 0), 0); \
 	}
+#endif

@@ -5,6 +5,13 @@
 // Text crossing between C characters and Strings is UTF-8, through the host's default decoding and encoding.
 #pragma once
 
+#include "apibase.h"
+
+#if HLD_BRIDGE_ONLY
+// The bridge-only generations carry no core framework: their String is the classic one, made through the host table.
+#include "hld_classicstring.h"
+#else
+
 #include "collections.h"
 #include "hosttypes.h"
 #include "objectref.h"
@@ -482,3 +489,5 @@ Result<Int> ScanString(const String& text, const String& templateText, T&... tar
 }
 
 } // namespace ostrid
+
+#endif // HLD_BRIDGE_ONLY
