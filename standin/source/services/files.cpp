@@ -321,6 +321,15 @@ void FilenameDestruct(Filename* value)
 		std::string().swap(object->path);
 }
 
+// In the bridge-only generations a file name is the host's value alone: no plug-in code holds a reference of its own
+// to drop afterwards, so destroying the value lets go of its object.
+void ClassicFilenameDestruct(Filename* value)
+{
+	FilenameObject*& slot = SlotOf(value);
+	ReleaseFilenameObject(slot);
+	slot = nullptr;
+}
+
 void FilenameCopyTo(const Filename* source, Filename* destination)
 {
 	if (source == destination)
@@ -653,6 +662,7 @@ void RegisterFileEntries()
 	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, Append, FilenameAppend);
 	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, Construct, FilenameConstruct);
 	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, Destruct, FilenameDestruct);
+	STANDIN_IMPLEMENT_CLASSIC_ENTRY(FilenameFunctions, Destruct, ClassicFilenameDestruct);
 	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, CopyTo, FilenameCopyTo);
 	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, SetCString, FilenameSetCString);
 	STANDIN_IMPLEMENT_ENTRY(FilenameFunctions, ClearSuffixComplete, FilenameClearSuffixComplete);
