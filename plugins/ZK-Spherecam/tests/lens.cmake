@@ -1,0 +1,1 @@
+# The lens mathematics, tested without a host.
