@@ -37,6 +37,9 @@ foreach(line IN LISTS facts_lines)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/api${floor}.map
     CONTENT "{\n  global:\n    ${globals};\n  local:\n    *;\n};\n")
 endforeach()
+# A change of the header states them again at the next build.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${HALDEN_ROOT}/frameworks/halden.framework/source/hld_generations.h ${CMAKE_CURRENT_LIST_DIR}/generation_facts.cpp)
 # The version script of the 23000 generation, for libraries built by hand.
 set(HALDEN_EXPORTS_SCRIPT ${CMAKE_BINARY_DIR}/exports/api23000.map)
 
