@@ -232,6 +232,18 @@ TEST(SpherecamLens, PoleMergingZonesAreIndependent)
 	EXPECT_NEAR(lens.GetPoleMergingFactor(-PI * 5.0 / 12.0), 0.5, NEAR);  // (pi - 5pi/6) / (pi - 2pi/3)
 }
 
+// A cube strip of 100-pixel-high faces.
+SpherecamLens CubeLens(Int32 stereo, Int32 mapping, Float64 width)
+{
+	SpherecamLens lens = BaseLens();
+	lens.projection = PROJECTION_CUBE_STRIP;
+	lens.stereo = stereo;
+	lens.cubeMapping = mapping;
+	lens.width = width;
+	lens.height = 100;
+	return lens;
+}
+
 struct CubeHit
 {
 	Float64 latitude = 0.0;
@@ -248,12 +260,7 @@ CubeHit Cube(const SpherecamLens& lens, Float64 x, Float64 y, Float64 offset)
 
 TEST(SpherecamLens, FaceNumberNotSplitCoordinatePicksTheFace)
 {
-	SpherecamLens lens = BaseLens();
-	lens.projection = PROJECTION_CUBE_STRIP;
-	lens.stereo = STEREO_BOTH;
-	lens.cubeMapping = MAPPING_CENTRES;
-	lens.width = 1200;
-	lens.height = 100;
+	const SpherecamLens lens = CubeLens(STEREO_BOTH, MAPPING_CENTRES, 1200);
 
 	// x = 650 is 50 pixels into face 6, the second eye's copy of face 0: along +x, p = 50.5 / 50 - 1.
 	Float64 u = 650.0 / 1200.0;
@@ -273,11 +280,7 @@ TEST(SpherecamLens, FaceNumberNotSplitCoordinatePicksTheFace)
 
 TEST(SpherecamLens, CorrectedMappingReachesTheFaceEdgeExactly)
 {
-	SpherecamLens lens = BaseLens();
-	lens.projection = PROJECTION_CUBE_STRIP;
-	lens.cubeMapping = MAPPING_CORRECTED;
-	lens.width = 600;
-	lens.height = 100;
+	const SpherecamLens lens = CubeLens(STEREO_MONO, MAPPING_CORRECTED, 600);
 	// The last pixel centre of a 100-pixel face is p = 0.99; 0.99 + 0.99^3 * 100^2 / 99^3 is 1.
 	const CubeHit hit = Cube(lens, 99, 49.5, 0.0);
 	EXPECT_EQ(hit.direction.z, 1.0);
@@ -287,15 +290,9 @@ TEST(SpherecamLens, CorrectedMappingReachesTheFaceEdgeExactly)
 
 TEST(SpherecamLens, PixelsPastTheLastFace)
 {
-	SpherecamLens lens = BaseLens();
-	lens.projection = PROJECTION_CUBE_STRIP;
-	lens.cubeMapping = MAPPING_CENTRES;
-	lens.height = 100;
-	LensRay ray;
-
 	// Twelve faces of floor(1250 / 12) = 104 pixels end at 1248: the last two columns see nothing.
-	lens.stereo = STEREO_BOTH;
-	lens.width = 1250;
+	SpherecamLens lens = CubeLens(STEREO_BOTH, MAPPING_CENTRES, 1250);
+	LensRay ray;
 	lens.CreateRay(ray, 1247, 50);
 	EXPECT_NE(ray.v, Vector64{});
 	lens.CreateRay(ray, 1248, 50);
@@ -304,8 +301,7 @@ TEST(SpherecamLens, PixelsPastTheLastFace)
 	EXPECT_EQ(ray.v, Vector64{});
 
 	// Six faces of 108 pixels end at 648; the columns past them repeat face 0, centre included.
-	lens.stereo = STEREO_FIRST_EYE;
-	lens.width = 650;
+	lens = CubeLens(STEREO_FIRST_EYE, MAPPING_CENTRES, 650);
 	LensRay repeated;
 	lens.CreateRay(ray, 10, 53.5);
 	lens.CreateRay(repeated, 658, 53.5);
@@ -316,12 +312,7 @@ TEST(SpherecamLens, PixelsPastTheLastFace)
 
 TEST(SpherecamLens, SouthPoleKeepsTheSinglePrecisionAngle)
 {
-	SpherecamLens lens = BaseLens();
-	lens.projection = PROJECTION_CUBE_STRIP;
-	lens.stereo = STEREO_FIRST_EYE;
-	lens.cubeMapping = MAPPING_CENTRES;
-	lens.width = 600;
-	lens.height = 100;
+	SpherecamLens lens = CubeLens(STEREO_FIRST_EYE, MAPPING_CENTRES, 600);
 
 	// Face 3's centre looks straight down; the latitude is a hair below -pi/2.
 	const CubeHit down = Cube(lens, 349.5, 49.5, 3.25);
@@ -386,12 +377,8 @@ TEST(SpherecamLens, PositionsOffTheStripGiveTheZeroDirection)
 	{
 		for (const Int32 projection : {PROJECTION_CUBE_STRIP, PROJECTION_CUBE_STRIP_PERPENDICULAR})
 		{
-			SpherecamLens lens = BaseLens();
+			SpherecamLens lens = CubeLens(c.stereo, MAPPING_CENTRES, c.width);
 			lens.projection = projection;
-			lens.stereo = c.stereo;
-			lens.cubeMapping = MAPPING_CENTRES;
-			lens.width = c.width;
-			lens.height = 100;
 			LensRay ray;
 			lens.CreateRay(ray, c.x, 50);
 			SCOPED_TRACE(testing::Message() << c.name << ", projection " << projection);
