@@ -1,0 +1,391 @@
+// The lens against rays worked out by hand from the projection formulas. Unless a case says otherwise the camera
+// sits at (1, 2, 3) with the identity axes, the eyes are 6.5 apart (3.25 each way), the perpendicular offset is 6.5
+// and both poles merge by cosine from 30 degrees with power 1.
+#include "spherecam_lens.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace spherecam;
+
+constexpr Float64 PI = 3.141592653589793;
+constexpr Float64 DEG30 = PI / 6.0;
+constexpr Float64 R2 = 0.7071067811865476;   // 1 / sqrt(2), cos 45 degrees
+constexpr Float64 S3 = 0.8660254037844386;   // sqrt(3) / 2
+constexpr Float64 R15 = 0.816496580927726;   // 1 / sqrt(1.5)
+constexpr Float64 R3 = 0.5773502691896258;   // 1 / sqrt(3)
+constexpr Float64 NEAR = 1e-12;
+
+SpherecamLens BaseLens()
+{
+	SpherecamLens lens;
+	lens.camera.off = {1.0, 2.0, 3.0};
+	lens.eyeSeparation = 6.5;
+	lens.perpendicularOffset = 6.5;
+	lens.topMerging = MERGING_COSINE;
+	lens.topAngle = DEG30;
+	lens.topPower = 1.0;
+	lens.bottomMerging = MERGING_COSINE;
+	lens.bottomLimit = -DEG30;
+	lens.bottomPower = 1.0;
+	lens.cubeMapping = MAPPING_CORRECTED;
+	return lens;
+}
+
+// The camera turned a quarter about its up axis: it looks along -x of the world.
+Matrix64 YawedCamera()
+{
+	Matrix64 m;
+	m.off = {1.0, 2.0, 3.0};
+	m.v1 = {0.0, 0.0, -1.0};
+	m.v2 = {0.0, 1.0, 0.0};
+	m.v3 = {1.0, 0.0, 0.0};
+	return m;
+}
+
+void ExpectNear(const Vector64& actual, const Vector64& expected, const std::string& what)
+{
+	EXPECT_NEAR(actual.x, expected.x, NEAR) << what;
+	EXPECT_NEAR(actual.y, expected.y, NEAR) << what;
+	EXPECT_NEAR(actual.z, expected.z, NEAR) << what;
+}
+
+struct RayCase
+{
+	const char* name;
+	Int32 projection;
+	Int32 stereo;
+	Int32 mapping;
+	Float64 width;
+	Float64 height;
+	Float64 x;
+	Float64 y;
+	Vector64 origin;
+	Vector64 direction;
+	Int32 topMerging = MERGING_COSINE;
+	Int32 bottomMerging = MERGING_COSINE;
+	Float64 power = 1.0;
+	bool yawed = false;
+	Int32 eyeSwap = 0;
+};
+
+TEST(SpherecamLens, ReferenceRays)
+{
+	const std::vector<RayCase> cases = {
+		// Equirectangular, 360 x 180: u = x / 360 turns the view by -2 pi u, v = y / 180 tilts it from the top.
+		{"mono ahead", 0, 0, 3, 360, 180, 0, 90, {1, 2, 3}, {0, 0, -1}},
+		{"mono quarter turn", 0, 0, 3, 360, 180, 90, 90, {1, 2, 3}, {-1, 0, 0}},
+		{"mono 45 up", 0, 0, 3, 360, 180, 0, 45, {1, 2, 3}, {0, R2, -R2}},
+		{"both eyes, upper half is the first eye at the horizon", 0, 1, 3, 360, 180, 0, 45, {4.25, 2, 3}, {0, 0, -1}},
+		{"both eyes, lower half is the second eye", 0, 1, 3, 360, 180, 0, 135, {-2.25, 2, 3}, {0, 0, -1}},
+		{"both eyes, eye offset turns with the longitude", 0, 1, 3, 360, 180, 90, 45, {1, 2, -0.25}, {-1, 0, 0}},
+		{"first eye", 0, 2, 3, 360, 180, 0, 90, {4.25, 2, 3}, {0, 0, -1}},
+		{"second eye", 0, 3, 3, 360, 180, 0, 90, {-2.25, 2, 3}, {0, 0, -1}},
+		{"eye swap negates the offset", 0, 2, 3, 360, 180, 0, 90, {-2.25, 2, 3}, {0, 0, -1}, 2, 2, 1.0, false, 1},
+		// At 60 degrees up (y = 30): cosine merging cos(1.5 * 30 degrees), squared for power 2, linear 1/2.
+		{"60 up, cosine", 0, 2, 3, 360, 180, 0, 30, {1 + 3.25 * R2, 2, 3}, {0, S3, -0.5}},
+		{"60 up, cosine power 2", 0, 2, 3, 360, 180, 0, 30, {2.625, 2, 3}, {0, S3, -0.5}, 2, 2, 2.0},
+		{"60 up, linear", 0, 2, 3, 360, 180, 0, 30, {2.625, 2, 3}, {0, S3, -0.5}, 1, 1},
+		{"60 up, no merging", 0, 2, 3, 360, 180, 0, 30, {4.25, 2, 3}, {0, S3, -0.5}, 0, 0},
+		{"60 down, cosine", 0, 3, 3, 360, 180, 0, 150, {1 - 3.25 * R2, 2, 3}, {0, -S3, -0.5}},
+		{"60 down, linear", 0, 3, 3, 360, 180, 0, 150, {-0.625, 2, 3}, {0, -S3, -0.5}, 1, 1},
+		{"north pole, linear merges fully", 0, 2, 3, 360, 180, 0, 0, {1, 2, 3}, {0, 1, 0}, 1, 1},
+		{"mono equirectangular ignores stereo", 3, 1, 3, 360, 180, 0, 45, {1, 2, 3}, {0, R2, -R2}},
+		{"yawed camera, eye offset stays in world axes", 0, 2, 3, 360, 180, 0, 90, {4.25, 2, 3}, {-1, 0, 0}, 2, 2,
+			1.0, true},
+		// Cube strip, 6 faces of 100 pixels; pixel centres at a = 74.5, y = 24.5 give p = 0.5, q = -0.5.
+		{"face 0", 1, 0, 1, 600, 100, 74.5, 24.5, {1, 2, 3}, {R15, 0.5 * R15, 0.5 * R15}},
+		{"face 1", 1, 0, 1, 600, 100, 174.5, 24.5, {1, 2, 3}, {-R15, 0.5 * R15, -0.5 * R15}},
+		{"face 2", 1, 0, 1, 600, 100, 274.5, 24.5, {1, 2, 3}, {0.5 * R15, R15, 0.5 * R15}},
+		{"face 3", 1, 0, 1, 600, 100, 374.5, 24.5, {1, 2, 3}, {0.5 * R15, -R15, -0.5 * R15}},
+		{"face 4", 1, 0, 1, 600, 100, 474.5, 24.5, {1, 2, 3}, {0.5 * R15, 0.5 * R15, -R15}},
+		{"face 5", 1, 0, 1, 600, 100, 574.5, 24.5, {1, 2, 3}, {-0.5 * R15, 0.5 * R15, R15}},
+		{"mono strip, percent mapping samples the pixel centre", 1, 0, 0, 600, 100, 374.5, 24.5, {1, 2, 3},
+			{0.5 * R15, -R15, -0.5 * R15}},
+		{"second strip, percent mapping without the half pixel", 2, 0, 0, 600, 100, 374.5, 24.5, {1, 2, 3},
+			{0.49 / std::sqrt(1.5002), -1 / std::sqrt(1.5002), -0.51 / std::sqrt(1.5002)}},
+		{"edge to edge reaches the corner", 2, 0, 2, 600, 100, 99, 0, {1, 2, 3}, {R3, R3, R3}},
+		{"corrected mapping moves the last centre to the edge", 1, 0, 3, 600, 100, 99, 49.5, {1, 2, 3},
+			{R2, 0, R2}},
+		// Both eyes side by side, 12 faces of 100 pixels; looking along +x the longitude is pi/2.
+		{"both eyes, face 0 is the first eye", 1, 1, 1, 1200, 100, 49.5, 49.5, {7.5, 2, 6.25}, {1, 0, 0}},
+		{"both eyes, face 6 is the second eye", 1, 1, 1, 1200, 100, 649.5, 49.5, {7.5, 2, -0.25}, {1, 0, 0}},
+		{"first eye, face 4 looks ahead", 1, 2, 1, 600, 100, 449.5, 49.5, {4.25, 2, -3.5}, {0, 0, -1}},
+		{"second strip keeps only the perpendicular offset", 2, 1, 1, 1200, 100, 649.5, 49.5, {7.5, 2, 3},
+			{1, 0, 0}},
+		{"second strip, face 4", 2, 1, 1, 1200, 100, 449.5, 49.5, {1, 2, -3.5}, {0, 0, -1}},
+		{"yawed camera, cube eye offset follows the view", 1, 2, 1, 600, 100, 449.5, 49.5, {-5.5, 2, -0.25},
+			{-1, 0, 0}, 2, 2, 1.0, true},
+		{"unknown projection", 7, 1, 1, 600, 100, 449.5, 49.5, {1, 2, 3}, {0, 0, 0}},
+	};
+	for (const RayCase& c : cases)
+	{
+		SpherecamLens lens = BaseLens();
+		lens.projection = c.projection;
+		lens.stereo = c.stereo;
+		lens.cubeMapping = c.mapping;
+		lens.width = c.width;
+		lens.height = c.height;
+		lens.topMerging = c.topMerging;
+		lens.bottomMerging = c.bottomMerging;
+		lens.topPower = lens.bottomPower = c.power;
+		lens.eyeSwap = c.eyeSwap;
+		if (c.yawed)
+			lens.camera = YawedCamera();
+		LensRay ray;
+		lens.CreateRay(ray, c.x, c.y);
+		ExpectNear(ray.p, c.origin, std::string(c.name) + ": origin");
+		ExpectNear(ray.v, c.direction, std::string(c.name) + ": direction");
+	}
+}
+
+TEST(SpherecamLens, StereoOffsetPicksTheEyeAndRewritesTheSplitCoordinate)
+{
+	struct Case
+	{
+		Int32 projection;
+		Int32 stereo;
+		Float64 u;
+		Float64 v;
+		Float64 offset;
+		Float64 newU;
+		Float64 newV;
+	};
+	const Case cases[] = {
+		{0, 1, 0.3, 0.25, 3.25, 0.3, 0.5},
+		{0, 1, 0.3, 0.75, -3.25, 0.3, 0.5},
+		{0, 1, 0.3, 0.5, -3.25, 0.3, 0.0},
+		{0, 1, 0.3, -0.2, 3.25, 0.3, 0.6},
+		{1, 1, 0.25, 0.3, 3.25, 0.5, 0.3},
+		{1, 1, 0.75, 0.3, -3.25, 0.5, 0.3},
+		{0, 2, 0.75, 0.75, 3.25, 0.75, 0.75},
+		{1, 3, 0.25, 0.25, -3.25, 0.25, 0.25},
+		{0, 0, 0.25, 0.25, 0.0, 0.25, 0.25},
+		{0, 5, 0.25, 0.25, 0.0, 0.25, 0.25},
+	};
+	for (const Case& c : cases)
+	{
+		SpherecamLens lens = BaseLens();
+		lens.projection = c.projection;
+		lens.stereo = c.stereo;
+		Float64 u = c.u;
+		Float64 v = c.v;
+		const Float64 offset = lens.GetStereoOffset(u, v);
+		SCOPED_TRACE(testing::Message() << "projection " << c.projection << " stereo " << c.stereo << " at ("
+											<< c.u << ", " << c.v << ")");
+		EXPECT_EQ(offset, c.offset);
+		EXPECT_NEAR(u, c.newU, NEAR);
+		EXPECT_NEAR(v, c.newV, NEAR);
+	}
+}
+
+TEST(SpherecamLens, PoleMergingFactor)
+{
+	struct Case
+	{
+		Int32 merging;
+		Float64 power;
+		Float64 degrees;
+		Float64 factor;
+	};
+	const Case cases[] = {
+		{MERGING_COSINE, 1.0, 60, R2},
+		{MERGING_COSINE, 1.0, 75, 0.38268343236508984},  // cos 67.5 degrees
+		{MERGING_COSINE, 2.0, 60, 0.5},
+		{MERGING_COSINE, 1.0, 90, 0.0},
+		{MERGING_COSINE, 1.0, 100, 0.0},  // past the pole the cosine turns negative and is held at 0
+		{MERGING_COSINE, 1.0, 30, 1.0},   // the zone starts above the angle
+		{MERGING_COSINE, 1.0, 0, 1.0},
+		{MERGING_COSINE, 1.0, -60, R2},
+		{MERGING_COSINE, 1.0, -90, 0.0},
+		{MERGING_LINEAR, 1.0, 60, 0.5},
+		{MERGING_LINEAR, 1.0, 90, 0.0},
+		{MERGING_LINEAR, 1.0, -60, 0.5},
+		{MERGING_NONE, 1.0, 60, 1.0},
+		{MERGING_NONE, 1.0, -90, 1.0},
+	};
+	for (const Case& c : cases)
+	{
+		SpherecamLens lens = BaseLens();
+		lens.topMerging = lens.bottomMerging = c.merging;
+		lens.topPower = lens.bottomPower = c.power;
+		EXPECT_NEAR(lens.GetPoleMergingFactor(c.degrees * PI / 180.0), c.factor, NEAR)
+			<< "merging " << c.merging << " power " << c.power << " at " << c.degrees << " degrees";
+	}
+}
+
+TEST(SpherecamLens, PoleMergingZonesAreIndependent)
+{
+	SpherecamLens lens = BaseLens();
+	lens.topMerging = MERGING_NONE;
+	lens.bottomMerging = MERGING_LINEAR;
+	lens.bottomLimit = -PI / 3.0;
+	EXPECT_EQ(lens.GetPoleMergingFactor(PI / 2.0), 1.0);
+	EXPECT_EQ(lens.GetPoleMergingFactor(-DEG30 * 1.5), 1.0);  // above the 60-degree bottom limit
+	EXPECT_NEAR(lens.GetPoleMergingFactor(-PI * 5.0 / 12.0), 0.5, NEAR);  // (pi - 5pi/6) / (pi - 2pi/3)
+}
+
+// A cube strip of 100-pixel-high faces.
+SpherecamLens CubeLens(Int32 stereo, Int32 mapping, Float64 width)
+{
+	SpherecamLens lens = BaseLens();
+	lens.projection = PROJECTION_CUBE_STRIP;
+	lens.stereo = stereo;
+	lens.cubeMapping = mapping;
+	lens.width = width;
+	lens.height = 100;
+	return lens;
+}
+
+struct CubeHit
+{
+	Float64 latitude = 0.0;
+	Vector64 eye;
+	Vector64 direction;
+};
+
+CubeHit Cube(const SpherecamLens& lens, Float64 x, Float64 y, Float64 offset)
+{
+	CubeHit hit;
+	lens.CalculateCubicLeftRight(x, y, x / lens.width, y / lens.height, offset, hit.latitude, hit.eye, hit.direction);
+	return hit;
+}
+
+TEST(SpherecamLens, FaceNumberNotSplitCoordinatePicksTheFace)
+{
+	const SpherecamLens lens = CubeLens(STEREO_BOTH, MAPPING_CENTRES, 1200);
+
+	// x = 650 is 50 pixels into face 6, the second eye's copy of face 0: along +x, p = 50.5 / 50 - 1.
+	Float64 u = 650.0 / 1200.0;
+	Float64 v = 49.5 / 100.0;
+	EXPECT_EQ(lens.GetStereoOffset(u, v), -3.25);
+	const CubeHit second = Cube(lens, 650, 49.5, -3.25);
+	ExpectNear(second.direction, {1.0, 0.0, 0.01}, "face 6");
+	const CubeHit first = Cube(lens, 50, 49.5, 3.25);
+	EXPECT_EQ(second.direction, first.direction);
+
+	// Same longitude atan2(1, -0.01) for both; only the sign of the eye offset differs.
+	const Float64 sinL = 1.0 / std::sqrt(1.0001);
+	const Float64 cosL = -0.01 / std::sqrt(1.0001);
+	ExpectNear(second.eye, {cosL * -3.25 + sinL * 6.5, 0.0, sinL * -3.25 - cosL * 6.5}, "face 6 eye");
+	ExpectNear(first.eye, {cosL * 3.25 + sinL * 6.5, 0.0, sinL * 3.25 - cosL * 6.5}, "face 0 eye");
+}
+
+TEST(SpherecamLens, CorrectedMappingReachesTheFaceEdgeExactly)
+{
+	const SpherecamLens lens = CubeLens(STEREO_MONO, MAPPING_CORRECTED, 600);
+	// The last pixel centre of a 100-pixel face is p = 0.99; 0.99 + 0.99^3 * 100^2 / 99^3 is 1.
+	const CubeHit hit = Cube(lens, 99, 49.5, 0.0);
+	EXPECT_EQ(hit.direction.z, 1.0);
+	EXPECT_EQ(hit.direction.y, 0.0);
+	EXPECT_EQ(Cube(lens, 0, 49.5, 0.0).direction.z, -1.0);
+}
+
+TEST(SpherecamLens, PixelsPastTheLastFace)
+{
+	// Twelve faces of floor(1250 / 12) = 104 pixels end at 1248: the last two columns see nothing.
+	SpherecamLens lens = CubeLens(STEREO_BOTH, MAPPING_CENTRES, 1250);
+	LensRay ray;
+	lens.CreateRay(ray, 1247, 50);
+	EXPECT_NE(ray.v, Vector64{});
+	lens.CreateRay(ray, 1248, 50);
+	EXPECT_EQ(ray.v, Vector64{});
+	lens.CreateRay(ray, 1249, 50);
+	EXPECT_EQ(ray.v, Vector64{});
+
+	// Six faces of 108 pixels end at 648; the columns past them repeat face 0, centre included.
+	lens = CubeLens(STEREO_FIRST_EYE, MAPPING_CENTRES, 650);
+	LensRay repeated;
+	lens.CreateRay(ray, 10, 53.5);
+	lens.CreateRay(repeated, 658, 53.5);
+	EXPECT_EQ(repeated.v, ray.v);
+	lens.CreateRay(repeated, 648 + 53.5, 53.5);
+	ExpectNear(repeated.v, {1, 0, 0}, "centre of the repeated face 0");
+}
+
+TEST(SpherecamLens, SouthPoleKeepsTheSinglePrecisionAngle)
+{
+	SpherecamLens lens = CubeLens(STEREO_FIRST_EYE, MAPPING_CENTRES, 600);
+
+	// Face 3's centre looks straight down; the latitude is a hair below -pi/2.
+	const CubeHit down = Cube(lens, 349.5, 49.5, 3.25);
+	EXPECT_EQ(down.latitude, 1.5707963267948966 - 3.1415927410125732);
+	EXPECT_LT(down.latitude, -PI / 2.0);
+	// Straight up is exactly pi/2.
+	EXPECT_EQ(Cube(lens, 249.5, 49.5, 3.25).latitude, 1.5707963267948966);
+
+	// Linear merging therefore leaves a tiny negative factor at the south pole rather than 0.
+	lens.bottomMerging = MERGING_LINEAR;
+	const Float64 factor = lens.GetPoleMergingFactor(down.latitude);
+	EXPECT_LT(factor, 0.0);
+	EXPECT_NEAR(factor, (2.0 * down.latitude + PI) / (PI - 2.0 * DEG30), 1e-20);
+}
+
+TEST(SpherecamLens, DerivedLensReplacesThePercentMapping)
+{
+	struct CentredLens : SpherecamLens
+	{
+		Float64 ConvertPercent(Float64) const override { return 0.0; }
+	};
+	CentredLens lens;
+	static_cast<SpherecamLens&>(lens) = BaseLens();
+	lens.projection = PROJECTION_CUBE_STRIP_PERPENDICULAR;
+	lens.cubeMapping = MAPPING_PERCENT;
+	lens.width = 600;
+	lens.height = 100;
+	LensRay ray;
+	lens.CreateRay(ray, 410, 10);  // face 4, off its centre
+	ExpectNear(ray.v, {0, 0, -1}, "every pixel of the face maps to its centre");
+	EXPECT_EQ(BaseLens().ConvertPercent(0.75), 0.5);
+}
+
+// None of these may convert a float that does not fit into the face number: the test target checks float-to-int
+// conversions and stops at the first bad one.
+TEST(SpherecamLens, PositionsOffTheStripGiveTheZeroDirection)
+{
+	const Float64 nan = std::numeric_limits<Float64>::quiet_NaN();
+	const Float64 inf = std::numeric_limits<Float64>::infinity();
+	struct Case
+	{
+		const char* name;
+		Int32 stereo;
+		Float64 width;
+		Float64 x;
+	};
+	const Case cases[] = {
+		{"zero width", 0, 0, 0},
+		{"narrower than the faces", 1, 11, 5},
+		{"left of the strip", 0, 600, -1},
+		{"far left", 0, 600, -1e300},
+		{"right of twelve faces", 0, 600, 1200},
+		{"far right", 1, 1200, 1e300},
+		{"NaN position", 1, 1200, nan},
+		{"infinite position", 0, 600, inf},
+		{"negative infinite position", 0, 600, -inf},
+		{"NaN width", 0, nan, 10},
+		{"infinite width", 1, inf, 10},
+		{"negative width", 0, -600, 10},
+	};
+	for (const Case& c : cases)
+	{
+		for (const Int32 projection : {PROJECTION_CUBE_STRIP, PROJECTION_CUBE_STRIP_PERPENDICULAR})
+		{
+			SpherecamLens lens = CubeLens(c.stereo, MAPPING_CENTRES, c.width);
+			lens.projection = projection;
+			LensRay ray;
+			lens.CreateRay(ray, c.x, 50);
+			SCOPED_TRACE(testing::Message() << c.name << ", projection " << projection);
+			EXPECT_EQ(ray.v, Vector64{});
+			EXPECT_EQ(ray.p.y, 2.0);
+		}
+	}
+}
+
+}  // namespace
