@@ -1,14 +1,11 @@
 // hld_main of a bridge-only build, with the generation probe plug-in as its library, against a host table of the
-// test's own that serves only the classic entries: registration (general 45), the classic allocation, String and
-// Filename. Whatever else the library called would reach a null entry. Each test ends the library and checks that
-// every block and string object the host made was given back.
+// test's own (classichost.h). Each test ends the library and checks that every block and string object the host made
+// was given back.
+#include "classichost.h"
 #include "hld_pmain.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,9 +13,7 @@
 namespace
 {
 
-using ostrid::Char;
-using ostrid::Int;
-using ostrid::Int32;
+using namespace classichost;
 
 // What a library of each generation must write, as the host reads it.
 struct Layout
@@ -41,124 +36,6 @@ const Layout& ThisLayout()
 		if (layout.floor == HLD_API_VERSION)
 			return layout;
 	throw std::logic_error("no layout for this floor");
-}
-
-struct Registration
-{
-	Int32 floor, type, id, size;
-	std::string name;
-	std::vector<unsigned char> record;
-};
-
-struct Host
-{
-	std::map<void*, Int> blocks;			 // live blocks and their sizes
-	std::map<const void*, std::string> text; // live string objects, by the String that holds one
-	std::map<const void*, std::string> files; // live path records, by address
-	std::vector<std::string> calls;
-	std::vector<Registration> registrations;
-	int allocations = 0;
-	int failAt = 0; // the allocation that answers null, counted from 1; 0: none
-};
-Host g_host;
-
-void* AllocClear(Int size, const Char* file, Int32 line)
-{
-	if (++g_host.allocations == g_host.failAt)
-		return nullptr;
-	void* block = ::operator new(static_cast<std::size_t>(size));
-	std::memset(block, 0, static_cast<std::size_t>(size));
-	g_host.blocks[block] = size;
-	g_host.calls.push_back("AllocClear " + std::to_string(size) + " " + file + " " + std::to_string(line));
-	return block;
-}
-
-void Free(void* block)
-{
-	if (block == nullptr)
-		return;
-	ASSERT_EQ(g_host.blocks.erase(block), 1u) << "a block the host did not make";
-	::operator delete(block);
-	g_host.calls.push_back("Free");
-}
-
-void StringConstruct(ostrid::String* string)
-{
-	g_host.text[string] = "";
-}
-
-void StringDestruct(ostrid::String* string)
-{
-	EXPECT_EQ(g_host.text.erase(string), 1u) << "a String the host did not construct";
-}
-
-void StringCopyTo(const ostrid::String* source, ostrid::String* destination)
-{
-	g_host.text.at(destination) = g_host.text.at(source);
-}
-
-void StringSetCString(ostrid::String* string, const Char* text, Int32)
-{
-	g_host.text.at(string) = text;
-}
-
-void FilenameConstruct(Filename* filename)
-{
-	g_host.files[filename] = "";
-	g_host.calls.push_back("Filename Construct");
-}
-
-void FilenameDestruct(Filename* filename)
-{
-	EXPECT_EQ(g_host.files.erase(filename), 1u);
-	g_host.calls.push_back("Filename Destruct");
-}
-
-void FilenameCopyTo(const Filename* source, Filename* destination)
-{
-	g_host.files.at(destination) = *reinterpret_cast<const std::string*>(source);
-	g_host.calls.push_back("Filename CopyTo");
-}
-
-ostrid::Bool RegisterPlugin(Int32 floor, Int32 type, Int32 id, const ostrid::String* name, void* record, Int32 size)
-{
-	const auto* bytes = static_cast<const unsigned char*>(record);
-	g_host.registrations.push_back({floor, type, id, size, g_host.text.at(name), {bytes, bytes + size}});
-	return true;
-}
-
-struct Table
-{
-	std::array<void*, 52> general{};
-	std::array<void*, 17> strings{};
-	std::array<void*, 20> filenames{};
-	hld::HLDOS hldos{};
-
-	explicit Table(Int32 version)
-	{
-		general[45] = reinterpret_cast<void*>(&RegisterPlugin);
-		general[48] = reinterpret_cast<void*>(&AllocClear);
-		general[50] = reinterpret_cast<void*>(&Free);
-		strings[1] = reinterpret_cast<void*>(&StringConstruct);
-		strings[2] = reinterpret_cast<void*>(&StringDestruct);
-		strings[3] = reinterpret_cast<void*>(&StringCopyTo);
-		strings[4] = reinterpret_cast<void*>(&StringSetCString);
-		filenames[17] = reinterpret_cast<void*>(&FilenameConstruct);
-		filenames[18] = reinterpret_cast<void*>(&FilenameDestruct);
-		filenames[19] = reinterpret_cast<void*>(&FilenameCopyTo);
-		hldos.version = version;
-		hldos.GeneralFunctions = general.data();
-		hldos.StringFunctions = strings.data();
-		hldos.FilenameFunctions = filenames.data();
-	}
-};
-
-template <typename T>
-T WordAt(const std::vector<unsigned char>& record, Int offset)
-{
-	T word{};
-	std::memcpy(&word, record.data() + offset, sizeof word);
-	return word;
 }
 
 class ClassicMain : public ::testing::Test
