@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace spherecam
 {
@@ -10,8 +11,8 @@ namespace spherecam
 namespace
 {
 
-constexpr Float64 PI = 3.141592653589793;
-constexpr Float64 HALF_PI = 1.5707963267948966;
+constexpr Float64 PI = std::numbers::pi;
+constexpr Float64 HALF_PI = std::numbers::pi / 2.0;
 // The polar angle of a direction straight down: pi as a single-precision value, so the south pole's latitude lies a
 // hair below -pi/2. Kept so that rays near the pole match earlier renders.
 constexpr Float64 SOUTH_POLE_ANGLE = 3.1415927410125732;
