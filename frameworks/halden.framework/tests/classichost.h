@@ -85,6 +85,11 @@ inline void StringSetCString(ostrid::String* string, const Char* text, Int32)
 	g_host.text.at(string) = text;
 }
 
+inline Int32 StringGetCStringLength(const ostrid::String* string, Int32)
+{
+	return static_cast<Int32>(g_host.text.at(string).size());
+}
+
 inline Int32 StringCompare(const ostrid::String* first, const ostrid::String* second)
 {
 	return g_host.text.at(first).compare(g_host.text.at(second));
@@ -156,6 +161,7 @@ struct Table
 		strings[2] = reinterpret_cast<void*>(&StringDestruct);
 		strings[3] = reinterpret_cast<void*>(&StringCopyTo);
 		strings[4] = reinterpret_cast<void*>(&StringSetCString);
+		strings[14] = reinterpret_cast<void*>(&StringGetCStringLength);
 		strings[16] = reinterpret_cast<void*>(&StringCompare);
 		filenames[17] = reinterpret_cast<void*>(&FilenameConstruct);
 		filenames[18] = reinterpret_cast<void*>(&FilenameDestruct);
