@@ -320,6 +320,16 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{17000, "BaseObjectFunctions", 54, "CompareDependenceList"},
 	{17000, "BaseObjectFunctions", 55, "TouchDependenceList"},
 	{17000, "BaseObjectFunctions", 56, "Entry56"},
+	// The document a render starts from in 15000: name and data container at 23000's numbers, time and frame rate
+	// at free ones (23000 reads those through the description library).
+	{15000, "BaseList2DFunctions", 11, "GetDataInstance"},
+	{15000, "BaseDocumentFunctions", 27, "GetTime"},
+	{15000, "BaseDocumentFunctions", 28, "GetFps"},
+	{15000, "GeListNodeFunctions", 30, "GetName"},
+	// The help entries of 17000, whose libraries carry the help delegates too: 15000's numbers.
+	{17000, "GeneralFunctions", 156, "HelpFunction"},
+	{17000, "GeneralFunctions", 259, "ShowHelpTopic"},
+	{17000, "GeneralFunctions", 260, "RegisterHelpDelegate"},
 };
 
 } // namespace hld::generations

@@ -286,6 +286,7 @@ protected:
 			{"GeneralFunctions", 0x08},		 {"RenderFunctions", 0x10},		{"BaseContainerFunctions", 0x20},
 			{"FilenameFunctions", 0x48},	 {"BaseObjectFunctions", 0x90}, {"StringFunctions", 0x28},
 			{"BaseDocumentFunctions", 0x98}, {"ThreadFunctions", 0xa0},		{"GeListNodeFunctions", 0x110},
+			{"BaseList2DFunctions", 0x80},
 		};
 		const EntryTable* table = hld::generations::EntryTableAtFloor(floor);
 		ASSERT_NE(table, nullptr);
@@ -322,7 +323,7 @@ TEST_F(OlderTables, The14000TableHasTheHostsNumbers)
 TEST_F(OlderTables, The15000TableHasTheHostsNumbers)
 {
 	ExpectSubTables(15000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "StringFunctions",
-							"FilenameFunctions"});
+							"FilenameFunctions", "BaseList2DFunctions", "BaseDocumentFunctions", "GeListNodeFunctions"});
 	ExpectRows(15000, {{"GeneralFunctions", 45, "RegisterPlugin"},
 					   {"GeneralFunctions", 1248 / 8, "HelpFunction"},
 					   {"GeneralFunctions", 2072 / 8, "ShowHelpTopic"},
