@@ -58,10 +58,6 @@ void FreeLibraryResources()
 {
 }
 
-void FreeHelpDelegates()
-{
-}
-
 } // namespace hld
 
 void BaseData::operator delete(void* block)
