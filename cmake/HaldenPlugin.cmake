@@ -12,6 +12,7 @@ set(HALDEN_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set_property(GLOBAL PROPERTY HALDEN_CORE_SOURCES "")
 set_property(GLOBAL PROPERTY HALDEN_BRIDGE_SOURCES "")
 set_property(GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES "")
+# Further bridge sources of one bridge-only generation N, as HALDEN_BRIDGE_ONLY_SOURCES_<N>.
 
 # What a library of each generation carries and exports is written once, in the generations header: a small program
 # compiled from it states them here, as HALDEN_GENERATIONS (the floors), HALDEN_RUNTIME_<floor> (FRAMEWORK or
@@ -56,6 +57,8 @@ function(halden_framework_objects API_VERSION)
     set(parts core bridge)
   else()
     get_property(bridge_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES)
+    get_property(generation_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES_${API_VERSION})
+    list(APPEND bridge_sources ${generation_sources})
     set(parts bridge)
   endif()
   foreach(part IN LISTS parts)

@@ -1,6 +1,9 @@
 // The host table and the records of every host generation: each row of a generation's table served or a named trap,
 // the classic allocation, console, strings and registration of the bridge-only generations, records read at their
 // generation's offsets, and the libraries a scene names with their API versions.
+#include "documents.h"
+#include "help.h"
+#include "hld_basetime.h"
 #include "hld_ids.h"
 #include "hld_string.h"
 #include "hostconsole.h"
@@ -222,6 +225,56 @@ TEST_F(ApiVersionsTest, ClassicAllocationFailsWhereTheHostIsToldTo)
 	EXPECT_EQ(realloc(block, 64), nullptr);
 	EXPECT_EQ(memory::SizeOf(block), 8);
 	free(block);
+}
+
+// ---- the help entries ----
+
+TEST_F(ApiVersionsTest, HelpEntriesAnswerAsAHostWithoutHelpOfItsOwnAndAreRecorded)
+{
+	using Help = Int32 (*)(Int, Int, Int, Int);
+	for (const int version : {15000, 17000})
+	{
+		SCOPED_TRACE(version);
+		help::Reset();
+		HostTable table(version);
+		EXPECT_EQ(Served<Help>(table, "GeneralFunctions", 156)(1, 2, 3, 4), 0) << "the host's help handles nothing";
+		EXPECT_EQ(Served<Help>(table, "GeneralFunctions", 259)(5, 6, 7, 8), 1);
+		EXPECT_EQ(Served<Help>(table, "GeneralFunctions", 260)(9, 10, 11, 12), 1) << "a registration is taken";
+		const std::vector<help::HelpCall> expected = {{156, {1, 2, 3, 4}}, {259, {5, 6, 7, 8}}, {260, {9, 10, 11, 12}}};
+		EXPECT_EQ(help::Calls(), expected);
+	}
+	EXPECT_EQ(HostTable(14000).Entry("GeneralFunctions", 156), nullptr) << "14000's general table ends before 156";
+}
+
+TEST_F(ApiVersionsTest, EachLibrarysGeneralTableIsItsOwnToWrite)
+{
+	HostTable first(15000);
+	HostTable second(15000);
+	void* const host = first.Entry("GeneralFunctions", 156);
+	const_cast<void**>(first.Get()->GeneralFunctions)[156] = nullptr;
+	EXPECT_EQ(first.Entry("GeneralFunctions", 156), nullptr);
+	EXPECT_EQ(second.Entry("GeneralFunctions", 156), host);
+	EXPECT_EQ(HostTable(15000).Entry("GeneralFunctions", 156), host);
+}
+
+TEST_F(ApiVersionsTest, The15000DocumentAnswersItsTimeAndFrameRateFromTheScenesSettings)
+{
+	HostTable table(15000);
+	const auto getTime = Served<BaseTime* (*)(const BaseDocument*, BaseTime*)>(table, "BaseDocumentFunctions", 27);
+	const auto getFps = Served<Int32 (*)(const BaseDocument*)>(table, "BaseDocumentFunctions", 28);
+	scene::Node* document = scene::NewDocument();
+	ASSERT_NE(document, nullptr);
+	const auto* handle = scene::HandleOf<BaseDocument>(document);
+	BaseTime time;
+	EXPECT_EQ(getFps(handle), 0) << "a document that keeps no rate";
+	EXPECT_EQ(getTime(handle, &time), &time);
+	EXPECT_EQ(time.Get(), 0.0);
+	ASSERT_TRUE(documents::SetTimeline(document, 25, 0, 50, 10));
+	EXPECT_EQ(getFps(handle), 25);
+	getTime(handle, &time);
+	EXPECT_EQ(time.GetNumerator(), 10.0);
+	EXPECT_EQ(time.GetDenominator(), 25.0);
+	scene::FreeNode(document);
 }
 
 // ---- the console ----

@@ -59,10 +59,6 @@ void FreeLibraryResources()
 	FreeResource();
 }
 
-void FreeHelpDelegates()
-{
-}
-
 } // namespace hld
 
 void BaseData::operator delete(void* block)

@@ -37,8 +37,8 @@ void DeletePathRecord(Filename* record);
 void FreeLibraryResources();
 
 // Frees the help delegates on the last end, after PluginEnd, in the generations whose hld_main does that
-// (THIS_GENERATION.freesHelpDelegatesOnEnd). The help-delegate unit supplies it; until that exists the bridge-only
-// runtime's is empty.
+// (THIS_GENERATION.freesHelpDelegatesOnEnd); the help-delegate unit of those generations supplies it
+// (hld_helpdelegates.h).
 void FreeHelpDelegates();
 
 } // namespace hld

@@ -329,7 +329,6 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{15000, "GeneralFunctions", 58, "RegistryGetFirst"},
 	{15000, "GeneralFunctions", 59, "RegistryGetNext"},
 	{15000, "GeneralFunctions", 60, "RegistryRead"},
-	{15000, "BaseList2DFunctions", 11, "GetDataInstance"},
 	// The object entries of 17000 that are neither 23000's up to 49 nor one later from Touch on.
 	{17000, "BaseObjectFunctions", 16, "GetRad"},
 	{17000, "BaseObjectFunctions", 50, "Entry50"},
@@ -338,6 +337,16 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{17000, "BaseObjectFunctions", 54, "CompareDependenceList"},
 	{17000, "BaseObjectFunctions", 55, "TouchDependenceList"},
 	{17000, "BaseObjectFunctions", 56, "Entry56"},
+	// The node's container and the document a render starts from in 15000: name and data container at 23000's
+	// numbers, time and frame rate at free ones (23000 reads those as the document's parameters).
+	{15000, "BaseList2DFunctions", 11, "GetDataInstance"},
+	{15000, "BaseDocumentFunctions", 27, "GetTime"},
+	{15000, "BaseDocumentFunctions", 28, "GetFps"},
+	{15000, "GeListNodeFunctions", 30, "GetName"},
+	// The help entries of 17000, whose libraries carry the help delegates too: 15000's numbers.
+	{17000, "GeneralFunctions", 156, "HelpFunction"},
+	{17000, "GeneralFunctions", 259, "ShowHelpTopic"},
+	{17000, "GeneralFunctions", 260, "RegisterHelpDelegate"},
 };
 
 } // namespace hld::generations

@@ -338,7 +338,8 @@ TEST_F(OlderTables, The14000TableHasTheHostsNumbers)
 TEST_F(OlderTables, The15000TableHasTheHostsNumbers)
 {
 	ExpectSubTables(15000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "StringFunctions",
-							"FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions"});
+							"FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions", "BaseDocumentFunctions",
+							"GeListNodeFunctions"});
 	ExpectRows(15000, {{"GeneralFunctions", 45, "RegisterPlugin"},
 					   {"GeneralFunctions", 1248 / 8, "HelpFunction"},
 					   {"GeneralFunctions", 2072 / 8, "ShowHelpTopic"},

@@ -1,25 +1,117 @@
 #include "hld_render.h"
 
-#include "hldos_generations.h"
+#include <cstring>
 
-namespace render = ::hld::HLD_BRIDGE_ONLY_API(HLD_API_VERSION)::RenderFunctions;
+using ostrid::Int;
+using ostrid::Int32;
 
 namespace
 {
 
-// The host's word for the ray camera among a volume data's cameras.
-constexpr ostrid::Int32 RAY_CAMERA = 2;
+namespace functions = ::hld::api15000::RenderFunctions;
+
+// The camera the renderer passes with the volume data; its meaning is the host's.
+constexpr Int32 RAY_CAMERA_KIND = 2;
+
+// The two records a render is handed cleared; the host writes them while it renders. Their size is ours to choose.
+struct RenderScratch
+{
+	ostrid::UChar bytes[64];
+};
 
 } // namespace
 
 BaseContainer Render::GetRenderData()
 {
 	BaseContainer settings;
-	render::GetRenderData(this, &settings);
+	functions::GetRenderData(this, &settings);
 	return settings;
 }
 
-RayCamera* VolumeData::GetRayCamera()
+const RayCamera* VolumeData::GetRayCamera()
 {
-	return static_cast<RayCamera*>(render::GetRayCamera(this, RAY_CAMERA));
+	return static_cast<const RayCamera*>(functions::GetRayCamera(this, RAY_CAMERA_KIND));
 }
+
+Int RenderDocumentWithSettings(BaseDocument* document, const BaseContainer& settings, BaseBitmap* bitmap, Int flags,
+							   Int progress)
+{
+	RenderScratch first{};
+	RenderScratch second{};
+	return functions::RenderDocument(nullptr, document, &settings, bitmap, flags, progress, progress, progress, &first,
+									 &second, Int{0}, Int{0}, Int{0}, Int{0});
+}
+
+void RenderInitInfo::Init(BaseDocument* from)
+{
+	version = hld::t_HLDOS->version;
+	reserved40 = reserved48 = reserved56 = reserved72 = nullptr;
+	document = from;
+	if (from == nullptr)
+	{
+		fps = RENDER_START_DEFAULT_FPS;
+		return;
+	}
+	const auto* node = reinterpret_cast<const BaseList2D*>(from);
+	hld::api15000::GeListNodeFunctions::GetName(node, &name);
+	fps = hld::api15000::BaseDocumentFunctions::GetFps(from);
+	hld::api15000::BaseDocumentFunctions::GetTime(from, &time);
+	one = 1;
+	const BaseContainer* data = hld::api15000::BaseList2DFunctions::GetDataInstance(node);
+	if (data == nullptr)
+		return;
+	setting2102 = data->GetBool(DOCUMENT_SETTING_2102) ? 1 : 0;
+	setting2101 = data->GetInt32(DOCUMENT_SETTING_2101);
+}
+
+namespace hld::render
+{
+
+void* NewObject35()
+{
+	return functions::Entry35();
+}
+
+void FreeObject36(void*& handle)
+{
+	FreeThroughAddress<&functions::Entry36_Entry::Call>(handle);
+}
+
+void* NewObject39()
+{
+	return functions::Entry39();
+}
+
+void FreeObject40(void*& handle)
+{
+	FreeThroughAddress<&functions::Entry40_Entry::Call>(handle);
+}
+
+void* NewObject61(Int first, Int second)
+{
+	return functions::Entry61(first, second);
+}
+
+void FreeObject62(void*& handle)
+{
+	FreeThroughAddress<&functions::Entry62_Entry::Call>(handle);
+}
+
+void* NewObject101(Int argument)
+{
+	return functions::Entry101(argument, Int{0});
+}
+
+void FreeObject102(void*& handle)
+{
+	FreeThroughAddress<&functions::Entry102_Entry::Call>(handle);
+}
+
+Int Query17(const void* handle)
+{
+	if (handle == nullptr)
+		return 1;
+	return functions::Entry17(reinterpret_cast<Int>(handle));
+}
+
+} // namespace hld::render

@@ -135,7 +135,7 @@ Int32 Spherecam::Execute(GeListNode* node, VideoPostStruct* call)
 	}
 	if (call->vd != nullptr)
 		if (const RayCamera* camera = call->vd->GetRayCamera())
-			_lens.camera = camera->m;
+			_lens.camera = camera->matrix;
 	return 0;
 }
 

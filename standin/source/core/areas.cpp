@@ -5,6 +5,7 @@
 #include "documents.h"
 #include "effectors.h"
 #include "files.h"
+#include "help.h"
 #include "hostconsole.h"
 #include "hostui.h"
 #include "jobs.h"
@@ -49,6 +50,7 @@ void RegisterPatternEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
 void RegisterUserAreaEntries();
+void RegisterHelpEntries();
 
 namespace
 {
@@ -100,6 +102,7 @@ const std::vector<Area>& Areas()
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
 		{"userareas", nullptr, &RegisterUserAreaEntries, &userareas::Reset},
+		{"help", nullptr, &RegisterHelpEntries, &help::Reset},
 	};
 	return areas;
 }

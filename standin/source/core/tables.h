@@ -73,13 +73,19 @@ void KnowImplementation(const char* table, const char* ident, std::type_index si
 											  ::hld::Table::ENTRY_##Ident, reinterpret_cast<void*>(&Impl));          \
 	} while (false)
 
-// Registers `Impl` for the row Ident of sub-table Table that the bridge-only generations share and 23000 has not (or
-// has with another role); its type must be exactly the row's signature. Every such row is in the 14000 table.
-#define STANDIN_IMPLEMENT_CLASSIC_ENTRY(Table, Ident, Impl)                                                          \
-	do                                                                                                               \
-	{                                                                                                                \
-		static_assert(std::is_same_v<decltype(&Impl), ::hld::api14000::Table::Ident##_Entry::Function>,              \
-					  "signature of " #Table "::" #Ident);                                                           \
-		::standin::detail::KnowImplementation(#Table, #Ident, typeid(::hld::api14000::Table::Ident##_Entry::Function), \
-											  -1, reinterpret_cast<void*>(&Impl));                                   \
+// Registers `Impl` for the row Ident of sub-table Table that bridge-only generations have and 23000 has not (or has
+// with another role), as the table of generation Floor has it; its type must be exactly that row's signature. Every
+// generation whose table has a row of that ident and signature is served by it.
+#define STANDIN_IMPLEMENT_GENERATION_ENTRY(Floor, Table, Ident, Impl)                                                  \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		static_assert(std::is_same_v<decltype(&Impl), ::hld::api##Floor::Table::Ident##_Entry::Function>,              \
+					  "signature of " #Table "::" #Ident);                                                             \
+		::standin::detail::KnowImplementation(#Table, #Ident,                                                          \
+											  typeid(::hld::api##Floor::Table::Ident##_Entry::Function), -1,           \
+											  reinterpret_cast<void*>(&Impl));                                         \
 	} while (false)
+
+// The same for a row every bridge-only generation shares (all of them are in the 14000 table).
+#define STANDIN_IMPLEMENT_CLASSIC_ENTRY(Table, Ident, Impl)                                                            \
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(14000, Table, Ident, Impl)

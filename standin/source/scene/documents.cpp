@@ -324,6 +324,36 @@ Hierarchy::~Hierarchy()
 	jobs::FreeIdleThread(_thread);
 }
 
+namespace
+{
+
+// The document's time and frame rate as the 15000 host answers them directly: the settings the scene keeps, or zero.
+BaseTime* GetTime15000(const BaseDocument* document, BaseTime* time)
+{
+	const scene::Node* node = scene::NodeOf(document);
+	const containers::ValueRecord* value =
+		node != nullptr ? containers::FindValue(scene::DataOf(const_cast<scene::Node*>(node)), DOCUMENT_TIME) : nullptr;
+	containers::TimeRecord record{0.0, 1.0};
+	if (value != nullptr && value->type == containers::VALUE_TIME)
+		record = *reinterpret_cast<const containers::TimeRecord*>(value->payload);
+	static_assert(sizeof(BaseTime) == sizeof(containers::TimeRecord));
+	std::memcpy(static_cast<void*>(time), &record, sizeof(record));
+	return time;
+}
+
+Int32 GetFps15000(const BaseDocument* document)
+{
+	const scene::Node* node = scene::NodeOf(document);
+	const containers::ValueRecord* rate =
+		node != nullptr ? containers::FindValue(scene::DataOf(const_cast<scene::Node*>(node)), DOCUMENT_FPS) : nullptr;
+	Int32 fps = 0;
+	if (rate != nullptr && rate->type == containers::VALUE_INT32)
+		std::memcpy(&fps, &rate->payload, sizeof(fps));
+	return fps;
+}
+
+} // namespace
+
 } // namespace documents
 
 void RegisterDocumentEntries()
@@ -340,6 +370,8 @@ void RegisterDocumentEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, AddUndo, AddUndo);
 	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, HierarchyHelpGetThread, HierarchyHelpGetThread);
 	STANDIN_IMPLEMENT_ENTRY(BaseDocumentFunctions, PriorityListAdd, PriorityListAdd);
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(15000, BaseDocumentFunctions, GetTime, GetTime15000);
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(15000, BaseDocumentFunctions, GetFps, GetFps15000);
 }
 
 } // namespace standin
