@@ -1,5 +1,7 @@
 // The built program started as a user starts it, on a store in a temporary directory: what it prints, what it
 // leaves in the store and the status it exits with.
+#include "storedirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,9 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,24 +69,9 @@ std::string Text(size_t bytes)
 // The longest single argument Linux passes to a program: 32 pages less the terminating NUL.
 const size_t longestArgument = 32 * 4096 - 1;
 
-class ProgramTest : public testing::Test
+class ProgramTest : public pasteboard_bridge::StoreDirectory
 {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = (fs::temp_directory_path() / "pasteboard-program-XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		directory = pattern;
-		storeDirectory = directory / "store";
-		fs::create_directory(storeDirectory);
-		store = (storeDirectory / "pasteboard-bridge.store").string();
-	}
-	void TearDown() override
-	{
-		fs::permissions(storeDirectory, fs::perms::owner_all);
-		fs::remove_all(directory);
-	}
-
 	Started Start(const Launch& launch) const
 	{
 		std::vector<std::string> strings = {PASTEBOARD_BRIDGE_PATH};
@@ -173,25 +158,10 @@ protected:
 
 	Finished Run(const Launch& launch) const { return Finish(Start(launch)); }
 
-	std::string Read(const std::string& path) const
-	{
-		std::ifstream in(path, std::ios::binary);
-		std::stringstream bytes;
-		bytes << in.rdbuf();
-		return bytes.str();
-	}
-	void Write(const std::string& path, const std::string& bytes) const
-	{
-		std::ofstream(path, std::ios::binary) << bytes;
-	}
 	static std::string Stored(const std::string& text)
 	{
 		return header + "com.adobe.illustrator.aicb " + std::to_string(text.size()) + "\n" + text + "\n";
 	}
-
-	fs::path directory;
-	fs::path storeDirectory;
-	std::string store;
 };
 
 TEST_F(ProgramTest, CopyThenPasteRoundTripsByteForByte)
@@ -212,7 +182,7 @@ TEST_F(ProgramTest, CopyThenPasteRoundTripsByteForByte)
 TEST_F(ProgramTest, PastesAMebibyteWhole)
 {
 	const std::string text = Text(1 << 20);
-	Write(store, Stored(text));
+	WriteFile(store, Stored(text));
 	const Finished paste = Run({{"-paste"}});
 	ASSERT_EQ(paste.status, 0) << paste.err;
 	EXPECT_TRUE(paste.out == text) << paste.out.size() << " bytes of " << text.size();
@@ -220,29 +190,29 @@ TEST_F(ProgramTest, PastesAMebibyteWhole)
 
 TEST_F(ProgramTest, OtherTypesAreIgnoredByPasteAndRemovedByCopy)
 {
-	Write(store, header + "public.utf8-plain-text 5\nhello\n");
+	WriteFile(store, header + "public.utf8-plain-text 5\nhello\n");
 	const Finished paste = Run({{"-paste"}});
 	EXPECT_EQ(paste.status, 0) << paste.err;
 	EXPECT_EQ(paste.out, "");
 
-	Write(store, header + "public.utf8-plain-text 5\nhello\ncom.adobe.illustrator.aicb 4\nmine\n");
+	WriteFile(store, header + "public.utf8-plain-text 5\nhello\ncom.adobe.illustrator.aicb 4\nmine\n");
 	EXPECT_EQ(Run({{"-paste"}}).out, "mine");
 
 	ASSERT_EQ(Run({{"-copy", "grüße"}}).status, 0);
-	EXPECT_EQ(Read(store), Stored("grüße"));
+	EXPECT_EQ(ReadFile(store), Stored("grüße"));
 }
 
 TEST_F(ProgramTest, PasteAppendsToAFileOpenForAppending)
 {
-	Write(store, Stored("grüße ✓\n"));
+	WriteFile(store, Stored("grüße ✓\n"));
 	const std::string file = (directory / "out.txt").string();
-	Write(file, "before\n");
+	WriteFile(file, "before\n");
 	for (int run = 0; run < 2; ++run)
 	{
 		const Finished paste = Run({{"-paste"}, Stdout::appended, file});
 		EXPECT_EQ(paste.status, 0) << paste.err;
 	}
-	EXPECT_EQ(Read(file), "before\ngrüße ✓\ngrüße ✓\n");
+	EXPECT_EQ(ReadFile(file), "before\ngrüße ✓\ngrüße ✓\n");
 }
 
 TEST_F(ProgramTest, OutputThatCannotBeWrittenFails)
@@ -257,7 +227,7 @@ TEST_F(ProgramTest, OutputThatCannotBeWrittenFails)
 	};
 	for (const auto& c : cases)
 	{
-		Write(store, Stored("lost?"));
+		WriteFile(store, Stored("lost?"));
 		const Finished paste = Run({{"-paste"}, c.out});
 		EXPECT_EQ(paste.status, 1);
 		EXPECT_EQ(paste.err, c.err);
@@ -282,7 +252,7 @@ TEST_F(ProgramTest, RefusedCopiesLeaveTheStore)
 		 1,
 		 "pasteboard-bridge: cannot write the store " + store + ": Permission denied\n"},
 	};
-	Write(store, Stored("old"));
+	WriteFile(store, Stored("old"));
 	fs::permissions(storeDirectory, fs::perms::owner_read | fs::perms::owner_exec);
 	if (geteuid() == 0)
 	{
@@ -296,7 +266,7 @@ TEST_F(ProgramTest, RefusedCopiesLeaveTheStore)
 		const Finished copy = Run(c.launch);
 		EXPECT_EQ(copy.status, c.status) << copy.err;
 		EXPECT_EQ(copy.err, c.err);
-		EXPECT_EQ(Read(store), Stored("old"));
+		EXPECT_EQ(ReadFile(store), Stored("old"));
 		EXPECT_EQ(std::distance(fs::directory_iterator(storeDirectory), fs::directory_iterator()), 1);
 	}
 	EXPECT_EQ(Run({{"-paste"}}).out, "old");
@@ -305,12 +275,12 @@ TEST_F(ProgramTest, RefusedCopiesLeaveTheStore)
 TEST_F(ProgramTest, MalformedStoreFailsAndIsKept)
 {
 	const std::string malformed = header + "com.adobe.illustrator.aicb 100\nshort\n";
-	Write(store, malformed);
+	WriteFile(store, malformed);
 	const Finished paste = Run({{"-paste"}});
 	EXPECT_EQ(paste.status, 1);
 	EXPECT_EQ(paste.out, "");
 	EXPECT_TRUE(paste.err.starts_with("pasteboard-bridge: the store " + store + " is malformed: ")) << paste.err;
-	EXPECT_EQ(Read(store), malformed);
+	EXPECT_EQ(ReadFile(store), malformed);
 }
 
 TEST_F(ProgramTest, WithoutArgumentsRunsUntilQuit)
@@ -340,7 +310,7 @@ TEST_F(ProgramTest, ConcurrentCopiesLeaveOneTextWholeAndPasteSeesOne)
 	// Texts of different lengths, so that writes into one file would leave the tail of the longer behind the shorter.
 	const std::string first = Text(longestArgument);
 	const std::string second(longestArgument / 2, 'b');
-	Write(store, Stored(second));
+	WriteFile(store, Stored(second));
 	for (int round = 0; round < 10; ++round)
 	{
 		const Started a = Start({{"-copy", first}});
@@ -353,7 +323,7 @@ TEST_F(ProgramTest, ConcurrentCopiesLeaveOneTextWholeAndPasteSeesOne)
 		ASSERT_EQ(finishedB.status, 0) << finishedB.err;
 		ASSERT_EQ(pasted.status, 0) << pasted.err;
 		EXPECT_TRUE(pasted.out == first || pasted.out == second) << "round " << round;
-		const std::string stored = Read(store);
+		const std::string stored = ReadFile(store);
 		EXPECT_TRUE(stored == Stored(first) || stored == Stored(second)) << "round " << round;
 		EXPECT_EQ(std::distance(fs::directory_iterator(storeDirectory), fs::directory_iterator()), 1);
 	}

@@ -2,16 +2,14 @@
 #include "descriptors.h"
 #include "filepasteboard.h"
 #include "linuxplatform.h"
+#include "storedirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -93,26 +91,9 @@ TEST(StoreFormatTest, RefusesMalformedStores)
 	}
 }
 
-class FilePasteboardTest : public testing::Test
+class FilePasteboardTest : public StoreDirectory
 {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = (fs::temp_directory_path() / "pasteboard-store-XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		directory = pattern;
-		store = (directory / "pasteboard-bridge.store").string();
-	}
-	void TearDown() override { fs::remove_all(directory); }
-
-	void Hold(const std::string& bytes) const { std::ofstream(store, std::ios::binary) << bytes; }
-	std::string Stored(const std::string& path) const
-	{
-		std::ifstream in(path, std::ios::binary);
-		std::stringstream bytes;
-		bytes << in.rdbuf();
-		return bytes.str();
-	}
 	Failure Copy(FilePasteboard& pasteboard, std::string_view text) const
 	{
 		const std::array<std::string_view, 1> types = {type};
@@ -120,9 +101,6 @@ protected:
 		pasteboard.DeclareTypes(types, nullptr);
 		return pasteboard.SetString(text, type);
 	}
-
-	fs::path directory;
-	std::string store;
 };
 
 TEST_F(FilePasteboardTest, ReadsOnlyUtf8StringsOfTheType)
@@ -143,7 +121,7 @@ TEST_F(FilePasteboardTest, ReadsOnlyUtf8StringsOfTheType)
 	{
 		fs::remove(store);
 		if (c.bytes)
-			Hold(*c.bytes);
+			WriteFile(store, *c.bytes);
 		FilePasteboard pasteboard(store);
 		const StringLookup lookup = pasteboard.StringForType(type);
 		EXPECT_FALSE(lookup.failure) << c.name;
@@ -159,7 +137,8 @@ TEST_F(FilePasteboardTest, UnreadableStoresFail)
 		std::function<void()> make;
 		std::string failure;
 	} cases[] = {
-		{"malformed", [&] { Hold("pasteboard-bridge store 1\nt 9\nshort\n"); }, " is malformed: the bytes of t "},
+		{"malformed", [&] { WriteFile(store, "pasteboard-bridge store 1\nt 9\nshort\n"); },
+		 " is malformed: the bytes of t "},
 		{"a directory", [&] { fs::create_directory(store); }, "cannot read the store "},
 	};
 	for (const auto& c : cases)
@@ -181,7 +160,7 @@ TEST_F(FilePasteboardTest, CopyReplacesTheWholeStoreInAMissingDirectory)
 	ASSERT_FALSE(Copy(pasteboard, "first"));
 	ASSERT_FALSE(Copy(pasteboard, "grüße ✓"));
 
-	EXPECT_EQ(Stored(nested), "pasteboard-bridge store 1\ncom.adobe.illustrator.aicb 11\ngrüße ✓\n");
+	EXPECT_EQ(ReadFile(nested), "pasteboard-bridge store 1\ncom.adobe.illustrator.aicb 11\ngrüße ✓\n");
 	EXPECT_EQ(fs::status(directory / "cache").permissions(), fs::perms::owner_all);
 	EXPECT_EQ(fs::status(nested).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 	// Only the store is left: no temporary file beside it.
@@ -191,16 +170,16 @@ TEST_F(FilePasteboardTest, CopyReplacesTheWholeStoreInAMissingDirectory)
 
 TEST_F(FilePasteboardTest, CopyReplacesAMalformedStore)
 {
-	Hold("not a store");
+	WriteFile(store, "not a store");
 	FilePasteboard pasteboard(store);
 	ASSERT_FALSE(Copy(pasteboard, "x"));
-	EXPECT_EQ(Stored(store), "pasteboard-bridge store 1\ncom.adobe.illustrator.aicb 1\nx\n");
+	EXPECT_EQ(ReadFile(store), "pasteboard-bridge store 1\ncom.adobe.illustrator.aicb 1\nx\n");
 }
 
 TEST_F(FilePasteboardTest, RefusedWritesLeaveTheStore)
 {
-	Hold(FormatStore({{std::string(type), "old"}}));
-	const std::string before = Stored(store);
+	WriteFile(store, FormatStore({{std::string(type), "old"}}));
+	const std::string before = ReadFile(store);
 
 	FilePasteboard undeclared(store);
 	const Failure notDeclared = undeclared.SetString("new", type);
@@ -214,13 +193,13 @@ TEST_F(FilePasteboardTest, RefusedWritesLeaveTheStore)
 	EXPECT_TRUE(cleared.SetString("new", "public.text"));
 
 	// The store's directory is a file: neither made nor written to.
-	const std::string blocked = (directory / "pasteboard-bridge.store" / "inner.store").string();
+	const std::string blocked = store + "/inner.store";
 	FilePasteboard underFile(blocked);
 	const Failure notWritten = Copy(underFile, "new");
 	ASSERT_TRUE(notWritten);
 	EXPECT_NE(notWritten->find("cannot write the store " + blocked), std::string::npos) << *notWritten;
 
-	EXPECT_EQ(Stored(store), before);
+	EXPECT_EQ(ReadFile(store), before);
 }
 
 TEST_F(FilePasteboardTest, NoPlaceForTheStoreFailsBothWays)
