@@ -29,7 +29,7 @@ inline constexpr std::string_view kIllustrationClipboardType = "com.adobe.illust
 // One line that says what failed; std::nullopt when the operation succeeded.
 using Failure = std::optional<std::string>;
 
-// The string a pasteboard holds for a type: text is empty when it holds none, failure set when it could not be read.
+// The string a pasteboard holds for a type: no text when it holds none, a failure when it could not be read.
 struct StringLookup
 {
 	std::optional<std::string> text;
