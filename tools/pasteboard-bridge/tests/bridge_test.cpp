@@ -92,6 +92,12 @@ struct Case
 	bool runsApplication = false;
 };
 
+// Names the case in test listings, rather than its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 const std::string lookup = "string for com.adobe.illustrator.aicb";
 const std::string declare = "declare com.adobe.illustrator.aicb without owner";
 const std::string notUtf8 = "pasteboard-bridge: the text to copy is not UTF-8";
