@@ -1,0 +1,258 @@
+// The store file's format and place, the file-backed pasteboard on a temporary directory, and output to descriptors.
+#include "descriptors.h"
+#include "filepasteboard.h"
+#include "linuxplatform.h"
+#include "storedirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pasteboard_bridge
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string_view type = kIllustrationClipboardType;
+
+TEST(StorePathTest, FirstSetVariableWins)
+{
+	const struct
+	{
+		std::map<std::string, std::string> environment;
+		std::string path;
+	} cases[] = {
+		{{{"PASTEBOARD_BRIDGE_STORE", "/s/store"}, {"XDG_RUNTIME_DIR", "/run/u"}, {"HOME", "/h"}}, "/s/store"},
+		{{{"PASTEBOARD_BRIDGE_STORE", ""}, {"XDG_RUNTIME_DIR", "/run/u"}, {"HOME", "/h"}},
+		 "/run/u/pasteboard-bridge.store"},
+		{{{"XDG_RUNTIME_DIR", ""}, {"HOME", "/h"}}, "/h/.cache/pasteboard-bridge.store"},
+		{{{"HOME", ""}}, ""},
+		{{}, ""},
+	};
+	for (const auto& c : cases)
+	{
+		const std::string path = StorePath([&](const char* name) -> const char* {
+			const auto found = c.environment.find(name);
+			return found == c.environment.end() ? nullptr : found->second.c_str();
+		});
+		EXPECT_EQ(path, c.path);
+	}
+}
+
+TEST(StoreFormatTest, WritesTheLayoutAndReadsItBack)
+{
+	// A type with a space in it, bytes with newlines, NUL and a non-UTF-8 byte, an empty string.
+	const StoreContents contents = {{"a b", "x\ny\0\xff"s}, {"t", ""}};
+	const std::string bytes = FormatStore(contents);
+	EXPECT_EQ(bytes, "pasteboard-bridge store 1\na b 5\nx\ny\0\xff\nt 0\n\n"s);
+	const ParsedStore parsed = ParseStore(bytes);
+	EXPECT_FALSE(parsed.failure);
+	EXPECT_EQ(parsed.contents, contents);
+	EXPECT_EQ(FormatStore({}), "pasteboard-bridge store 1\n");
+}
+
+TEST(StoreFormatTest, RefusesMalformedStores)
+{
+	const std::string header = "pasteboard-bridge store 1\n";
+	const struct
+	{
+		std::string bytes;
+		std::string failure;
+	} cases[] = {
+		{"", "does not start with"},
+		{"pasteboard-bridge store 2\n", "does not start with"},
+		{header + "t 3\nabc", "not as many as its count"},
+		{header + "t 3\nab\n", "not as many as its count"},
+		{header + "t 2\nabc\n", "not as many as its count"},
+		{header + "t 18446744073709551615\nabc\n", "not as many as its count"},
+		{header + "t 18446744073709551616\nabc\n", "byte count of t is not a number"},
+		{header + "t -1\n\n", "byte count of t is not a number"},
+		{header + "t 1x\na\n", "byte count of t is not a number"},
+		{header + "t \n\n", "byte count of t is not a number"},
+		{header + "t\n\n", "is not \"<type> <byte count>\""},
+		{header + " 0\n\n", "is not \"<type> <byte count>\""},
+		{header + "t 0", "is not \"<type> <byte count>\""},
+		{header + "t 0\n\nt 0\n\n", "t is stored twice"},
+	};
+	for (const auto& c : cases)
+	{
+		const ParsedStore parsed = ParseStore(c.bytes);
+		ASSERT_TRUE(parsed.failure) << c.bytes;
+		EXPECT_NE(parsed.failure->find(c.failure), std::string::npos) << *parsed.failure;
+	}
+}
+
+class FilePasteboardTest : public StoreDirectory
+{
+protected:
+	Failure Copy(FilePasteboard& pasteboard, std::string_view text) const
+	{
+		const std::array<std::string_view, 1> types = {type};
+		pasteboard.ClearContents();
+		pasteboard.DeclareTypes(types, nullptr);
+		return pasteboard.SetString(text, type);
+	}
+};
+
+TEST_F(FilePasteboardTest, ReadsOnlyUtf8StringsOfTheType)
+{
+	const struct
+	{
+		const char* name;
+		std::optional<std::string> bytes; // of the store; none: no file
+		std::optional<std::string> text;
+	} cases[] = {
+		{"missing store", std::nullopt, std::nullopt},
+		{"no types", FormatStore({}), std::nullopt},
+		{"other type only", FormatStore({{"public.text", "hello"}}), std::nullopt},
+		{"beside another type", FormatStore({{"public.text", "hello"}, {std::string(type), "grüße"}}), "grüße"},
+		{"Latin-1", FormatStore({{std::string(type), "gr\xfc\xdf"}}), std::nullopt},
+	};
+	for (const auto& c : cases)
+	{
+		fs::remove(store);
+		if (c.bytes)
+			WriteFile(store, *c.bytes);
+		FilePasteboard pasteboard(store);
+		const StringLookup lookup = pasteboard.StringForType(type);
+		EXPECT_FALSE(lookup.failure) << c.name;
+		EXPECT_EQ(lookup.text, c.text) << c.name;
+	}
+}
+
+TEST_F(FilePasteboardTest, UnreadableStoresFail)
+{
+	const struct
+	{
+		const char* name;
+		std::function<void()> make;
+		std::string failure;
+	} cases[] = {
+		{"malformed", [&] { WriteFile(store, "pasteboard-bridge store 1\nt 9\nshort\n"); },
+		 " is malformed: the bytes of t "},
+		{"a directory", [&] { fs::create_directory(store); }, "cannot read the store "},
+	};
+	for (const auto& c : cases)
+	{
+		fs::remove_all(store);
+		c.make();
+		FilePasteboard pasteboard(store);
+		const StringLookup lookup = pasteboard.StringForType(type);
+		ASSERT_TRUE(lookup.failure) << c.name;
+		EXPECT_NE(lookup.failure->find(c.failure), std::string::npos) << *lookup.failure;
+		EXPECT_FALSE(lookup.text);
+	}
+}
+
+TEST_F(FilePasteboardTest, CopyReplacesTheWholeStoreInAMissingDirectory)
+{
+	const std::string nested = (directory / "cache" / "pasteboard-bridge.store").string();
+	FilePasteboard pasteboard(nested);
+	ASSERT_FALSE(Copy(pasteboard, "first"));
+	ASSERT_FALSE(Copy(pasteboard, "grüße ✓"));
+
+	EXPECT_EQ(ReadFile(nested), "pasteboard-bridge store 1\ncom.adobe.illustrator.aicb 11\ngrüße ✓\n");
+	EXPECT_EQ(fs::status(directory / "cache").permissions(), fs::perms::owner_all);
+	EXPECT_EQ(fs::status(nested).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+	// Only the store is left: no temporary file beside it.
+	EXPECT_EQ(std::distance(fs::directory_iterator(directory / "cache"), fs::directory_iterator()), 1);
+	EXPECT_EQ(FilePasteboard(nested).StringForType(type).text, "grüße ✓");
+}
+
+TEST_F(FilePasteboardTest, CopyReplacesAMalformedStore)
+{
+	WriteFile(store, "not a store");
+	FilePasteboard pasteboard(store);
+	ASSERT_FALSE(Copy(pasteboard, "x"));
+	EXPECT_EQ(ReadFile(store), "pasteboard-bridge store 1\ncom.adobe.illustrator.aicb 1\nx\n");
+}
+
+TEST_F(FilePasteboardTest, RefusedWritesLeaveTheStore)
+{
+	WriteFile(store, FormatStore({{std::string(type), "old"}}));
+	const std::string before = ReadFile(store);
+
+	FilePasteboard undeclared(store);
+	const Failure notDeclared = undeclared.SetString("new", type);
+	ASSERT_TRUE(notDeclared);
+	EXPECT_NE(notDeclared->find("was not declared"), std::string::npos);
+
+	FilePasteboard cleared(store);
+	const std::array<std::string_view, 1> other = {"public.text"};
+	cleared.DeclareTypes(other, nullptr);
+	cleared.ClearContents();
+	EXPECT_TRUE(cleared.SetString("new", "public.text"));
+
+	// The store's directory is a file: neither made nor written to.
+	const std::string blocked = store + "/inner.store";
+	FilePasteboard underFile(blocked);
+	const Failure notWritten = Copy(underFile, "new");
+	ASSERT_TRUE(notWritten);
+	EXPECT_NE(notWritten->find("cannot write the store " + blocked), std::string::npos) << *notWritten;
+
+	EXPECT_EQ(ReadFile(store), before);
+}
+
+TEST_F(FilePasteboardTest, NoPlaceForTheStoreFailsBothWays)
+{
+	FilePasteboard pasteboard("");
+	const StringLookup lookup = pasteboard.StringForType(type);
+	ASSERT_TRUE(lookup.failure);
+	EXPECT_NE(lookup.failure->find("PASTEBOARD_BRIDGE_STORE"), std::string::npos);
+	const Failure failure = Copy(pasteboard, "x");
+	ASSERT_TRUE(failure);
+	EXPECT_EQ(*failure, *lookup.failure);
+}
+
+TEST(DescriptorOutputTest, WritesAMebibyteThroughAFullNonBlockingPipe)
+{
+	std::string text;
+	while (text.size() < (1 << 20))
+		text += "grüße ✓ " + std::to_string(text.size());
+	int ends[2];
+	ASSERT_EQ(pipe(ends), 0);
+	ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+	std::string received;
+	std::thread reader([&] {
+		// Read slowly at first, so that the writer finds the pipe full.
+		usleep(100000);
+		EXPECT_EQ(ReadAll(ends[0], received), 0);
+	});
+	const Failure failure = DescriptorOutput(ends[1]).Write(text);
+	close(ends[1]);
+	reader.join();
+	close(ends[0]);
+	EXPECT_FALSE(failure);
+	EXPECT_TRUE(received == text) << received.size() << " bytes of " << text.size();
+}
+
+TEST(DescriptorOutputTest, UnwritableDescriptorsFail)
+{
+	const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+	ASSERT_GE(full, 0);
+	const int closed = dup(full);
+	close(closed);
+	const struct
+	{
+		int fd;
+		std::string failure;
+	} cases[] = {
+		{full, "cannot write to standard output: No space left on device"},
+		{closed, "cannot write to standard output: Bad file descriptor"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(DescriptorOutput(c.fd).Write("x"), c.failure);
+	close(full);
+}
+
+} // namespace
+} // namespace pasteboard_bridge
