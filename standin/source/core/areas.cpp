@@ -50,6 +50,11 @@ void RegisterDrawingEntries();
 void RegisterDialogEntries();
 void RegisterUserAreaEntries();
 
+namespace render
+{
+void RegisterRenderEntries();
+}
+
 namespace
 {
 
@@ -100,6 +105,7 @@ const std::vector<Area>& Areas()
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
 		{"userareas", nullptr, &RegisterUserAreaEntries, &userareas::Reset},
+		{"render", nullptr, &render::RegisterRenderEntries, nullptr},
 	};
 	return areas;
 }

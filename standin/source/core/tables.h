@@ -73,13 +73,17 @@ void KnowImplementation(const char* table, const char* ident, std::type_index si
 											  ::hld::Table::ENTRY_##Ident, reinterpret_cast<void*>(&Impl));          \
 	} while (false)
 
-// Registers `Impl` for the row Ident of sub-table Table that the bridge-only generations share and 23000 has not (or
-// has with another role); its type must be exactly the row's signature. Every such row is in the 14000 table.
-#define STANDIN_IMPLEMENT_CLASSIC_ENTRY(Table, Ident, Impl)                                                          \
+// Registers `Impl` for the row Ident of sub-table Table that the tables of the bridge-only generations have and 23000
+// has not (or has with another role), as the table of generation `Floor` gives it; its type must be exactly that
+// row's signature.
+#define STANDIN_IMPLEMENT_GENERATION_ENTRY(Floor, Table, Ident, Impl)                                                \
 	do                                                                                                               \
 	{                                                                                                                \
-		static_assert(std::is_same_v<decltype(&Impl), ::hld::api14000::Table::Ident##_Entry::Function>,              \
+		static_assert(std::is_same_v<decltype(&Impl), ::hld::api##Floor::Table::Ident##_Entry::Function>,            \
 					  "signature of " #Table "::" #Ident);                                                           \
-		::standin::detail::KnowImplementation(#Table, #Ident, typeid(::hld::api14000::Table::Ident##_Entry::Function), \
+		::standin::detail::KnowImplementation(#Table, #Ident, typeid(::hld::api##Floor::Table::Ident##_Entry::Function), \
 											  -1, reinterpret_cast<void*>(&Impl));                                   \
 	} while (false)
+
+// The same for a row every bridge-only generation shares: every such row is in the 14000 table.
+#define STANDIN_IMPLEMENT_CLASSIC_ENTRY(Table, Ident, Impl) STANDIN_IMPLEMENT_GENERATION_ENTRY(14000, Table, Ident, Impl)
