@@ -45,6 +45,7 @@
 #include "memory.h"
 #include "recordfiles.h"
 #include "registry.h"
+#include "renderstep.h"
 #include "resources.h"
 #include "results.h"
 #include "scenefile.h"
@@ -485,7 +486,15 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 	std::string error;
 	static const nlohmann::json noDocument = nlohmann::json::object();
 	bool ok = builder.Build(field("objects", none), &error, field("otherDocument", none))
-			  && builder.SetDocument(field("document", noDocument), &error);
+			  && builder.SetDocument(field("document", noDocument), &error)
+			  && builder.BuildEffects(field("effects", none), &error);
+	// The camera that renders see the scene through; the identity when the scene gives none.
+	Matrix64 camera;
+	if (ok && file.contains("camera") && !scenefile::ReadMatrix(file["camera"], &camera, &error))
+	{
+		ok = false;
+		error = "camera: " + error;
+	}
 	const nlohmann::json& stepList = Steps(file);
 	// Draw steps show their drawing over the geometry of the evaluation before them.
 	const bool drawing =
@@ -523,6 +532,12 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		}
 		else if (step.is_object() && step.contains("draw"))
 			ok = RunDrawStep(step["draw"], number, builder, evaluator, backdrop, output, &record, &error);
+		else if (step.is_object() && step.size() == 1 && step.contains("render"))
+		{
+			ok = renderstep::Run(step["render"], builder.Effects(), camera, evaluator, sceneDirectory, &record, &error);
+			if (!ok)
+				error = "render: " + error;
+		}
 		else if (step.is_object() && step.contains("set"))
 		{
 			ok = builder.Set(step["set"], &error);
@@ -552,7 +567,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		{
 			ok = false;
 			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"draw\": ...}, "
-					"{\"delete\": NAME}, {\"time\": FRAME}, {\"save\": FILE}, {\"load\": FILE} or \"reload\"";
+					"{\"render\": ...}, {\"delete\": NAME}, {\"time\": FRAME}, {\"save\": FILE}, {\"load\": FILE} or "
+					"\"reload\"";
 		}
 		ListMessagesAndUndo(evaluator, &undoSeen, &record);
 		if (ok && !record.contains("evaluate"))
