@@ -20,6 +20,8 @@
 //     cannot be read or built, a library cannot be started, anything leaked, or the output could not be written.
 //     With --check it reports each of the scene's expectations on standard output instead of the JSON (the checks
 //     see the geometry, --no-geometry or not), and exits non-zero when one of them fails.
+//     A render step renders the scene through its render effects into the PNG image it names, a path taken from the
+//     working directory.
 //
 //   hldhost dump FILE
 //     Lists a record file (a document or any file of the host's typed records): its header, then one record per
@@ -534,7 +536,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			ok = RunDrawStep(step["draw"], number, builder, evaluator, backdrop, output, &record, &error);
 		else if (step.is_object() && step.size() == 1 && step.contains("render"))
 		{
-			ok = renderstep::Run(step["render"], builder.Effects(), camera, evaluator, sceneDirectory, &record, &error);
+			ok = renderstep::Run(step["render"], builder.Effects(), camera, evaluator, &record, &error);
 			if (!ok)
 				error = "render: " + error;
 		}

@@ -14,12 +14,12 @@ namespace standin::renderstep
 {
 
 // The step {"width": W, "height": H, "image": "x.png", "shade": "room" | "direction", "rays": [[x, y], ...]}: the
-// scene's documents evaluated once, then rendered through `effects` with the scene's `camera`; the image goes to its
-// path relative to `sceneDirectory`. `record` gets "render" (the image as named), the size, the shade, "raysPerSecond",
-// "zeroDirections" and "rays", each listed pixel with the origin and direction of its ray. False with the reason
-// when the step is not of that form, the scene has no render effect, the image cannot be written or the render fails.
+// scene's documents evaluated once, then rendered through `effects` with the scene's `camera`. The image goes to its
+// path relative to the working directory, so that scenes kept with the source render into the build tree. `record`
+// gets "render" (the image as named), the size, the shade, "raysPerSecond", "zeroDirections" and "rays", each listed
+// pixel with the origin and direction of its ray. False with the reason when the step is not of that form, the image
+// cannot be written, the scene has no render effect or the render fails.
 bool Run(const nlohmann::json& step, const std::vector<const render::Effect*>& effects, const Matrix64& camera,
-		 evaluation::Evaluator& evaluator, const std::string& sceneDirectory, nlohmann::ordered_json* record,
-		 std::string* error);
+		 evaluation::Evaluator& evaluator, nlohmann::ordered_json* record, std::string* error);
 
 } // namespace standin::renderstep

@@ -10,7 +10,7 @@ add_render_case(missing_width
 add_render_case(zero_size "^hldhost: step 1: render: the image is 0 x 4 pixels; each side is from 1 to 16384")
 add_render_case(huge_size "^hldhost: step 1: render: the image is 100000 x 100000 pixels; each side is from 1 to 16384")
 add_render_case(unknown_shade "^hldhost: step 1: render: \"shade\" is \"room\" or \"direction\", not \"normals\"\n")
-add_render_case(unwritable_image "^hldhost: step 1: render: cannot write [^\n]*no_such_folder/never[.]png: ")
+add_render_case(unwritable_image "^hldhost: step 1: render: cannot write no_such_folder/never[.]png: ")
 add_render_case(no_effect "^hldhost: step 1: render: the scene has no render effect [(]\"effects\"[)]\n")
 add_render_case(object_as_effect
   "^hldhost: lens: plug-in 1000201 is registered as type 5, not as a render effect [(]type 8[)]\n")
