@@ -9,11 +9,13 @@
 #include "pngimage.h"
 #include "registry.h"
 #include "render.h"
+#include "scenefile.h"
 #include "tables.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -67,6 +69,24 @@ ostrid::Bool InitLens(NodeData* data, GeListNode*)
 }
 void FreeLens(NodeData*, GeListNode*)
 {
+}
+// Parameters are the host's to store, but the lens refuses the Float 13; it counts the messages it gets.
+ostrid::Bool GetLensParameter(NodeData*, GeListNode*, const DescID&, GeData&, DESCFLAGS_GET&)
+{
+	return true;
+}
+ostrid::Bool SetLensParameter(NodeData*, GeListNode*, const DescID&, const GeData& value, DESCFLAGS_SET&)
+{
+	const containers::ValueRecord* record = containers::RecordOf(&value);
+	double number = 0.0;
+	std::memcpy(&number, &record->payload, sizeof(number));
+	return record->type != containers::VALUE_FLOAT || number != 13.0;
+}
+std::atomic<int> g_messages{0};
+ostrid::Bool LensMessage(NodeData*, GeListNode*, Int32, void*)
+{
+	++g_messages;
+	return true;
 }
 Int32 CustomLens(NodeData*, GeListNode*)
 {
@@ -140,6 +160,9 @@ std::vector<unsigned char> EffectRecord(bool customLens, size_t size = 576)
 	Put(record, generation.nodePart.allocator, &AllocLens);
 	Put(record, hld::generations::NodeMethodOffset(generation, 0), &InitLens);
 	Put(record, hld::generations::NodeMethodOffset(generation, 1), &FreeLens);
+	Put(record, hld::generations::NodeMethodOffset(generation, 5), &LensMessage);
+	Put(record, hld::generations::NodeMethodOffset(generation, 9), &GetLensParameter);
+	Put(record, hld::generations::NodeMethodOffset(generation, 10), &SetLensParameter);
 	Put(record, 344, customLens ? &CustomLens : &NoLens);
 	Put(record, 352, &ExecuteLens);
 	Put(record, 424, &CreateLensRay);
@@ -339,6 +362,49 @@ TEST_F(RenderTest, OnlyARenderEffectRegistrationMakesAnEffect)
 		EXPECT_EQ(Effect::Create(id, _document, &error), nullptr);
 		EXPECT_NE(error.find(message), std::string::npos) << error;
 	}
+}
+
+// A scene's render effects: made by plug-in id with their parameters, changed by name through their node data, freed
+// by name, and kept when the document's objects are found again.
+TEST_F(RenderTest, SceneEffectsAreBuiltSetAndDeletedByName)
+{
+	evaluation::Evaluator evaluator(_document);
+	scenefile::Builder builder(evaluator, _document);
+	std::string error;
+	ASSERT_TRUE(builder.Build(nlohmann::json::parse(R"([{"name": "floor", "type": "null"}])"), &error)) << error;
+	ASSERT_TRUE(builder.BuildEffects(nlohmann::json::parse(R"([
+		{"name": "lens", "type": 1240001, "parameters": {"1005": {"int": 3}, "1001": 2.5}},
+		{"name": "quiet", "type": 1240002}])"), &error)) << error;
+	ASSERT_EQ(builder.Effects().size(), 2u);
+	scene::Node* lens = builder.Find("lens");
+	ASSERT_EQ(lens, builder.Effects()[0]->Node());
+	const auto value = [&](Int32 id) { return containers::FindValue(scene::DataOf(lens), id); };
+	ASSERT_NE(value(1005), nullptr);
+	EXPECT_EQ(value(1005)->type, containers::VALUE_INT32);
+	EXPECT_EQ(static_cast<Int32>(value(1005)->payload), 3);
+
+	g_messages = 0;
+	ASSERT_TRUE(builder.Set(nlohmann::json::parse(R"({"object": "lens", "parameters": {"1005": 1, "1001": 13}})"), &error))
+		<< error;
+	EXPECT_EQ(static_cast<Int32>(value(1005)->payload), 1);
+	EXPECT_EQ(value(1001)->payload, std::bit_cast<ostrid::UInt64>(2.5));
+	const auto refused = builder.TakeRefused();
+	ASSERT_EQ(refused.size(), 1u);
+	EXPECT_EQ(refused[0].second, "1001");
+	EXPECT_EQ(g_messages, 2) << "the edit announced, then the one change that was stored";
+
+	EXPECT_FALSE(builder.Set(nlohmann::json::parse(R"({"object": "lens", "matrix": {}})"), &error));
+	EXPECT_EQ(error, "lens: a set step changes the parameters of a render effect, not \"matrix\"");
+	EXPECT_FALSE(builder.BuildEffects(nlohmann::json::parse(R"([{"name": "floor", "type": 1240001}])"), &error));
+	EXPECT_EQ(error, "two objects are named \"floor\"");
+
+	builder.Reindex();
+	EXPECT_EQ(builder.Find("lens"), lens);
+	ASSERT_TRUE(builder.Delete("lens", &error)) << error;
+	EXPECT_EQ(builder.Find("lens"), nullptr);
+	ASSERT_EQ(builder.Effects().size(), 1u);
+	EXPECT_EQ(builder.Effects()[0]->Node(), builder.Find("quiet"));
+	builder.Clear();
 }
 
 // From the room's centre, each axis leaves through its own wall; a triangle in front hides the wall, one behind the

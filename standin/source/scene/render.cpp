@@ -106,14 +106,6 @@ BaseContainer* GetRenderData(void* render, BaseContainer* settings)
 	return settings;
 }
 
-template <typename T>
-T EntryAt(const std::vector<unsigned char>& record, ostrid::Int offset)
-{
-	T entry;
-	std::memcpy(&entry, record.data() + offset, sizeof(entry));
-	return entry;
-}
-
 // The room: a box of this half size around the camera's offset, gridded every GRID units with lines LINE wide.
 constexpr double ROOM = 500.0;
 constexpr double GRID = 100.0;
@@ -208,9 +200,9 @@ std::unique_ptr<Effect> Effect::Create(Int32 pluginId, scene::Node* document, st
 												scene::HandleOf<GeListNode>(effect->_node), error);
 	if (effect->_instance == nullptr)
 		return nullptr;
-	effect->_getRenderInfo = EntryAt<InfoEntry>(record, videopost::ENTRY_GET_RENDER_INFO);
-	effect->_execute = EntryAt<ExecuteEntry>(record, videopost::ENTRY_EXECUTE);
-	effect->_createRay = EntryAt<CreateRayEntry>(record, videopost::ENTRY_CREATE_RAY);
+	effect->_getRenderInfo = nodes::ReadAt<InfoEntry>(record, videopost::ENTRY_GET_RENDER_INFO);
+	effect->_execute = nodes::ReadAt<ExecuteEntry>(record, videopost::ENTRY_EXECUTE);
+	effect->_createRay = nodes::ReadAt<CreateRayEntry>(record, videopost::ENTRY_CREATE_RAY);
 
 	const nodes::Instance* instance = effect->_instance.get();
 	scene::ParameterRoute route;
