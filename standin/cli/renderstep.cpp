@@ -133,6 +133,7 @@ bool Run(const json& step, const std::vector<const render::Effect*>& effects, co
 	(*record)["raysPerSecond"] =
 		outcome.seconds > 0.0 ? static_cast<double>(outcome.rays) / outcome.seconds : static_cast<double>(outcome.rays);
 	(*record)["zeroDirections"] = outcome.zeroDirections;
+	(*record)["allocations"] = outcome.allocations;
 	ordered_json& rays = (*record)["rays"] = ordered_json::array();
 	for (size_t i = 0; i < pixels.size(); ++i)
 		rays.push_back({{"pixel", {pixels[i].first, pixels[i].second}},

@@ -6,6 +6,7 @@
 #include "hld_ids.h"
 #include "hldos_generations.h"
 #include "hosttest.h"
+#include "memory.h"
 #include "pngimage.h"
 #include "registry.h"
 #include "render.h"
@@ -46,6 +47,8 @@ struct Seen
 	std::unique_ptr<std::atomic<int>[]> asked;
 	int askedWidth = 0;
 	std::atomic<int> offPixel{0};
+	// The lens allocates a host block for every pixel of column 1.
+	bool allocates = false;
 };
 Seen* g_seen = nullptr;
 
@@ -141,6 +144,8 @@ void CreateLensRay(NodeData*, GeListNode*, void* ray, double x, double y)
 		++g_seen->offPixel;
 	else
 		++g_seen->asked[static_cast<size_t>(y) * static_cast<size_t>(g_seen->askedWidth) + static_cast<size_t>(x)];
+	if (g_seen->allocates && x == 1.0)
+		memory::Release(memory::Allocate(16, false, nullptr));
 	Ray written{{x, y, 0.5}, x == 0.0 ? Vector64{} : Vector64{1.0, 0.0, 0.0}};
 	std::memcpy(ray, &written, sizeof(written));
 }
@@ -289,6 +294,25 @@ TEST_F(RenderTest, EveryPixelIsAskedOnceOverAnyNumberOfThreads)
 			const std::uint8_t* row = image.rgb.data() + static_cast<size_t>(y) * 37 * 3;
 			EXPECT_EQ(std::vector<int>(row, row + 6), (std::vector<int>{0, 0, 0, 255, 128, 128})) << "row " << y;
 		}
+	}
+}
+
+TEST_F(RenderTest, HostAllocationsDuringTheRaysAreCounted)
+{
+	const Effect* lens = Make(LENS_ID);
+	for (bool allocates : {false, true})
+	{
+		Settings settings;
+		settings.width = 5;
+		settings.height = 9;
+		settings.threads = 3;
+		ExpectAsked(5, 9);
+		_seen.allocates = allocates;
+		Image image;
+		Outcome outcome;
+		std::string error;
+		ASSERT_TRUE(Render({lens}, settings, {}, {}, &image, &outcome, &error)) << error;
+		EXPECT_EQ(outcome.allocations, allocates ? 9 : 0);
 	}
 }
 

@@ -3,6 +3,7 @@
 #include "containers.h"
 #include "hld_ids.h"
 #include "hld_videopostlayout.h"
+#include "memory.h"
 #include "registry.h"
 #include "tables.h"
 #include "trace.h"
@@ -400,6 +401,7 @@ bool Render(const std::vector<const Effect*>& effects, const Settings& settings,
 			}
 		}
 	};
+	const ostrid::Int allocationsBefore = memory::AllocationCount();
 	const auto started = std::chrono::steady_clock::now();
 	try
 	{
@@ -414,6 +416,7 @@ bool Render(const std::vector<const Effect*>& effects, const Settings& settings,
 	for (std::thread& worker : workers)
 		worker.join();
 	outcome->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	outcome->allocations = memory::AllocationCount() - allocationsBefore;
 	outcome->rays = std::int64_t{width} * height;
 	outcome->zeroDirections = 0;
 	for (std::int64_t count : zeros)

@@ -107,6 +107,8 @@ struct Outcome
 	double seconds = 0.0; // the ray loop's
 	std::int64_t rays = 0;
 	std::int64_t zeroDirections = 0;
+	// Blocks the host allocator was asked for while the rays were: an effect should allocate nothing per ray.
+	std::int64_t allocations = 0;
 	// The rays of the listed pixels, in their order.
 	std::vector<Ray> listed;
 };
