@@ -6,6 +6,7 @@
 #include "hld_general.h"
 #include "hld_nodeplugin.h"
 #include "hld_pmain.h"
+#include "hld_resource.h"
 #include "hldos_generations.h"
 
 static_assert(hld::generations::THIS_GENERATION.runtime == hld::generations::Runtime::BRIDGE_ONLY,
@@ -53,9 +54,9 @@ void DeletePathRecord(Filename* record)
 	classicmemory::FreeWithDestructor(record, &DestroyPathRecord);
 }
 
-// These generations carry no resource unit yet.
 void FreeLibraryResources()
 {
+	FreeResource();
 }
 
 void FreeHelpDelegates()

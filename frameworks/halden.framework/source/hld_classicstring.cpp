@@ -45,4 +45,9 @@ Int32 String::Compare(const String& other) const
 	return host::Compare(this, &other);
 }
 
+Bool String::IsEmpty() const
+{
+	return host::GetCStringLength(this, STRINGENCODING_UTF8) == 0;
+}
+
 } // namespace ostrid

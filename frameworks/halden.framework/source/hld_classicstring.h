@@ -32,6 +32,8 @@ public:
 
 	// The host's comparison: 0 when equal, below 0 when this sorts first.
 	Int32 Compare(const String& other) const;
+	// True for the empty text.
+	Bool IsEmpty() const;
 
 private:
 	void* _object = nullptr; // the host's; written by its Construct

@@ -1,5 +1,7 @@
 #include "hld_filename.h"
 
+#include "hld_memory.h"
+
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
 #include "ostrid/refcount.h"
@@ -11,10 +13,13 @@ OSTRID_UNIT_USES("ostrid/interfaces.h",
 namespace
 {
 
+// The host's Destruct releases the object in the bridge-only builds; with the core framework the object is counted
+// and the last reference frees it.
 void ReleaseObject(FilenameObject* object)
 {
-	if (object != nullptr && ostrid::DropReference(object))
-		ostrid::hostif::System::Free(object);
+	if constexpr (!hld::memory::CLASSIC)
+		if (object != nullptr && ostrid::DropReference(object))
+			ostrid::hostif::System::Free(object);
 }
 
 } // namespace
@@ -45,6 +50,12 @@ Filename::Filename(const Filename& source)
 Filename::Filename(const Filename& source, SHARE)
 {
 	hld::FilenameFunctions::Construct(this);
+	if constexpr (hld::memory::CLASSIC)
+	{
+		// Without counted objects a shared name is a copy.
+		hld::FilenameFunctions::CopyTo(&source, this);
+		return;
+	}
 	FilenameObject* fresh = _object;
 	_object = source._object;
 	if (_object != nullptr)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "hld_baseplugin.h"
-#include "hld_classicmemory.h"
 #include "hld_general.h"
 #include "hld_generations.h"
+#include "hld_memory.h"
 #include "ostrid/interfaces.h"
 
 #include <cstddef>
@@ -199,12 +199,7 @@ HLD_NODE_ENTRIES(HLD_NODE_ENTRY_OFFSET)
 template <typename T>
 NodeData* NewNodeData(const ostrid::SourceLocation& location)
 {
-	void* block = nullptr;
-	if constexpr (hld::records::GENERATION.runtime == hld::generations::Runtime::BRIDGE_ONLY)
-		block = hld::classicmemory::AllocClear(static_cast<ostrid::Int>(sizeof(T)), location.file,
-											   static_cast<ostrid::Int32>(location.line));
-	else
-		block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(T)), location);
+	void* block = hld::memory::AllocClear(static_cast<ostrid::Int>(sizeof(T)), location);
 	return block != nullptr ? ::new (block) T : nullptr;
 }
 

@@ -273,7 +273,7 @@ void hld::FillInfoEntries(OBJECTPLUGIN* record, Int32 info)
 Bool RegisterObjectPlugin(Int32 id, const ostrid::String& name, Int32 info, NodeDataAllocator allocator,
 						  const ostrid::String& descriptionName, BaseBitmap* icon, Int32 diskLevel)
 {
-	if (descriptionName.GetLength() != 0 && !RegisterDescription(id, descriptionName, nullptr))
+	if (!descriptionName.IsEmpty() && !RegisterDescription(id, descriptionName, nullptr))
 		return false;
 	OBJECTPLUGIN record{};
 	FillObjectPlugin(&record, allocator, info, diskLevel, icon);

@@ -4,6 +4,7 @@
 #include "hld_description.h"
 #include "hld_filename.h"
 #include "hld_filesystem.h"
+#include "hld_memory.h"
 #include "hld_pmain.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
@@ -42,7 +43,7 @@ ostrid::Bool GeResource::Init(const Filename& directory, ostrid::Bool freeFlag)
 	_freeFlag = freeFlag;
 	if (_path == nullptr)
 	{
-		void* block = ostrid::hostif::System::AllocClear(static_cast<ostrid::Int>(sizeof(Filename)), PATH_LOCATION);
+		void* block = hld::memory::AllocClear(static_cast<ostrid::Int>(sizeof(Filename)), PATH_LOCATION);
 		if (block == nullptr)
 			return false;
 		_path = new (block) Filename(directory);
@@ -90,7 +91,7 @@ void GeResource::Free()
 	_asked = false;
 	if (_path != nullptr)
 	{
-		ostrid::hostif::System::FreeWithDestructorI(_path, &DestroyFilename);
+		hld::memory::FreeWithDestructor(_path, &DestroyFilename);
 		_path = nullptr;
 	}
 }
@@ -120,6 +121,8 @@ const ostrid::String& GeLoadString(ostrid::Int32 id)
 	return resource.LoadString(id);
 }
 
+// The bridge-only builds have no rows for the String search and edit the placeholders need.
+#if !HLD_BRIDGE_ONLY
 namespace
 {
 
@@ -166,6 +169,7 @@ ostrid::String GeLoadString(ostrid::Int32 id, const ostrid::String& p1, const os
 {
 	return Substitute(id, {&p1, &p2, &p3, &p4});
 }
+#endif
 
 ostrid::Bool RegisterDescription(ostrid::Int32 id, const ostrid::String& resourceName, LocalResource* resourceData)
 {

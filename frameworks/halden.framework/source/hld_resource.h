@@ -57,7 +57,7 @@ Filename GeGetPluginResourcePath();
 // The global resource's String for an id.
 const ostrid::String& GeLoadString(ostrid::Int32 id);
 // The String with its "#" placeholders replaced by the parameters in order, each searched after the text the previous
-// one put in; an empty String when a "#" is missing.
+// one put in; an empty String when a "#" is missing. Not in the bridge-only builds.
 ostrid::String GeLoadString(ostrid::Int32 id, const ostrid::String& p1);
 ostrid::String GeLoadString(ostrid::Int32 id, const ostrid::String& p1, const ostrid::String& p2);
 ostrid::String GeLoadString(ostrid::Int32 id, const ostrid::String& p1, const ostrid::String& p2,

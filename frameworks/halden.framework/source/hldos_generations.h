@@ -244,6 +244,19 @@ struct ChosenRow
 	const char* ident;
 };
 
+// Sub-tables taken whole from 23000 by a generation, every row at 23000's number (chosen as a whole).
+struct ChosenTable
+{
+	Int32 floor;
+	const char* table;
+};
+
+inline constexpr ChosenTable CHOSEN_TABLES[] = {
+	// The plug-in's resources and its description's registration in the 15000 build.
+	{15000, "FilenameFunctions"},
+	{15000, "GeResourceFunctions"},
+};
+
 inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	// The classic allocation and the debug output of the bridge-only generations: no 23000 number, so free ones.
 	{19000, "GeneralFunctions", 48, "AllocClear"},
@@ -269,9 +282,6 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{17000, "FilenameFunctions", 17, "Construct"},
 	{17000, "FilenameFunctions", 18, "Destruct"},
 	{17000, "FilenameFunctions", 19, "CopyTo"},
-	{15000, "FilenameFunctions", 17, "Construct"},
-	{15000, "FilenameFunctions", 18, "Destruct"},
-	{15000, "FilenameFunctions", 19, "CopyTo"},
 	{14000, "FilenameFunctions", 17, "Construct"},
 	{14000, "FilenameFunctions", 18, "Destruct"},
 	{14000, "FilenameFunctions", 19, "CopyTo"},
@@ -312,6 +322,14 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	// The status bar's clearing and the plug-in lookup of the content-browser command.
 	{19000, "GeneralFunctions", 24, "ClearStatusBar"},
 	{19000, "GeneralFunctions", 66, "FindPlugin"},
+	// The start-up path, the registry and the node's container in the 15000 build.
+	{15000, "GeneralFunctions", 8, "GetStartupPath"},
+	{15000, "GeneralFunctions", 54, "RegistryAdd"},
+	{15000, "GeneralFunctions", 56, "RegistryFind"},
+	{15000, "GeneralFunctions", 58, "RegistryGetFirst"},
+	{15000, "GeneralFunctions", 59, "RegistryGetNext"},
+	{15000, "GeneralFunctions", 60, "RegistryRead"},
+	{15000, "BaseList2DFunctions", 11, "GetDataInstance"},
 	// The object entries of 17000 that are neither 23000's up to 49 nor one later from Touch on.
 	{17000, "BaseObjectFunctions", 16, "GetRad"},
 	{17000, "BaseObjectFunctions", 50, "Entry50"},

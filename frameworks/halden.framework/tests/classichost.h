@@ -1,9 +1,12 @@
 // A host table of a test's own for the bridge-only builds, serving only the classic entries: registration (general
-// 45), the classic allocation, String and Filename. It records every block, string object and path record it made,
+// 45), the classic allocation, String and Filename, and the registry's library entries (general 56 and 60) for the
+// library tables a test installs. It records every block, string object and path record it made,
 // every registration with a copy of its record, and can answer one allocation with null. Whatever else the code
 // under test called would reach a null entry.
 #pragma once
 
+#include "hld_general.h"
+#include "hldlibraries.h"
 #include "hldos.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +41,7 @@ struct Host
 	int allocations = 0;
 	ostrid::Bool accept = true; // what registration answers
 	int failAt = 0;				// the allocation that answers null, counted from 1; 0: none
+	std::map<Int32, hld::HLDLibrary*> libraries; // library tables the registry finds, by id
 };
 inline Host g_host;
 
@@ -81,6 +85,11 @@ inline void StringSetCString(ostrid::String* string, const Char* text, Int32)
 	g_host.text.at(string) = text;
 }
 
+inline Int32 StringGetCStringLength(const ostrid::String* string, Int32)
+{
+	return static_cast<Int32>(g_host.text.at(string).size());
+}
+
 inline Int32 StringCompare(const ostrid::String* first, const ostrid::String* second)
 {
 	return g_host.text.at(first).compare(g_host.text.at(second));
@@ -112,9 +121,31 @@ inline ostrid::Bool RegisterPlugin(Int32 floor, Int32 type, Int32 id, const ostr
 	return g_host.accept;
 }
 
+// A registry entry is the address of the library's slot in the map: stable while the library stays installed.
+inline Registry* RegistryFind(Int32 id, Int32 type)
+{
+	const auto found = g_host.libraries.find(id);
+	if (type != REGISTRYTYPE_LIBRARY || found == g_host.libraries.end())
+		return nullptr;
+	return reinterpret_cast<Registry*>(&found->second);
+}
+
+inline ostrid::Bool RegistryRead(const Registry* entry, Int32* id, Int32* type, void** data)
+{
+	for (auto& [libraryId, table] : g_host.libraries)
+		if (reinterpret_cast<const Registry*>(&table) == entry)
+		{
+			*id = libraryId;
+			*type = REGISTRYTYPE_LIBRARY;
+			*data = table;
+			return true;
+		}
+	return false;
+}
+
 struct Table
 {
-	std::array<void*, 52> general{};
+	std::array<void*, 61> general{};
 	std::array<void*, 17> strings{};
 	std::array<void*, 20> filenames{};
 	hld::HLDOS hldos{};
@@ -124,10 +155,13 @@ struct Table
 		general[45] = reinterpret_cast<void*>(&RegisterPlugin);
 		general[48] = reinterpret_cast<void*>(&AllocClear);
 		general[50] = reinterpret_cast<void*>(&Free);
+		general[56] = reinterpret_cast<void*>(&RegistryFind);
+		general[60] = reinterpret_cast<void*>(&RegistryRead);
 		strings[1] = reinterpret_cast<void*>(&StringConstruct);
 		strings[2] = reinterpret_cast<void*>(&StringDestruct);
 		strings[3] = reinterpret_cast<void*>(&StringCopyTo);
 		strings[4] = reinterpret_cast<void*>(&StringSetCString);
+		strings[14] = reinterpret_cast<void*>(&StringGetCStringLength);
 		strings[16] = reinterpret_cast<void*>(&StringCompare);
 		filenames[17] = reinterpret_cast<void*>(&FilenameConstruct);
 		filenames[18] = reinterpret_cast<void*>(&FilenameDestruct);

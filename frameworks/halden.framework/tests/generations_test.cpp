@@ -266,6 +266,21 @@ protected:
 				else
 					EXPECT_EQ(found->second, row.ident) << floor << ": chosen " << row.table << " " << row.entry;
 			}
+		for (const auto& table : hld::generations::CHOSEN_TABLES)
+			if (table.floor == floor)
+			{
+				std::vector<std::pair<Int, std::string>> held, of23000;
+				for (const auto& [position, ident] : rows)
+					if (position.first == table.table)
+					{
+						held.emplace_back(position.second, ident);
+						chosen.insert({floor, position.first, position.second});
+					}
+				for (const auto& [position, ident] : RowsAt(23000))
+					if (position.first == table.table)
+						of23000.emplace_back(position.second, ident);
+				EXPECT_EQ(held, of23000) << floor << ": " << table.table << " is chosen as 23000's whole";
+			}
 		for (const auto& [position, ident] : rows)
 		{
 			const Position at{floor, position.first, position.second};
@@ -286,6 +301,7 @@ protected:
 			{"GeneralFunctions", 0x08},		 {"RenderFunctions", 0x10},		{"BaseContainerFunctions", 0x20},
 			{"FilenameFunctions", 0x48},	 {"BaseObjectFunctions", 0x90}, {"StringFunctions", 0x28},
 			{"BaseDocumentFunctions", 0x98}, {"ThreadFunctions", 0xa0},		{"GeListNodeFunctions", 0x110},
+			{"GeResourceFunctions", 0x78},	 {"BaseList2DFunctions", 0x80},
 		};
 		const EntryTable* table = hld::generations::EntryTableAtFloor(floor);
 		ASSERT_NE(table, nullptr);
@@ -322,7 +338,7 @@ TEST_F(OlderTables, The14000TableHasTheHostsNumbers)
 TEST_F(OlderTables, The15000TableHasTheHostsNumbers)
 {
 	ExpectSubTables(15000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "StringFunctions",
-							"FilenameFunctions"});
+							"FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions"});
 	ExpectRows(15000, {{"GeneralFunctions", 45, "RegisterPlugin"},
 					   {"GeneralFunctions", 1248 / 8, "HelpFunction"},
 					   {"GeneralFunctions", 2072 / 8, "ShowHelpTopic"},

@@ -133,7 +133,7 @@ Bool VideoPostData::NetCreateBuffer(GeListNode*, VideoPostStruct*, Int32, Int32,
 Bool RegisterVideoPostPlugin(Int32 id, const ostrid::String& name, Int32 info, NodeDataAllocator allocator,
 							 const ostrid::String& descriptionName, Int32 diskLevel, Int32 priority, void* reserved)
 {
-	if (descriptionName.Compare(ostrid::String()) != 0 && !RegisterDescription(id, descriptionName, nullptr))
+	if (!descriptionName.IsEmpty() && !RegisterDescription(id, descriptionName, nullptr))
 		return false;
 
 	VideoPostRegistration record{};

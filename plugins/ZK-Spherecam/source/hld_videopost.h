@@ -9,7 +9,6 @@
 
 class BaseDrawHelp;
 class Render;
-class VideoPostStruct;
 class PixelPost;
 class VolumeData;
 class BaseDraw;
@@ -26,6 +25,32 @@ struct Ray;
 struct HLDUuid;
 
 enum VIDEOPOST_GLDRAW : ostrid::Int32;
+
+// The renderer's calls of Execute, as the call record's kind gives them.
+enum VIDEOPOSTCALL : ostrid::Int32
+{
+	VIDEOPOSTCALL_RENDER = 4,
+};
+
+// What the renderer returns from GetRenderInfo: the effect makes every camera ray.
+enum : ostrid::Int32
+{
+	VIDEOPOSTINFO_CUSTOMLENS = 1024,
+};
+
+// The host's call record of Execute, as far as a render effect reads it.
+class VideoPostStruct
+{
+public:
+	ostrid::Int32 reserved0;
+	VIDEOPOSTCALL vp; // 4: which call this is
+	ostrid::UChar reserved8[40];
+	VolumeData* vd; // 48: the renderer's volume data
+	ostrid::UChar reserved56[32];
+	Render* render; // 88: the running render
+};
+static_assert(offsetof(VideoPostStruct, vp) == 4 && offsetof(VideoPostStruct, vd) == 48
+			  && offsetof(VideoPostStruct, render) == 88);
 
 static_assert(HLD_API_VERSION == 15000, "the render-effect record is laid out for the 15000 host generation");
 

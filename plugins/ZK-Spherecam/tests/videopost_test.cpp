@@ -29,19 +29,26 @@ struct DescriptionCall
 {
 	Int32 id;
 	std::string name;
-	LocalResource* resource;
+	void* resource;
 };
 std::vector<DescriptionCall> g_descriptions;
 Bool g_describes = true;
 
-} // namespace
-
-// The library's description registration, which the host would otherwise serve from the plug-in's resources.
-Bool RegisterDescription(Int32 id, const ostrid::String& resourceName, LocalResource* resourceData)
+Bool RegisterDescriptionEntry(Int32 id, const ostrid::String* resourceName, void* resourceData)
 {
-	g_descriptions.push_back({id, g_host.text.at(&resourceName), resourceData});
+	g_descriptions.push_back({id, g_host.text.at(resourceName), resourceData});
 	return g_describes;
 }
+
+// The host's description library, as far as registration goes: its table with the entry at 8.
+struct DescriptionLibrary
+{
+	hld::HLDLibrary header{0, 16};
+	void* registerEntry = reinterpret_cast<void*>(&RegisterDescriptionEntry);
+};
+DescriptionLibrary g_descriptionLibrary;
+
+} // namespace
 
 // hld_main's library side: nothing to start.
 Bool PluginStart()
@@ -137,6 +144,7 @@ protected:
 	void SetUp() override
 	{
 		g_host = Host{};
+		g_host.libraries[hld::LibDescription::ID] = &g_descriptionLibrary.header;
 		g_descriptions.clear();
 		g_describes = true;
 		Probe::calls.clear();

@@ -59,7 +59,11 @@ extern ::ostrid::ModuleDefinition g_module;
 	}
 
 // The host-interface references and declarations a unit's code names, each recorded on the unit (made with
-// OSTRID_TRANSLATION_UNIT above it) as a usage node with the header that declares it. One use per source file.
+// OSTRID_TRANSLATION_UNIT above it) as a usage node with the header that declares it. One use per source file. A
+// bridge-only build records none, as it records no unit.
+#if HLD_BRIDGE_ONLY
+#define OSTRID_UNIT_USES(headerPath, ...)
+#else
 #define OSTRID_UNIT_USES(headerPath, ...)                                                                             \
 	namespace                                                                                                        \
 	{                                                                                                                \
@@ -71,3 +75,4 @@ extern ::ostrid::ModuleDefinition g_module;
 											 headerPath),                                                            \
 		 0);                                                                                                         \
 	}
+#endif

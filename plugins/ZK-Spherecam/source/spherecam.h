@@ -1,0 +1,77 @@
+// Spherecam: a render effect that takes over the camera's rays, so that the renderer makes a 360-degree image - an
+// equirectangular panorama or a strip of cube faces, for one eye or both.
+#pragma once
+
+#include "hld_videopost.h"
+#include "spherecam_lens.h"
+
+class Spherecam : public VideoPostData
+{
+public:
+	using Float64 = ostrid::Float64;
+
+	static constexpr Int32 PLUGIN_ID = 1036331;
+
+	// The effect's parameters, by id.
+	enum : Int32
+	{
+		EYE_SEPARATION = 1001,
+		UNUSED_SWITCH = 1002,
+		PROJECTION = 1005,
+		STEREO = 1006,
+		STEREO_GROUP = 1010,
+		TOP_MERGING = 1011,
+		TOP_ANGLE = 1012,
+		TOP_POWER = 1013,
+		BOTTOM_MERGING = 1021,
+		BOTTOM_ANGLE = 1022,
+		BOTTOM_POWER = 1023,
+		CUBE_MAPPING = 1024,
+		PERPENDICULAR_OFFSET = 1025,
+	};
+
+	// The render settings Execute reads.
+	enum : Int32
+	{
+		RENDERSETTING_WIDTH = 5008,
+		RENDERSETTING_HEIGHT = 5009,
+		RENDERSETTING_8000 = 8000,
+	};
+
+	Spherecam();
+
+	// A cleared block of the host's with the effect constructed in it; null when the host has no memory.
+	static NodeData* Alloc();
+
+	Bool Init(GeListNode* node) override;
+	Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
+					  const BaseContainer* itemDescription) override;
+	Int32 GetRenderInfo(GeListNode* node) override;
+	Int32 Execute(GeListNode* node, VideoPostStruct* call) override;
+	void CreateRay(GeListNode* node, Ray* ray, Float x, Float y) override;
+	Bool RenderEngineCheck(GeListNode* node, Int32 engineId) override;
+
+	// The face coordinate of a fraction of a cube face, for the mapping that asks the effect; a derived effect may map
+	// its own way.
+	virtual Float64 ConvertPercent(Float64 t) const;
+
+	// The snapshot the last render's Execute took, which every ray of that render reads.
+	const spherecam::SpherecamLens& Snapshot() const { return _lens; }
+
+private:
+	// The lens, with the mapping that asks the effect routed back to it.
+	class RoutedLens : public spherecam::SpherecamLens
+	{
+	public:
+		explicit RoutedLens(const Spherecam& owner) : _owner(owner) {}
+		Float64 ConvertPercent(Float64 t) const override { return _owner.ConvertPercent(t); }
+
+	private:
+		const Spherecam& _owner;
+	};
+
+	RoutedLens _lens;
+};
+
+// Registers the effect under its id, named by string 0 of the library's resources; true when the host took it.
+ostrid::Bool RegisterZKSpherecam();
