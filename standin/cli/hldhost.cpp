@@ -20,6 +20,8 @@
 //     cannot be read or built, a library cannot be started, anything leaked, or the output could not be written.
 //     With --check it reports each of the scene's expectations on standard output instead of the JSON (the checks
 //     see the geometry, --no-geometry or not), and exits non-zero when one of them fails.
+//     A render step renders the scene through its render effects into the PNG image it names, a path taken from the
+//     working directory.
 //
 //   hldhost dump FILE
 //     Lists a record file (a document or any file of the host's typed records): its header, then one record per
@@ -45,6 +47,7 @@
 #include "memory.h"
 #include "recordfiles.h"
 #include "registry.h"
+#include "renderstep.h"
 #include "resources.h"
 #include "results.h"
 #include "scenefile.h"
@@ -485,7 +488,15 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 	std::string error;
 	static const nlohmann::json noDocument = nlohmann::json::object();
 	bool ok = builder.Build(field("objects", none), &error, field("otherDocument", none))
-			  && builder.SetDocument(field("document", noDocument), &error);
+			  && builder.SetDocument(field("document", noDocument), &error)
+			  && builder.BuildEffects(field("effects", none), &error);
+	// The camera that renders see the scene through; the identity when the scene gives none.
+	Matrix64 camera;
+	if (ok && file.contains("camera") && !scenefile::ReadMatrix(file["camera"], &camera, &error))
+	{
+		ok = false;
+		error = "camera: " + error;
+	}
 	const nlohmann::json& stepList = Steps(file);
 	// Draw steps show their drawing over the geometry of the evaluation before them.
 	const bool drawing =
@@ -523,6 +534,12 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		}
 		else if (step.is_object() && step.contains("draw"))
 			ok = RunDrawStep(step["draw"], number, builder, evaluator, backdrop, output, &record, &error);
+		else if (step.is_object() && step.size() == 1 && step.contains("render"))
+		{
+			ok = renderstep::Run(step["render"], builder.Effects(), camera, evaluator, &record, &error);
+			if (!ok)
+				error = "render: " + error;
+		}
 		else if (step.is_object() && step.contains("set"))
 		{
 			ok = builder.Set(step["set"], &error);
@@ -552,7 +569,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		{
 			ok = false;
 			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"draw\": ...}, "
-					"{\"delete\": NAME}, {\"time\": FRAME}, {\"save\": FILE}, {\"load\": FILE} or \"reload\"";
+					"{\"render\": ...}, {\"delete\": NAME}, {\"time\": FRAME}, {\"save\": FILE}, {\"load\": FILE} or "
+					"\"reload\"";
 		}
 		ListMessagesAndUndo(evaluator, &undoSeen, &record);
 		if (ok && !record.contains("evaluate"))

@@ -276,6 +276,28 @@ std::string Quote(std::string_view text)
 	return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::vector<Face> Faces(const Entry& entry)
+{
+	std::vector<Face> faces;
+	if (entry.geometry == nullptr)
+		return faces;
+	const Arrays arrays(entry.geometry);
+	const auto inside = [&](Int32 i) { return i >= 0 && i < arrays.pointCount; };
+	for (Int32 i = 0; arrays.polygons != nullptr && i < arrays.polygonCount; ++i)
+	{
+		const CPolygon& polygon = arrays.polygons[i];
+		const Int32 corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
+		Face face;
+		face.cornerCount = polygon.c == polygon.d ? 3 : 4;
+		if (!std::all_of(corners, corners + face.cornerCount, inside))
+			continue;
+		for (int c = 0; c < face.cornerCount; ++c)
+			face.corners[c] = entry.world * arrays.points[corners[c]];
+		faces.push_back(face);
+	}
+	return faces;
+}
+
 std::vector<Segment> Edges(const std::vector<Entry>& entries)
 {
 	std::vector<Segment> edges;
@@ -285,19 +307,11 @@ std::vector<Segment> Edges(const std::vector<Entry>& entries)
 			continue;
 		const Arrays arrays(entry.geometry);
 		const auto world = [&](Int32 i) { return entry.world * arrays.points[i]; };
-		const auto inside = [&](Int32 i) { return i >= 0 && i < arrays.pointCount; };
 		if (arrays.polygons != nullptr)
 		{
-			for (Int32 i = 0; i < arrays.polygonCount; ++i)
-			{
-				const CPolygon& polygon = arrays.polygons[i];
-				const Int32 corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
-				const int cornerCount = polygon.c == polygon.d ? 3 : 4;
-				if (!std::all_of(corners, corners + cornerCount, inside))
-					continue;
-				for (int c = 0; c < cornerCount; ++c)
-					edges.push_back({world(corners[c]), world(corners[(c + 1) % cornerCount])});
-			}
+			for (const Face& face : Faces(entry))
+				for (int c = 0; c < face.cornerCount; ++c)
+					edges.push_back({face.corners[c], face.corners[(c + 1) % face.cornerCount]});
 		}
 		else if (scene::TypeOf(entry.geometry) == objects::OBJECT_SPLINE && arrays.pointCount > 1)
 		{

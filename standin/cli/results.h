@@ -54,6 +54,16 @@ struct Segment
 	Vector64 to;
 };
 
+// A polygon of an entry's geometry in world space: three corners, or four.
+struct Face
+{
+	Vector64 corners[4];
+	int cornerCount = 0;
+};
+
+// The polygons of an entry's geometry, a polygon with a corner outside the points left out.
+std::vector<Face> Faces(const Entry& entry);
+
 // The entries' geometry as lines in world space: the edges of every polygon (a corner outside the points leaves its
 // edges out) and the runs of every spline, closed ones back to their first point.
 std::vector<Segment> Edges(const std::vector<Entry>& entries);

@@ -53,25 +53,6 @@ bool Refuse(const std::string& object, std::string* error)
 
 const char* const NOT_INT32 = " is not a whole number from -2147483648 to 2147483647";
 
-// A matrix object: "offset", "v1", "v2", "v3", each optional (the identity's part when left out).
-bool ReadMatrix(const json& value, Matrix64* matrix, std::string* error)
-{
-	*matrix = Matrix64{};
-	if (!value.is_object())
-	{
-		*error = "a matrix is an object with offset, v1, v2 and v3";
-		return false;
-	}
-	for (auto [key, part] : {std::pair{"offset", &matrix->off}, {"v1", &matrix->v1}, {"v2", &matrix->v2},
-							 {"v3", &matrix->v3}})
-		if (value.contains(key) && !ReadVector(value[key], part))
-		{
-			*error = std::string("matrix ") + key + " is not three numbers";
-			return false;
-		}
-	return true;
-}
-
 bool ReadSplineType(const json& value, Int32* type)
 {
 	static const std::map<std::string, Int32> names = {
@@ -391,6 +372,24 @@ bool ReadInt32(const json& value, Int32* number)
 	return false;
 }
 
+bool ReadMatrix(const json& value, Matrix64* matrix, std::string* error)
+{
+	*matrix = Matrix64{};
+	if (!value.is_object())
+	{
+		*error = "a matrix is an object with offset, v1, v2 and v3";
+		return false;
+	}
+	for (auto [key, part] : {std::pair{"offset", &matrix->off}, {"v1", &matrix->v1}, {"v2", &matrix->v2},
+							 {"v3", &matrix->v3}})
+		if (value.contains(key) && !ReadVector(value[key], part))
+		{
+			*error = std::string("matrix ") + key + " is not three numbers";
+			return false;
+		}
+	return true;
+}
+
 bool ReadVector(const json& value, Vector64* vector)
 {
 	if (!value.is_array() || value.size() != 3)
@@ -604,6 +603,63 @@ bool Builder::Build(const json& objects, std::string* error, const json& otherDo
 	}
 	_effectorLinks.clear();
 	return true;
+}
+
+bool Builder::BuildEffects(const json& effects, std::string* error)
+{
+	if (!effects.is_array())
+	{
+		*error = "\"effects\" is a list of render effects";
+		return false;
+	}
+	for (const json& spec : effects)
+	{
+		if (!spec.is_object() || !FieldOr(spec, "name", NONE).is_string() || !spec.contains("type"))
+		{
+			*error = "a render effect needs a name and a type";
+			return false;
+		}
+		const std::string name = spec["name"].get<std::string>();
+		for (const auto& [key, value] : spec.items())
+			if (key != "name" && key != "type" && key != "parameters")
+			{
+				*error = name + ": a render effect has a name, a type and parameters, not \"" + key + "\"";
+				return false;
+			}
+		if (_byName.contains(name))
+		{
+			*error = "two objects are named \"" + name + "\"";
+			return false;
+		}
+		Int32 pluginType = 0;
+		if (!spec["type"].is_number() || !ReadInt32(spec["type"], &pluginType))
+		{
+			*error = "type " + spec["type"].dump() + " is not the plug-in id of a render effect";
+			return Refuse(name, error);
+		}
+		std::unique_ptr<render::Effect> effect = render::Effect::Create(pluginType, _document, error);
+		if (effect == nullptr)
+			return Refuse(name, error);
+		Node* node = effect->Node();
+		scene::SetNameOf(node, name);
+		_byName[name] = node;
+		_effects.push_back(std::move(effect));
+		if (!Edit(node, spec, true, error))
+			return Refuse(name, error);
+	}
+	for (const auto& [object, id, value] : _links)
+		if (!SetParameter(object, id, value, error))
+			return Refuse(scene::NameOf(object), error);
+	_links.clear();
+	return true;
+}
+
+std::vector<const render::Effect*> Builder::Effects() const
+{
+	std::vector<const render::Effect*> effects;
+	for (const std::unique_ptr<render::Effect>& effect : _effects)
+		effects.push_back(effect.get());
+	return effects;
 }
 
 Node* Builder::BuildObject(const json& spec, Node* parent, Node* predecessor, int depth, std::string* error)
@@ -977,6 +1033,13 @@ bool Builder::Set(const json& edit, std::string* error)
 		*error = "set: no object named \"" + name + "\"";
 		return false;
 	}
+	if (IsEffect(object))
+		for (const auto& [key, value] : edit.items())
+			if (key != "object" && key != "parameters")
+			{
+				*error = name + ": a set step changes the parameters of a render effect, not \"" + key + "\"";
+				return false;
+			}
 	_evaluator.AnnounceEdit(object);
 	return Edit(object, edit, false, error) || Refuse(name, error);
 }
@@ -1046,6 +1109,12 @@ bool Builder::Delete(const std::string& name, std::string* error)
 		*error = "delete: no object named \"" + name + "\"";
 		return false;
 	}
+	if (IsEffect(object))
+	{
+		_byName.erase(name);
+		std::erase_if(_effects, [object](const auto& effect) { return effect->Node() == object; });
+		return true;
+	}
 	// Its descendants go with it.
 	for (auto it = _byName.begin(); it != _byName.end();)
 	{
@@ -1071,6 +1140,14 @@ void Builder::Reindex()
 	for (Node* document : {_document, _otherDocument})
 		if (document != nullptr)
 			index(index, scene::FirstChildOf(scene::ObjectHead(document)));
+	// Render effects are no objects of a document: a load leaves them as they were.
+	for (const std::unique_ptr<render::Effect>& effect : _effects)
+		_byName.try_emplace(scene::NameOf(effect->Node()), effect->Node());
+}
+
+bool Builder::IsEffect(const Node* node) const
+{
+	return std::any_of(_effects.begin(), _effects.end(), [node](const auto& effect) { return effect->Node() == node; });
 }
 
 void Builder::Clear()
@@ -1078,6 +1155,7 @@ void Builder::Clear()
 	for (Node* document : {_document, _otherDocument})
 		while (Node* object = document != nullptr ? scene::FirstChildOf(scene::ObjectHead(document)) : nullptr)
 			_evaluator.Delete(object);
+	_effects.clear();
 	_byName.clear();
 }
 

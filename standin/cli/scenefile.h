@@ -3,10 +3,12 @@
 #pragma once
 
 #include "evaluation.h"
+#include "render.h"
 
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -25,6 +27,9 @@ inline constexpr int MAX_JSON_DEPTH = 256;
 bool ReadInt32(const nlohmann::json& value, ostrid::Int32* number);
 // Three numbers.
 bool ReadVector(const nlohmann::json& value, Vector64* vector);
+// A matrix object: "offset", "v1", "v2", "v3", each optional (the identity's part when left out); false with the
+// reason when it is not one.
+bool ReadMatrix(const nlohmann::json& value, Matrix64* matrix, std::string* error);
 
 // The bytes of a file; false with the reason when it cannot be read or is a directory.
 bool ReadFile(const std::string& path, std::string* bytes, std::string* error);
@@ -59,10 +64,15 @@ public:
 	// or value it cannot build.
 	bool Build(const nlohmann::json& objects, std::string* error,
 			   const nlohmann::json& otherDocument = nlohmann::json::array());
+	// The scene's "effects": render-effect nodes, each {"name": NAME, "type": plug-in id, "parameters": {...}}, made
+	// through their registration and named as objects are; false with the reason on the first it cannot make.
+	bool BuildEffects(const nlohmann::json& effects, std::string* error);
+	// The render effects, in the order the scene lists them.
+	std::vector<const render::Effect*> Effects() const;
 	// The scene's "document": {"parameters": {...}}, values in the active document's own container as an object's
 	// are in its; after Build, so that links reach the scene's objects.
 	bool SetDocument(const nlohmann::json& document, std::string* error);
-	// A "set" step: a parameter or the matrix of a named object; after each parameter it stored, the object is sent
+	// A "set" step: a parameter or the matrix of a named object, or a parameter of a named render effect; after each parameter it stored, the object is sent
 	// message 19. A parameter the object refuses does not fail the step: it is kept for TakeRefused.
 	bool Set(const nlohmann::json& edit, std::string* error);
 	// The objects and parameter ids that set steps had refused since last asked.
@@ -77,7 +87,8 @@ public:
 	// Finds the objects by name again once the documents' objects were replaced (a load); where two objects have one
 	// name, the first in document order.
 	void Reindex();
-	// Every object left, freed through the evaluator; the second document goes with the builder.
+	// Every object left, freed through the evaluator, and every render effect; the second document goes with the
+	// builder.
 	void Clear();
 
 	scene::Node* Find(const std::string& name) const;
@@ -91,6 +102,7 @@ private:
 	// The matrix and parameters of an object's description or of a set step; links wait for the scene to be built.
 	bool Edit(scene::Node* object, const nlohmann::json& spec, bool building, std::string* error);
 	bool SetParameter(scene::Node* object, const std::string& id, const nlohmann::json& value, std::string* error);
+	bool IsEffect(const scene::Node* node) const;
 	// Message 19 to the object after a set step changed its parameter `id`.
 	void AnnounceChange(scene::Node* object, ostrid::Int32 id);
 
@@ -98,6 +110,7 @@ private:
 	scene::Node* _document;
 	scene::Node* _otherDocument = nullptr;
 	std::map<std::string, scene::Node*> _byName;
+	std::vector<std::unique_ptr<render::Effect>> _effects;
 	// The last SetParameter failed because the object did not take the value, not because of its form.
 	bool _refusedNow = false;
 	std::vector<std::pair<scene::Node*, std::string>> _refused;

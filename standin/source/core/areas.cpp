@@ -52,6 +52,11 @@ void RegisterDialogEntries();
 void RegisterUserAreaEntries();
 void RegisterHelpEntries();
 
+namespace render
+{
+void RegisterRenderEntries();
+}
+
 namespace
 {
 
@@ -103,6 +108,7 @@ const std::vector<Area>& Areas()
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
 		{"userareas", nullptr, &RegisterUserAreaEntries, &userareas::Reset},
 		{"help", nullptr, &RegisterHelpEntries, &help::Reset},
+		{"render", nullptr, &render::RegisterRenderEntries, nullptr},
 	};
 	return areas;
 }

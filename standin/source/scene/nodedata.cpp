@@ -16,14 +16,6 @@ using hld::generations::ObjectEntryOffset;
 namespace
 {
 
-template <typename T>
-T ReadAt(const std::vector<unsigned char>& record, ostrid::Int offset)
-{
-	T value;
-	std::memcpy(&value, record.data() + offset, sizeof(value));
-	return value;
-}
-
 // The entries are read as a run of words into the stand-in's record, which must hold them in the same order.
 constexpr size_t NODE_METHODS = 16;
 static_assert(offsetof(NODEPLUGIN, IsDocumentRelated) - offsetof(NODEPLUGIN, Init) == (NODE_METHODS - 1) * 8);

@@ -8,6 +8,7 @@
 #include "hld_objectplugin.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -20,6 +21,15 @@ using ostrid::Bool;
 using ostrid::Int32;
 
 using hld::generations::Generation;
+
+// The value a registration record holds at a byte offset; the record must hold the whole value there.
+template <typename T>
+T ReadAt(const std::vector<unsigned char>& record, ostrid::Int offset)
+{
+	T value;
+	std::memcpy(&value, record.data() + offset, sizeof(value));
+	return value;
+}
 
 // A registration record's node part as the stand-in's own build lays it out, read from the record at the offsets of
 // the generation that wrote it; false when the record is shorter than a node part.
