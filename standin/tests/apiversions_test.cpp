@@ -257,6 +257,16 @@ TEST_F(ApiVersionsTest, EachLibrarysGeneralTableIsItsOwnToWrite)
 	EXPECT_EQ(HostTable(15000).Entry("GeneralFunctions", 156), host);
 }
 
+TEST_F(ApiVersionsTest, EveryGenerationHoldsTheEmptyStringWhere23000Does)
+{
+	const void* empty = HostTable(23000).Entry("StringFunctions", hld::StringFunctions::ENTRY_EmptyString);
+	ASSERT_NE(empty, nullptr);
+	ASSERT_FALSE(IsTrap(empty));
+	for (const int version : {14000, 15000, 17000, 19000, 20004, 22000})
+		EXPECT_EQ(HostTable(version).Entry("StringFunctions", hld::StringFunctions::ENTRY_EmptyString), empty)
+			<< version;
+}
+
 TEST_F(ApiVersionsTest, The15000DocumentAnswersItsTimeAndFrameRateFromTheScenesSettings)
 {
 	HostTable table(15000);

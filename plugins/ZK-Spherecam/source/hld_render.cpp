@@ -1,5 +1,7 @@
 #include "hld_render.h"
 
+#include "hld_videopostlayout.h"
+
 #include <cstring>
 
 using ostrid::Int;
@@ -9,9 +11,6 @@ namespace
 {
 
 namespace functions = ::hld::api15000::RenderFunctions;
-
-// The camera the renderer passes with the volume data; its meaning is the host's.
-constexpr Int32 RAY_CAMERA_KIND = 2;
 
 // The two records a render is handed cleared; the host writes them while it renders. Their size is ours to choose.
 struct RenderScratch
@@ -30,7 +29,7 @@ BaseContainer Render::GetRenderData()
 
 const RayCamera* VolumeData::GetRayCamera()
 {
-	return static_cast<const RayCamera*>(functions::GetRayCamera(this, RAY_CAMERA_KIND));
+	return static_cast<const RayCamera*>(functions::GetRayCamera(this, hld::videopost::RAY_CAMERA_KIND));
 }
 
 Int RenderDocumentWithSettings(BaseDocument* document, const BaseContainer& settings, BaseBitmap* bitmap, Int flags,

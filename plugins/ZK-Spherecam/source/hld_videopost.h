@@ -4,6 +4,7 @@
 
 #include "hld_nodeplugin.h"
 #include "hld_vector.h"
+#include "hld_videopostlayout.h"
 
 #include <cstddef>
 
@@ -29,13 +30,13 @@ enum VIDEOPOST_GLDRAW : ostrid::Int32;
 // The renderer's calls of Execute, as the call record's kind gives them.
 enum VIDEOPOSTCALL : ostrid::Int32
 {
-	VIDEOPOSTCALL_RENDER = 4,
+	VIDEOPOSTCALL_RENDER = hld::videopost::CALL_RENDER_START,
 };
 
 // What the renderer returns from GetRenderInfo: the effect makes every camera ray.
 enum : ostrid::Int32
 {
-	VIDEOPOSTINFO_CUSTOMLENS = 1024,
+	VIDEOPOSTINFO_CUSTOMLENS = hld::videopost::INFO_CUSTOM_LENS,
 };
 
 // The host's call record of Execute, as far as a render effect reads it.
@@ -49,8 +50,10 @@ public:
 	ostrid::UChar reserved56[32];
 	Render* render; // 88: the running render
 };
-static_assert(offsetof(VideoPostStruct, vp) == 4 && offsetof(VideoPostStruct, vd) == 48
-			  && offsetof(VideoPostStruct, render) == 88);
+static_assert(offsetof(VideoPostStruct, vp) == hld::videopost::CALL_KIND
+			  && offsetof(VideoPostStruct, vd) == hld::videopost::CALL_VOLUME_DATA
+			  && offsetof(VideoPostStruct, render) == hld::videopost::CALL_RENDER
+			  && sizeof(VideoPostStruct) == hld::videopost::CALL_RECORD_BYTES);
 
 static_assert(HLD_API_VERSION == 15000, "the render-effect record is laid out for the 15000 host generation");
 
@@ -153,7 +156,7 @@ struct VideoPostRegistration
 namespace hld::videopost_layout
 {
 inline constexpr const generations::Generation& GENERATION = records::GENERATION;
-static_assert(sizeof(VideoPostRegistration) == 576);
+static_assert(sizeof(VideoPostRegistration) == videopost::RECORD_BYTES);
 // The reserved pointer takes the node part's word ahead of the register argument, which the long node part has.
 static_assert(GENERATION.nodePart.fillArgument == 80 && GENERATION.nodePart.registerArgument == 88);
 static_assert(GENERATION.nodePart.icon == 96 && GENERATION.nodePart.allocator == 104);
@@ -162,11 +165,13 @@ static_assert(generations::NodeMethodOffset(GENERATION, nodeplugin_layout::Messa
 static_assert(generations::NodeMethodOffset(GENERATION, nodeplugin_layout::SetDParameter) == 192);
 static_assert(generations::NodeMethodOffset(GENERATION, nodeplugin_layout::GetDEnabling) == 200);
 static_assert(generations::NodeMethodOffset(GENERATION, nodeplugin_layout::IsDocumentRelated) == 232);
-static_assert(offsetof(VideoPostRegistration, priority) == 320);
-static_assert(offsetof(VideoPostRegistration, Draw) == 328);
+static_assert(offsetof(VideoPostRegistration, priority) == videopost::PRIORITY);
+static_assert(offsetof(VideoPostRegistration, Draw) == videopost::ENTRY_DRAW);
+static_assert(offsetof(VideoPostRegistration, GetRenderInfo) == videopost::ENTRY_GET_RENDER_INFO);
+static_assert(offsetof(VideoPostRegistration, Execute) == videopost::ENTRY_EXECUTE);
 static_assert(offsetof(VideoPostRegistration, ComputeDiffuseCaustic) == 408);
-static_assert(offsetof(VideoPostRegistration, zeroWord) == 416);
-static_assert(offsetof(VideoPostRegistration, CreateRay) == 424);
+static_assert(offsetof(VideoPostRegistration, zeroWord) == videopost::ZERO_WORD);
+static_assert(offsetof(VideoPostRegistration, CreateRay) == videopost::ENTRY_CREATE_RAY);
 static_assert(offsetof(VideoPostRegistration, NetCreateBuffer) == 536);
 } // namespace hld::videopost_layout
 

@@ -129,8 +129,8 @@ Int32 Spherecam::Execute(GeListNode* node, VideoPostStruct* call)
 	if (call->render != nullptr)
 	{
 		const BaseContainer settings = call->render->GetRenderData();
-		_lens.width = settings.GetFloat(RENDERSETTING_WIDTH);
-		_lens.height = settings.GetFloat(RENDERSETTING_HEIGHT);
+		_lens.width = settings.GetFloat(hld::videopost::RENDER_SETTING_WIDTH);
+		_lens.height = settings.GetFloat(hld::videopost::RENDER_SETTING_HEIGHT);
 		static_cast<void>(settings.GetBool(RENDERSETTING_8000));
 	}
 	if (call->vd != nullptr)

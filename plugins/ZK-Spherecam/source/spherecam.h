@@ -30,13 +30,8 @@ public:
 		PERPENDICULAR_OFFSET = 1025,
 	};
 
-	// The render settings Execute reads.
-	enum : Int32
-	{
-		RENDERSETTING_WIDTH = 5008,
-		RENDERSETTING_HEIGHT = 5009,
-		RENDERSETTING_8000 = 8000,
-	};
+	// The render setting Execute reads besides the image size, and uses for nothing.
+	static constexpr Int32 RENDERSETTING_8000 = 8000;
 
 	Spherecam();
 

@@ -266,6 +266,13 @@ const std::map<Int32, std::vector<BuiltSubTable>>& GenerationTables()
 				for (const SubTableSpec& spec : SUBTABLES)
 					built[generation.floor].push_back(BuiltSubTable{spec.name, spec.offset, entries.at(spec.name)});
 			}
+		// The bridge-only generations read 23000's data entries at the same places.
+		for (auto& [floor, subTables] : built)
+			if (differing.count(floor) == 0)
+				for (BuiltSubTable& subTable : subTables)
+					if (std::string_view(subTable.name) == "StringFunctions")
+						subTable.entries.at(hld::StringFunctions::ENTRY_EmptyString) =
+							entries.at("StringFunctions").at(hld::StringFunctions::ENTRY_EmptyString);
 		for (const TypedRow& row : TypedRows())
 			for (BuiltSubTable& subTable : built.at(row.floor))
 				if (std::string_view(subTable.name) == row.table)

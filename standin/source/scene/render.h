@@ -37,6 +37,8 @@ public:
 	Effect& operator=(const Effect&) = delete;
 
 	scene::Node* Node() const { return _node; }
+	// The node data and its record's node methods.
+	const nodes::Instance& Instance() const { return *_instance; }
 	// GetRenderInfo's bits; 0 when the record has no entry.
 	Int32 Info() const;
 	// Execute with a call record; 0 when the record has no entry.
