@@ -131,13 +131,13 @@ inline constexpr EntryRow ROWS_23000[] = {HLD_SUBTABLES(HLD_ROWS_23000) HLD_DATA
 inline constexpr EntryRow DIFFERENCES_20004[] = {HLD_DIFFERENCES_20004(HLD_ENTRY_ROW)};
 
 inline constexpr SubTableRow SUBTABLES_19000[] = {HLD_SUBTABLES_19000(HLD_SUBTABLE_ROW)};
-inline constexpr EntryRow ROWS_19000[] = {HLD_SUBTABLES_19000(HLD_ROWS_19000)};
+inline constexpr EntryRow ROWS_19000[] = {HLD_SUBTABLES_19000(HLD_ROWS_19000) HLD_DATA_ENTRIES(HLD_DATA_ROW)};
 inline constexpr SubTableRow SUBTABLES_17000[] = {HLD_SUBTABLES_17000(HLD_SUBTABLE_ROW)};
-inline constexpr EntryRow ROWS_17000[] = {HLD_SUBTABLES_17000(HLD_ROWS_17000)};
+inline constexpr EntryRow ROWS_17000[] = {HLD_SUBTABLES_17000(HLD_ROWS_17000) HLD_DATA_ENTRIES(HLD_DATA_ROW)};
 inline constexpr SubTableRow SUBTABLES_15000[] = {HLD_SUBTABLES_15000(HLD_SUBTABLE_ROW)};
-inline constexpr EntryRow ROWS_15000[] = {HLD_SUBTABLES_15000(HLD_ROWS_15000)};
+inline constexpr EntryRow ROWS_15000[] = {HLD_SUBTABLES_15000(HLD_ROWS_15000) HLD_DATA_ENTRIES(HLD_DATA_ROW)};
 inline constexpr SubTableRow SUBTABLES_14000[] = {HLD_SUBTABLES_14000(HLD_SUBTABLE_ROW)};
-inline constexpr EntryRow ROWS_14000[] = {HLD_SUBTABLES_14000(HLD_ROWS_14000)};
+inline constexpr EntryRow ROWS_14000[] = {HLD_SUBTABLES_14000(HLD_ROWS_14000) HLD_DATA_ENTRIES(HLD_DATA_ROW)};
 
 #undef HLD_ROWS_19000
 #undef HLD_ROWS_17000
@@ -322,6 +322,11 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	// The status bar's clearing and the plug-in lookup of the content-browser command.
 	{19000, "GeneralFunctions", 24, "ClearStatusBar"},
 	{19000, "GeneralFunctions", 66, "FindPlugin"},
+	// The host's empty String, where 23000 has it (hldos_classic.def).
+	{19000, "StringFunctions", 0, "EmptyString"},
+	{17000, "StringFunctions", 0, "EmptyString"},
+	{15000, "StringFunctions", 0, "EmptyString"},
+	{14000, "StringFunctions", 0, "EmptyString"},
 	// The start-up path, the registry and the node's container in the 15000 build.
 	{15000, "GeneralFunctions", 8, "GetStartupPath"},
 	{15000, "GeneralFunctions", 54, "RegistryAdd"},

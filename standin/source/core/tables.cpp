@@ -266,13 +266,17 @@ const std::map<Int32, std::vector<BuiltSubTable>>& GenerationTables()
 				for (const SubTableSpec& spec : SUBTABLES)
 					built[generation.floor].push_back(BuiltSubTable{spec.name, spec.offset, entries.at(spec.name)});
 			}
-		// The bridge-only generations read 23000's data entries at the same places.
+		// The bridge-only generations hold 23000's data entries at the same places.
 		for (auto& [floor, subTables] : built)
 			if (differing.count(floor) == 0)
 				for (BuiltSubTable& subTable : subTables)
-					if (std::string_view(subTable.name) == "StringFunctions")
-						subTable.entries.at(hld::StringFunctions::ENTRY_EmptyString) =
-							entries.at("StringFunctions").at(hld::StringFunctions::ENTRY_EmptyString);
+				{
+#define STANDIN_DATA_ENTRY(Table, EntryIndex, Ident, Type)                                                             \
+	if (std::string_view(subTable.name) == #Table)                                                                     \
+		subTable.entries.at(EntryIndex) = entries.at(#Table).at(EntryIndex);
+					HLD_DATA_ENTRIES(STANDIN_DATA_ENTRY)
+#undef STANDIN_DATA_ENTRY
+				}
 		for (const TypedRow& row : TypedRows())
 			for (BuiltSubTable& subTable : built.at(row.floor))
 				if (std::string_view(subTable.name) == row.table)
