@@ -4,6 +4,7 @@
 #include "dispatch.h"
 #include "documents.h"
 #include "effectors.h"
+#include "falloffs.h"
 #include "files.h"
 #include "hostconsole.h"
 #include "hostui.h"
@@ -46,6 +47,8 @@ void RegisterBitmapEntries();
 void RegisterCloneDataEntries();
 void RegisterLinkListEntries();
 void RegisterPatternEntries();
+void RegisterFalloffEntries();
+void RegisterSelectionConversionEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
 void RegisterUserAreaEntries();
@@ -97,6 +100,8 @@ const std::vector<Area>& Areas()
 		{"clonedata", nullptr, &RegisterCloneDataEntries, nullptr},
 		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
+		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
+		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
 		{"userareas", nullptr, &RegisterUserAreaEntries, &userareas::Reset},

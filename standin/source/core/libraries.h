@@ -47,6 +47,13 @@ std::vector<Int32> ElementIdsOf(const Description* description);
 // Tests: copies the settings of a description's element of first-level id `id` into `settings` and puts the
 // first-level id of its group in `group`; false when the description has no such element.
 bool CopyElement(const Description* description, Int32 id, BaseContainer* settings, Int32* group);
+// A new empty description, as the host hands a node to fill in; null when memory is short. FreeDescription frees it
+// (null does nothing).
+Description* NewDescription();
+void FreeDescription(Description* description);
+// Adds (or replaces) a description's element of first-level id `id` and data type `dtype`, with no settings and no
+// group, as a host library adds its own parameters to an object's description; false when memory is short.
+bool AddElement(Description* description, Int32 id, Int32 dtype);
 // Registered description resources by plug-in id.
 std::string RegisteredDescription(Int32 pluginId);
 // Tests: the one element a description asks for (empty: every element).

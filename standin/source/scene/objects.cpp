@@ -1109,7 +1109,8 @@ bool KeepsSelection(const Node* object, SelectionKind kind)
 {
 	if (StateOf(object) == nullptr)
 		return false;
-	const bool point = kind == SelectionKind::Point || kind == SelectionKind::SecondPoint;
+	const bool point =
+		kind == SelectionKind::Point || kind == SelectionKind::SecondPoint || kind == SelectionKind::Polygon;
 	return !point || scene::IsInstanceOf(object, INSTANCETYPE_POINTOBJECT);
 }
 
