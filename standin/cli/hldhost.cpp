@@ -421,8 +421,10 @@ bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirecto
 	return true;
 }
 
-// What reached plug-in objects' Message during a step, and the undo steps recorded, by object name.
-void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, nlohmann::ordered_json* record)
+// What reached plug-in objects' Message during a step, the undo steps and the modelling commands recorded, by object
+// name.
+void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, size_t* commandsSeen,
+						 nlohmann::ordered_json* record)
 {
 	for (const evaluation::SentMessage& message : evaluator.TakeMessages())
 		(*record)["messages"].push_back(
@@ -431,6 +433,21 @@ void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, nlo
 	for (size_t i = *undoSeen; i < undo.size(); ++i)
 		(*record)["undo"].push_back({{"object", scene::NameOf(undo[i].node)}, {"type", undo[i].type}});
 	*undoSeen = undo.size();
+	const std::vector<documents::SentCommand>& commands = documents::SentCommands();
+	for (size_t i = *commandsSeen; i < commands.size(); ++i)
+	{
+		const documents::SentCommand& sent = commands[i];
+		nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+		for (const auto& [id, value] : sent.settings)
+			settings[std::to_string(id)] = value;
+		(*record)["commands"].push_back({{"id", sent.command},
+										 {"object", sent.objectName},
+										 {"mode", sent.mode},
+										 {"flags", sent.flags},
+										 {"settings", settings},
+										 {"polygons", sent.polygons}});
+	}
+	*commandsSeen = commands.size();
 }
 
 // A draw step: the named object draws itself; its picture is written beside the run's output file.
@@ -500,6 +517,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 	}
 	evaluator.TakeMessages();
 	size_t undoSeen = documents::UndoSteps().size();
+	size_t commandsSeen = documents::SentCommands().size();
 	int number = 0;
 	for (const nlohmann::json& step : stepList)
 	{
@@ -554,7 +572,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			error = "is not \"evaluate\", {\"set\": ...}, {\"command\": ...}, {\"copy\": ...}, {\"draw\": ...}, "
 					"{\"delete\": NAME}, {\"time\": FRAME}, {\"save\": FILE}, {\"load\": FILE} or \"reload\"";
 		}
-		ListMessagesAndUndo(evaluator, &undoSeen, &record);
+		ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &record);
 		if (ok && !record.contains("evaluate"))
 			output->Step(record);
 		if (ok)
