@@ -43,6 +43,7 @@
 #include "hostconsole.h"
 #include "loader.h"
 #include "memory.h"
+#include "objects.h"
 #include "recordfiles.h"
 #include "registry.h"
 #include "resources.h"
@@ -421,8 +422,8 @@ bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirecto
 	return true;
 }
 
-// What reached plug-in objects' Message during a step, the undo steps and the modelling commands recorded, by object
-// name.
+// What reached plug-in objects' Message during a step, the undo steps, the modelling commands and the dirty marks
+// recorded, by object name.
 void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, size_t* commandsSeen,
 						 nlohmann::ordered_json* record)
 {
@@ -448,6 +449,9 @@ void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, siz
 										 {"polygons", sent.polygons}});
 	}
 	*commandsSeen = commands.size();
+	for (const objects::DirtyMark& mark : objects::DirtyMarks())
+		(*record)["dirty"].push_back({{"object", mark.object}, {"flags", mark.flags}});
+	objects::ResetDirtyMarks();
 }
 
 // A draw step: the named object draws itself; its picture is written beside the run's output file.
@@ -516,6 +520,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		error = "\"steps\" is a list of steps";
 	}
 	evaluator.TakeMessages();
+	objects::ResetDirtyMarks();
 	size_t undoSeen = documents::UndoSteps().size();
 	size_t commandsSeen = documents::SentCommands().size();
 	int number = 0;
@@ -535,7 +540,15 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		{
 			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
 			std::vector<results::Entry> entries = results::Collect(evaluator.Documents(), outcomes);
-			record["evaluate"] = output->Evaluation(number, entries);
+			// What the pass sent and marked is written with its entries; the rest is listed below, as for every step.
+			nlohmann::ordered_json sent = nlohmann::ordered_json::object();
+			ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &sent);
+			nlohmann::ordered_json after = nlohmann::ordered_json::object();
+			for (const char* key : {"commands", "dirty"})
+				if (sent.contains(key))
+					after[key] = sent[key];
+			record["evaluate"] = output->Evaluation(number, entries, after);
+			record.update(sent);
 			if (drawing)
 				backdrop = results::Edges(entries);
 		}

@@ -49,7 +49,7 @@ Function ConversionEntry(Int offset)
 				sizeof(function));
 	return function;
 }
-#define CONVERSION_ENTRY(Ident)                                                                                      \
+#define CONVERSION_ENTRY(Ident)                                                                                        \
 	(ConversionEntry<hld::LibSelectionHelper::Ident##_Entry::Function>(hld::LibSelectionHelper::OFFSET_##Ident))
 
 class SubdivisionTest : public HostTest
@@ -68,8 +68,8 @@ protected:
 		scene::Node* object = objects::NewObject(Opolygon);
 		EXPECT_NE(object, nullptr);
 		_objects.push_back(object);
-		EXPECT_TRUE(objects::ResizeGeometry(object, static_cast<Int32>(points.size()),
-											static_cast<Int32>(polygons.size())));
+		EXPECT_TRUE(
+			objects::ResizeGeometry(object, static_cast<Int32>(points.size()), static_cast<Int32>(polygons.size())));
 		Int32 count = 0;
 		std::memcpy(objects::TagElements(object, Tpoint, &count), points.data(), points.size() * sizeof(Vector64));
 		std::memcpy(objects::TagElements(object, Tpolygon, &count), polygons.data(),

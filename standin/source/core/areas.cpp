@@ -10,6 +10,7 @@
 #include "hostui.h"
 #include "jobs.h"
 #include "memory.h"
+#include "objects.h"
 #include "resources.h"
 #include "threads.h"
 #include "userareas.h"
@@ -83,7 +84,7 @@ const std::vector<Area>& Areas()
 		// the scene
 		{"scene", nullptr, &RegisterSceneEntries, nullptr},
 		{"documents", nullptr, &RegisterDocumentEntries, &documents::Reset},
-		{"objects", nullptr, &RegisterObjectEntries, nullptr},
+		{"objects", nullptr, &RegisterObjectEntries, &objects::ResetDirtyMarks},
 		{"selections", nullptr, &RegisterSelectionEntries, nullptr},
 		{"effectors", nullptr, &RegisterEffectorEntries, &effectors::Reset},
 		// services

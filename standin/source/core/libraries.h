@@ -6,8 +6,11 @@
 // pushed beyond that is dropped.
 #pragma once
 
+#include "dispatch.h"
 #include "hldlibraries.h"
+#include "memory.h"
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -81,6 +84,22 @@ private:
 
 namespace standin::libraries
 {
+// The host object behind a handle a library handed out, when the handle is a live one: a block of the host heap whose
+// first word is `live`. Null for a null handle; a stray handle is also reported as a trap of the library's entry.
+template <typename T>
+T* LiveObject(const void* handle, ostrid::UInt32 live, const char* library, ostrid::Int offset, const char* function)
+{
+	if (handle == nullptr)
+		return nullptr;
+	ostrid::UInt32 word = 0;
+	if (!memory::Owns(handle) || (std::memcpy(&word, handle, sizeof(word)), word != live))
+	{
+		ReportTrap(library, offset, std::string(function) + " on a handle that is no live object of the library");
+		return nullptr;
+	}
+	return static_cast<T*>(const_cast<void*>(handle));
+}
+
 // An entry that answers 0, false, null or nothing and changes nothing.
 template <typename Function>
 struct NeutralEntry;

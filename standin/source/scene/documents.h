@@ -60,7 +60,7 @@ struct SentCommand
 	scene::Node* object;
 	std::vector<HLDAtom*> objects; // the record's array
 	bool phase;                    // setting 2162 of the record's container
-	Int32 mode;                    // the record's mode and flags
+	Int32 mode;					   // the record's mode and flags
 	Int32 flags;
 	// The Int32 (Bool) and Float entries of the record's container, in the order they were set.
 	std::vector<std::pair<Int32, double>> settings;

@@ -12,6 +12,7 @@
 #include "scene.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace standin::objects
@@ -80,6 +81,16 @@ bool KeepsSelection(const scene::Node* object, SelectionKind kind);
 BaseSelect* Selection(scene::Node* object, SelectionKind kind);
 // The selection if it was made; null otherwise.
 const BaseSelect* FindSelection(const scene::Node* object, SelectionKind kind);
+// The SetDirty calls plug-ins made since the last ResetDirtyMarks, in order: the object's name at the time and the
+// flags.
+struct DirtyMark
+{
+	std::string object;
+	Int32 flags;
+};
+const std::vector<DirtyMark>& DirtyMarks();
+void ResetDirtyMarks();
+
 // A variable tag of the type with `count` elements, made or resized; false when memory is short.
 bool MakeTagElements(scene::Node* object, Int32 tagType, Int32 count);
 

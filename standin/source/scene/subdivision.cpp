@@ -76,7 +76,8 @@ bool SubdivideOnce(Mesh* mesh, std::vector<bool>* selected)
 		const auto key = std::minmax(from, to);
 		const auto [at, made] = midpoints.emplace(key, static_cast<Int32>(mesh->points.size()));
 		if (made)
-			mesh->points.push_back(Mean(mesh->points[static_cast<size_t>(from)], mesh->points[static_cast<size_t>(to)]));
+			mesh->points.push_back(
+				Mean(mesh->points[static_cast<size_t>(from)], mesh->points[static_cast<size_t>(to)]));
 		return at->second;
 	};
 
@@ -223,7 +224,8 @@ bool SubdividePolygonSelection(scene::Node* object, Int32 rounds)
 	const bool hasUvw = !mesh.uvw.empty() && mesh.uvw.size() == mesh.polygons.size();
 	Int32 uvwCount = 0;
 	objects::TagElements(object, Tuvw, &uvwCount);
-	if (!objects::ResizeGeometry(object, static_cast<Int32>(mesh.points.size()), static_cast<Int32>(mesh.polygons.size()))
+	if (!objects::ResizeGeometry(object, static_cast<Int32>(mesh.points.size()),
+								 static_cast<Int32>(mesh.polygons.size()))
 		|| (hasUvw && !objects::MakeTagElements(object, Tuvw, static_cast<Int32>(mesh.uvw.size()))))
 	{
 		objects::ResizeGeometry(object, pointCount, polygonCount);

@@ -1,7 +1,6 @@
 #include "falloffs.h"
 
 #include "containers.h"
-#include "dispatch.h"
 #include "hld_objectplugin.h"
 #include "libraries.h"
 #include "memory.h"
@@ -76,15 +75,7 @@ std::vector<DrawCall> g_draws;
 
 Falloff* FalloffOf(FalloffSampler* handle, Int offset, const char* function)
 {
-	if (handle == nullptr)
-		return nullptr;
-	auto* falloff = reinterpret_cast<Falloff*>(handle);
-	if (!memory::Owns(falloff) || falloff->live != LIVE)
-	{
-		ReportTrap("LibFalloff", offset, std::string(function) + " on a handle that is no live falloff");
-		return nullptr;
-	}
-	return falloff;
+	return libraries::LiveObject<Falloff>(handle, LIVE, "LibFalloff", offset, function);
 }
 
 bool KnownType(Int32 type)
@@ -232,18 +223,23 @@ Int32 GetHandleCount(FalloffSampler* handle, const BaseContainer* container)
 	return static_cast<Int32>(SizeIds(falloff->shape.type).size());
 }
 
+// The size id the handle at `index` sets; false for an index the type has no handle at.
+bool HandleSizeId(Int32 type, Int32 index, Int32* id)
+{
+	const std::vector<Int32> ids = SizeIds(type);
+	if (index < 0 || index >= static_cast<Int32>(ids.size()))
+		return false;
+	*id = ids[static_cast<size_t>(index)];
+	return true;
+}
+
 Bool GetHandle(FalloffSampler* handle, Int32 index, const BaseContainer* container, HandleInfo* info)
 {
 	Falloff* falloff = FalloffOf(handle, hld::LibFalloff::OFFSET_GetHandle, "GetHandle");
-	if (falloff == nullptr || container == nullptr || info == nullptr)
+	Int32 id = 0;
+	if (falloff == nullptr || container == nullptr || info == nullptr || !HandleSizeId(falloff->shape.type, index, &id))
 		return false;
-	const std::vector<Int32> ids = SizeIds(falloff->shape.type);
-	if (index < 0 || index >= static_cast<Int32>(ids.size()))
-		return false;
-	const Shape shape = ShapeOf(falloff->shape.type, container);
-	const std::array<Float64, 3> halfSizes = {shape.halfSize.x, shape.halfSize.y, shape.halfSize.z};
-	const Float64 size = shape.type == FALLOFF_BOX ? halfSizes[static_cast<size_t>(index)] : shape.radius;
-	info->position = Axis(index) * size;
+	info->position = Axis(index) * FloatOf(container, id, 1.0);
 	info->direction = Axis(index);
 	info->center = Vector64{};
 	info->type = HANDLECONSTRAINTTYPE_LINEAR;
@@ -255,13 +251,11 @@ Bool SetHandle(FalloffSampler* handle, Int32 index, const Vector64* position, Ba
 			   const HandleInfo*)
 {
 	Falloff* falloff = FalloffOf(handle, hld::LibFalloff::OFFSET_SetHandle, "SetHandle");
-	if (falloff == nullptr || position == nullptr || container == nullptr)
+	Int32 id = 0;
+	if (falloff == nullptr || position == nullptr || container == nullptr
+		|| !HandleSizeId(falloff->shape.type, index, &id))
 		return false;
-	const std::vector<Int32> ids = SizeIds(falloff->shape.type);
-	if (index < 0 || index >= static_cast<Int32>(ids.size()))
-		return false;
-	const Float64 size = std::max(0.0, Dot(*position, Axis(index)));
-	return SetFloat(container, ids[static_cast<size_t>(index)], size);
+	return SetFloat(container, id, std::max(0.0, Dot(*position, Axis(index))));
 }
 
 Int32 Draw(FalloffSampler* handle, BaseDraw* view, BaseDrawHelp*, Int32 pass, const BaseContainer* container)

@@ -34,7 +34,7 @@ inline constexpr Int32 FALLOFF_SPHERE = 1019543;
 inline constexpr Int32 FALLOFF_BOX = 1019544;
 
 // The falloff's parameters in its owner's container (Float each).
-inline constexpr Int32 FALLOFF_RADIUS = 5106;     // the sphere's radius; 1 when absent
+inline constexpr Int32 FALLOFF_RADIUS = 5106;	  // the sphere's radius; 1 when absent
 inline constexpr Int32 FALLOFF_HALFSIZE_X = 5107; // the box's half-sizes along x, y and z; 1 each when absent
 inline constexpr Int32 FALLOFF_HALFSIZE_Y = 5108;
 inline constexpr Int32 FALLOFF_HALFSIZE_Z = 5109;

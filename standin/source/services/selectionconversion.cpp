@@ -1,6 +1,5 @@
 #include "selectionconversion.h"
 
-#include "dispatch.h"
 #include "hldlibraries.h"
 #include "libraries.h"
 #include "memory.h"
@@ -37,15 +36,7 @@ struct Converter
 
 Converter* ConverterOf(SelectionConverter* handle, Int offset, const char* function)
 {
-	if (handle == nullptr)
-		return nullptr;
-	auto* converter = reinterpret_cast<Converter*>(handle);
-	if (!memory::Owns(converter) || converter->live != LIVE)
-	{
-		ReportTrap("LibSelectionHelper", offset, std::string(function) + " on a handle that is no live converter");
-		return nullptr;
-	}
-	return converter;
+	return libraries::LiveObject<Converter>(handle, LIVE, "LibSelectionHelper", offset, function);
 }
 
 SelectionConverter* Alloc()

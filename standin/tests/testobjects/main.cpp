@@ -6,10 +6,10 @@
 // falloff.
 #include "hld_basecontainer.h"
 #include "hld_basedocument.h"
-#include "hld_description.h"
-#include "hld_gedata.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "hld_description.h"
+#include "hld_gedata.h"
 #include "hld_hyperfile.h"
 #include "hld_objectplugin.h"
 #include "hld_pmain.h"
