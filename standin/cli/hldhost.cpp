@@ -45,6 +45,7 @@
 #include "hostconsole.h"
 #include "loader.h"
 #include "memory.h"
+#include "objects.h"
 #include "recordfiles.h"
 #include "registry.h"
 #include "renderstep.h"
@@ -424,8 +425,10 @@ bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirecto
 	return true;
 }
 
-// What reached plug-in objects' Message during a step, and the undo steps recorded, by object name.
-void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, nlohmann::ordered_json* record)
+// What reached plug-in objects' Message during a step, the undo steps, the modelling commands and the dirty marks
+// recorded, by object name.
+void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, size_t* commandsSeen,
+						 nlohmann::ordered_json* record)
 {
 	for (const evaluation::SentMessage& message : evaluator.TakeMessages())
 		(*record)["messages"].push_back(
@@ -434,6 +437,24 @@ void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, nlo
 	for (size_t i = *undoSeen; i < undo.size(); ++i)
 		(*record)["undo"].push_back({{"object", scene::NameOf(undo[i].node)}, {"type", undo[i].type}});
 	*undoSeen = undo.size();
+	const std::vector<documents::SentCommand>& commands = documents::SentCommands();
+	for (size_t i = *commandsSeen; i < commands.size(); ++i)
+	{
+		const documents::SentCommand& sent = commands[i];
+		nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+		for (const auto& [id, value] : sent.settings)
+			settings[std::to_string(id)] = value;
+		(*record)["commands"].push_back({{"id", sent.command},
+										 {"object", sent.objectName},
+										 {"mode", sent.mode},
+										 {"flags", sent.flags},
+										 {"settings", settings},
+										 {"polygons", sent.polygons}});
+	}
+	*commandsSeen = commands.size();
+	for (const objects::DirtyMark& mark : objects::DirtyMarks())
+		(*record)["dirty"].push_back({{"object", mark.object}, {"flags", mark.flags}});
+	objects::ResetDirtyMarks();
 }
 
 // A draw step: the named object draws itself; its picture is written beside the run's output file.
@@ -510,7 +531,9 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		error = "\"steps\" is a list of steps";
 	}
 	evaluator.TakeMessages();
+	objects::ResetDirtyMarks();
 	size_t undoSeen = documents::UndoSteps().size();
+	size_t commandsSeen = documents::SentCommands().size();
 	int number = 0;
 	for (const nlohmann::json& step : stepList)
 	{
@@ -528,7 +551,15 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		{
 			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
 			std::vector<results::Entry> entries = results::Collect(evaluator.Documents(), outcomes);
-			record["evaluate"] = output->Evaluation(number, entries);
+			// What the pass sent and marked is written with its entries; the rest is listed below, as for every step.
+			nlohmann::ordered_json sent = nlohmann::ordered_json::object();
+			ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &sent);
+			nlohmann::ordered_json after = nlohmann::ordered_json::object();
+			for (const char* key : {"commands", "dirty"})
+				if (sent.contains(key))
+					after[key] = sent[key];
+			record["evaluate"] = output->Evaluation(number, entries, after);
+			record.update(sent);
 			if (drawing)
 				backdrop = results::Edges(entries);
 		}
@@ -572,7 +603,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 					"{\"render\": ...}, {\"delete\": NAME}, {\"time\": FRAME}, {\"save\": FILE}, {\"load\": FILE} or "
 					"\"reload\"";
 		}
-		ListMessagesAndUndo(evaluator, &undoSeen, &record);
+		ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &record);
 		if (ok && !record.contains("evaluate"))
 			output->Step(record);
 		if (ok)

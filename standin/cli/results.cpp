@@ -502,10 +502,10 @@ void JsonDocument::Step(const nlohmann::ordered_json& record)
 	_writer.Text(record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void JsonDocument::Evaluation(int step, std::vector<Entry>& entries)
+void JsonDocument::Evaluation(int step, std::vector<Entry>& entries, const nlohmann::ordered_json& after)
 {
 	NextStep();
-	EvaluationJson(_writer, step, entries, _geometry);
+	EvaluationJson(_writer, step, entries, _geometry, after);
 }
 
 void JsonDocument::End(long long leakedBlocks, long long leakedBytes)
@@ -600,7 +600,8 @@ void ClonesJson(Writer& writer, Entry& entry, bool withValues)
 
 } // namespace
 
-void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool geometry)
+void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool geometry,
+					const nlohmann::ordered_json& after)
 {
 	writer.Text("{\"step\":");
 	writer.Integer(step);
@@ -627,7 +628,15 @@ void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool 
 			ClonesJson(writer, entry, geometry);
 		writer.Text("}");
 	}
-	writer.Text("]}");
+	writer.Text("]");
+	for (const auto& [key, value] : after.items())
+	{
+		writer.Text(",");
+		writer.Quoted(key);
+		writer.Text(":");
+		writer.Text(value.dump());
+	}
+	writer.Text("}");
 }
 
 namespace
@@ -760,7 +769,7 @@ void RunOutput::Step(const nlohmann::ordered_json& record)
 		_json->Step(record);
 }
 
-nlohmann::ordered_json RunOutput::Evaluation(int step, std::vector<Entry>& entries)
+nlohmann::ordered_json RunOutput::Evaluation(int step, std::vector<Entry>& entries, const nlohmann::ordered_json& after)
 {
 	nlohmann::ordered_json record;
 	if (_options.records)
@@ -770,7 +779,7 @@ nlohmann::ordered_json RunOutput::Evaluation(int step, std::vector<Entry>& entri
 		record = nlohmann::ordered_json::parse(memory.Take())["evaluate"];
 	}
 	if (_json != nullptr)
-		_json->Evaluation(step, entries);
+		_json->Evaluation(step, entries, after);
 	if (_obj && step == _options.objStep)
 		Obj(_file->Out(), entries);
 	for (const Entry& entry : entries)

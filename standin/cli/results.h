@@ -145,7 +145,7 @@ public:
 	JsonDocument(Writer& writer, const std::string& scene, bool geometry);
 
 	void Step(const nlohmann::ordered_json& record);
-	void Evaluation(int step, std::vector<Entry>& entries);
+	void Evaluation(int step, std::vector<Entry>& entries, const nlohmann::ordered_json& after);
 	void End(long long leakedBlocks, long long leakedBytes);
 
 private:
@@ -156,8 +156,10 @@ private:
 	bool _first = true;
 };
 
-// One evaluate step's record, {"step":N,"evaluate":[...]}, as the JSON document writes it.
-void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool geometry);
+// One evaluate step's record, {"step":N,"evaluate":[...]}, as the JSON document writes it, with the members of `after`
+// (what else happened in the pass: the modelling commands sent, say) following the entries.
+void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool geometry,
+					const nlohmann::ordered_json& after = nlohmann::ordered_json::object());
 
 // The entries in world space as Wavefront OBJ, after a comment line that says so.
 void Obj(Writer& writer, std::vector<Entry>& entries);
@@ -181,9 +183,10 @@ public:
 	bool Open(const Options& options, std::string* error);
 	// A step that is not an evaluation.
 	void Step(const nlohmann::ordered_json& record);
-	// An evaluation written where it goes; each object with non-finite coordinates among them is named on standard
+	// An evaluation written where it goes, the members of `after` following its entries; each object with non-finite coordinates among them is named on standard
 	// error. The entries as the check reads them when `records` is on, else null.
-	nlohmann::ordered_json Evaluation(int step, std::vector<Entry>& entries);
+	nlohmann::ordered_json Evaluation(int step, std::vector<Entry>& entries,
+									  const nlohmann::ordered_json& after = nlohmann::ordered_json::object());
 	// A draw step's picture, beside the file `out` names: its path without the extension, then ".stepN.svg". Written
 	// and put in place with that file; nothing, with `path` left empty, when the run writes no file. False with the
 	// reason when the file cannot be made.

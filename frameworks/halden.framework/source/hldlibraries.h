@@ -19,6 +19,9 @@ template <typename T>
 struct CloneArrayView;
 struct HandleInfo;
 struct CloneWeights;
+class FalloffSampler;
+struct FalloffDataRecord;
+class SelectionConverter;
 
 namespace hld
 {

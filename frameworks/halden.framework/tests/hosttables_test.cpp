@@ -625,6 +625,14 @@ TEST(HostTables, EveryHostLibraryHasTheHostsIdAndEntryOffsets)
 		  {48, "Execute"}, {56, "ModifyObject"}, {64, "Message"}, {72, "GetHandleCount"}, {120, "CopyTo"},
 		  {128, "GetHandle"}, {136, "SetHandle"}, {144, "GetDEnabling"}, {152, "GetCloneWeights"}},
 		 {80, 88, 96, 104, 112}},
+		{"LibFalloff", 1019541,
+		 {{24, "GetDirtyCount"}, {64, "SetFalloffType"}, {88, "InitFromContainer"}, {96, "Sample"},
+		  {104, "AddToDescription"}, {120, "GetHandleCount"}, {144, "Draw"}, {152, "CopyTo"}, {160, "Alloc"},
+		  {168, "Free"}, {184, "GetHandle"}, {192, "SetHandle"}},
+		 {8, 16, 32, 40, 48, 56, 72, 80, 112, 176}},
+		{"LibSelectionHelper", 1019533,
+		 {{16, "Convert"}, {40, "GetResult"}, {48, "Alloc"}, {56, "Free"}},
+		 {8, 24, 32}},
 	};
 	// clang-format on
 	const std::map<std::string, LibraryOfTheCode> code = LibrariesOfTheCode();

@@ -4,12 +4,14 @@
 #include "dispatch.h"
 #include "documents.h"
 #include "effectors.h"
+#include "falloffs.h"
 #include "files.h"
 #include "help.h"
 #include "hostconsole.h"
 #include "hostui.h"
 #include "jobs.h"
 #include "memory.h"
+#include "objects.h"
 #include "resources.h"
 #include "threads.h"
 #include "userareas.h"
@@ -47,6 +49,8 @@ void RegisterBitmapEntries();
 void RegisterCloneDataEntries();
 void RegisterLinkListEntries();
 void RegisterPatternEntries();
+void RegisterFalloffEntries();
+void RegisterSelectionConversionEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
 void RegisterUserAreaEntries();
@@ -87,7 +91,7 @@ const std::vector<Area>& Areas()
 		// the scene
 		{"scene", nullptr, &RegisterSceneEntries, nullptr},
 		{"documents", nullptr, &RegisterDocumentEntries, &documents::Reset},
-		{"objects", nullptr, &RegisterObjectEntries, nullptr},
+		{"objects", nullptr, &RegisterObjectEntries, &objects::ResetDirtyMarks},
 		{"selections", nullptr, &RegisterSelectionEntries, nullptr},
 		{"effectors", nullptr, &RegisterEffectorEntries, &effectors::Reset},
 		// services
@@ -104,6 +108,8 @@ const std::vector<Area>& Areas()
 		{"clonedata", nullptr, &RegisterCloneDataEntries, nullptr},
 		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
+		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
+		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
 		{"userareas", nullptr, &RegisterUserAreaEntries, &userareas::Reset},

@@ -427,6 +427,30 @@ bool CopyElement(const Description* description, Int32 id, BaseContainer* settin
 	return false;
 }
 
+Description* NewDescription()
+{
+	return DescriptionAlloc();
+}
+
+void FreeDescription(Description* description)
+{
+	if (description != nullptr)
+		DescriptionFree(&description);
+}
+
+bool AddElement(Description* description, Int32 id, Int32 dtype)
+{
+	HostDescID element({Level{id, dtype, 0}});
+	HostDescID group({});
+	containers::ContainerRecord settings{};
+	containers::ConstructContainer(&settings, 0);
+	const bool added = !element.Null()
+					   && DescriptionSetParameter(description, element.Get(),
+												  reinterpret_cast<const BaseContainer*>(&settings), group.Get());
+	containers::FlushContainer(&settings);
+	return added;
+}
+
 std::string RegisteredDescription(Int32 pluginId)
 {
 	std::lock_guard lock(g_mutex);

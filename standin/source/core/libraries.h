@@ -6,8 +6,11 @@
 // pushed beyond that is dropped.
 #pragma once
 
+#include "dispatch.h"
 #include "hldlibraries.h"
+#include "memory.h"
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -47,6 +50,13 @@ std::vector<Int32> ElementIdsOf(const Description* description);
 // Tests: copies the settings of a description's element of first-level id `id` into `settings` and puts the
 // first-level id of its group in `group`; false when the description has no such element.
 bool CopyElement(const Description* description, Int32 id, BaseContainer* settings, Int32* group);
+// A new empty description, as the host hands a node to fill in; null when memory is short. FreeDescription frees it
+// (null does nothing).
+Description* NewDescription();
+void FreeDescription(Description* description);
+// Adds (or replaces) a description's element of first-level id `id` and data type `dtype`, with no settings and no
+// group, as a host library adds its own parameters to an object's description; false when memory is short.
+bool AddElement(Description* description, Int32 id, Int32 dtype);
 // Registered description resources by plug-in id.
 std::string RegisteredDescription(Int32 pluginId);
 // Tests: the one element a description asks for (empty: every element).
@@ -74,6 +84,22 @@ private:
 
 namespace standin::libraries
 {
+// The host object behind a handle a library handed out, when the handle is a live one: a block of the host heap whose
+// first word is `live`. Null for a null handle; a stray handle is also reported as a trap of the library's entry.
+template <typename T>
+T* LiveObject(const void* handle, ostrid::UInt32 live, const char* library, ostrid::Int offset, const char* function)
+{
+	if (handle == nullptr)
+		return nullptr;
+	ostrid::UInt32 word = 0;
+	if (!memory::Owns(handle) || (std::memcpy(&word, handle, sizeof(word)), word != live))
+	{
+		ReportTrap(library, offset, std::string(function) + " on a handle that is no live object of the library");
+		return nullptr;
+	}
+	return static_cast<T*>(const_cast<void*>(handle));
+}
+
 // An entry that answers 0, false, null or nothing and changes nothing.
 template <typename Function>
 struct NeutralEntry;

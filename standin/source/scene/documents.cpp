@@ -3,6 +3,9 @@
 #include "containers.h"
 #include "dispatch.h"
 #include "evaluation.h"
+#include "objects.h"
+#include "selections.h"
+#include "subdivision.h"
 #include "tables.h"
 #include "threads.h"
 
@@ -41,11 +44,13 @@ struct CommandRecord
 	BaseDocument* document;
 	BaseObject* object;
 	BaseContainer* settings;
-	ostrid::UInt64 reserved;
+	Int32 mode;
+	Int32 flags;
 	AtomArray* objects;
 	AtomArray* result;
 };
 static_assert(sizeof(CommandRecord) == 48);
+static_assert(offsetof(CommandRecord, mode) == 24 && offsetof(CommandRecord, flags) == 28);
 static_assert(offsetof(CommandRecord, objects) == 32);
 static_assert(offsetof(CommandRecord, result) == 40);
 
@@ -118,6 +123,39 @@ bool Setting(const BaseContainer* settings, Int32 id)
 	return value != nullptr && value->type == containers::VALUE_INT32 && value->payload != 0;
 }
 
+std::vector<std::pair<Int32, double>> NumericSettings(const BaseContainer* settings)
+{
+	std::vector<std::pair<Int32, double>> numbers;
+	if (settings == nullptr)
+		return numbers;
+	for (const auto& [id, value] : containers::EntriesOf(containers::RecordOf(settings)))
+		if (value->type == containers::VALUE_INT32)
+			numbers.emplace_back(id, static_cast<Int32>(value->payload));
+		else if (value->type == containers::VALUE_FLOAT)
+		{
+			double number;
+			std::memcpy(&number, &value->payload, sizeof(number));
+			numbers.emplace_back(id, number);
+		}
+	return numbers;
+}
+
+std::vector<Int32> SelectedPolygons(const scene::Node* object)
+{
+	const BaseSelect* selection = object != nullptr && scene::KindOf(object) == scene::NodeKind::Object
+									  ? objects::FindSelection(object, objects::SelectionKind::Polygon)
+									  : nullptr;
+	return selection != nullptr ? selections::Indices(selection) : std::vector<Int32>{};
+}
+
+Int32 Rounds(const BaseContainer* settings)
+{
+	const containers::ValueRecord* value =
+		settings != nullptr ? containers::FindValue(containers::RecordOf(settings), subdivision::MDATA_SUBDIVIDE_SUB)
+							: nullptr;
+	return value != nullptr && value->type == containers::VALUE_INT32 ? static_cast<Int32>(value->payload) : 1;
+}
+
 Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 {
 	if (data == nullptr)
@@ -126,11 +164,16 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 	scene::Node* document = scene::NodeOf(record->document);
 	scene::Node* object = scene::NodeOf(record->object);
 	const bool phase = Setting(record->settings, MDATA_PHASE_2162);
-	g_commands.push_back({command, document, object, scene::AtomsOf(record->objects), phase});
+	g_commands.push_back({command, document, object, scene::AtomsOf(record->objects), phase, record->mode,
+						  record->flags, NumericSettings(record->settings), SelectedPolygons(object),
+						  object != nullptr ? scene::NameOf(object) : std::string()});
 	if (document == nullptr || scene::TypeOf(document) != scene::NODETYPE_DOCUMENT)
 		return false;
 	switch (command)
 	{
+		case subdivision::MCOMMAND_SUBDIVIDE:
+			return object != nullptr && record->mode == MODELINGCOMMANDMODE_POLYGONSELECTION
+				   && subdivision::SubdividePolygonSelection(object, Rounds(record->settings));
 		case MCOMMAND_245:
 		{
 			if (object == nullptr || scene::KindOf(object) != scene::NodeKind::Object)

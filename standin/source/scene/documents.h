@@ -7,6 +7,7 @@
 #include "scene.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace standin::documents
@@ -46,7 +47,11 @@ double TimeOf(const scene::Node* document);
 
 // Command 245 with its phase switch (2162) on prepares and hands nothing back; with it off it hands back a copy of
 // the object, lying in no document, which the sender keeps. Commands 200000060 and 200000061 act on the objects of
-// the record's array and hand nothing back. Every other command answers false.
+// the record's array and hand nothing back. Command 242 in mode 2 (the polygon selection) subdivides the selected
+// polygons of the record's polygon object (subdivision.h) as many rounds as its setting 2101 says (1 when absent).
+// Every other command answers false.
+
+inline constexpr Int32 MODELINGCOMMANDMODE_POLYGONSELECTION = 2;
 
 struct SentCommand
 {
@@ -55,6 +60,13 @@ struct SentCommand
 	scene::Node* object;
 	std::vector<HLDAtom*> objects; // the record's array
 	bool phase;                    // setting 2162 of the record's container
+	Int32 mode;					   // the record's mode and flags
+	Int32 flags;
+	// The Int32 (Bool) and Float entries of the record's container, in the order they were set.
+	std::vector<std::pair<Int32, double>> settings;
+	// The object's selected polygons and its name when the command arrived.
+	std::vector<Int32> polygons;
+	std::string objectName;
 };
 // What SendModelingCommand received, in order.
 const std::vector<SentCommand>& SentCommands();

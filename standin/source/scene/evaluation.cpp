@@ -7,6 +7,7 @@
 #include "hld_basetag.h"
 #include "hld_general.h"
 #include "hld_objectplugin.h"
+#include "libraries.h"
 #include "objects.h"
 #include "registry.h"
 #include "trace.h"
@@ -277,6 +278,7 @@ void Evaluator::ForgetBelow(Node* object)
 		_deformed.erase(deformed);
 	}
 	_clones.erase(object);
+	_described.erase(object);
 	// The instance's Free runs while the node is still alive, with the object's own answers.
 	if (_plugins.contains(object))
 		scene::SetRoute(object, {});
@@ -340,6 +342,10 @@ std::vector<Outcome> Evaluator::Pass(const std::vector<Node*>& documents, BaseTh
 	std::vector<Outcome> outcomes;
 	_executions.clear();
 	for (Node* document : documents)
+		for (Node* object = scene::FirstChildOf(scene::ObjectHead(document)); object != nullptr;
+			 object = scene::NextOf(object))
+			Describe(object);
+	for (Node* document : documents)
 	{
 		{
 			documents::Hierarchy hierarchy;
@@ -347,6 +353,8 @@ std::vector<Outcome> Evaluator::Pass(const std::vector<Node*>& documents, BaseTh
 			_executions.insert(_executions.end(), ran.begin(), ran.end());
 		}
 		Node* head = scene::ObjectHead(document);
+		for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
+			CheckDirty(object);
 		for (Node* object = scene::FirstChildOf(head); object != nullptr; object = scene::NextOf(object))
 			Walk(object, &outcomes);
 	}
@@ -372,6 +380,43 @@ bool EvaluateDocument(Node* document, BaseThread* thread)
 	}
 	(*holder)->Pass({document}, thread);
 	return true;
+}
+
+// The description is built and freed at once: what the host keeps of it is what the plug-in and the libraries it
+// called stored on the way (a falloff's type, say).
+void Evaluator::Describe(Node* object)
+{
+	for (; object != nullptr; object = scene::NextOf(object))
+	{
+		const ObjectPlugin* plugin = PluginOf(object);
+		if (plugin != nullptr && plugin->instance->Record().GetDDescription != nullptr
+			&& _described.insert(object).second)
+		{
+			Description* description = libraries::NewDescription();
+			if (description != nullptr)
+			{
+				auto flags = static_cast<DESCFLAGS_DESC>(0);
+				plugin->instance->GetDDescription(scene::HandleOf<GeListNode>(object), description, flags);
+			}
+			libraries::FreeDescription(description);
+		}
+		Describe(scene::FirstChildOf(object));
+	}
+}
+
+void Evaluator::CheckDirty(Node* object)
+{
+	for (; object != nullptr; object = scene::NextOf(object))
+	{
+		const ObjectPlugin* plugin = PluginOf(object);
+		if (plugin != nullptr && plugin->record.CheckDirty != nullptr)
+		{
+			trace::Log("host -> plug-in CheckDirty");
+			plugin->record.CheckDirty(plugin->instance->Data(), scene::HandleOf<BaseObject>(object),
+									  scene::HandleOf<BaseDocument>(scene::DocumentOf(object)));
+		}
+		CheckDirty(scene::FirstChildOf(object));
+	}
 }
 
 void Evaluator::Walk(Node* object, std::vector<Outcome>* outcomes)
@@ -445,6 +490,8 @@ void Evaluator::Deform(Node* object, std::vector<Outcome>* outcomes)
 		outcomes->push_back(outcome);
 		return;
 	}
+	// What the deformers do to the copy (a modelling command, say) is reported under the object's name.
+	scene::SetNameOf(copy, scene::NameOf(object));
 	// The copy stands where its source stands: a cache lies in its generator's space.
 	const Matrix64 placement = source == object ? objects::GlobalMatrix(object)
 												: objects::GlobalMatrix(object) * objects::LocalMatrix(source);

@@ -1,7 +1,9 @@
 // The host's evaluation pass over its documents.
 //
-// Every pass takes the documents in the order they were given; each starts with the execution pass (the objects that
-// asked to be executed run their Execute by priority), then walks each one's objects depth first, children before
+// Before an object plug-in's first pass the host builds its description (GetDDescription), as it does when it shows
+// the object to the user. Every pass takes the documents in the order they were given; each starts with the execution
+// pass (the objects that asked to be executed run their Execute by priority), then asks every plug-in object, in
+// document order, to check whether it is dirty (CheckDirty), then walks each one's objects depth first, children before
 // their parent, as the host does: a generator (an object plug-in whose record offers GetVirtualObjects) is asked for
 // its objects with a fresh hierarchy help, and what it answers becomes its cache unless it handed back the cache it
 // already had; a clone generator lays its clones out and hands them to its effectors (clonegenerators.h). Then the
@@ -19,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,8 @@ private:
 	void Deform(scene::Node* object, std::vector<Outcome>* outcomes);
 	void Clone(scene::Node* object, std::vector<Outcome>* outcomes);
 	void ForgetBelow(scene::Node* object);
+	void Describe(scene::Node* object);
+	void CheckDirty(scene::Node* object);
 
 	std::vector<scene::Node*> _documents;
 	std::map<const scene::Node*, std::unique_ptr<ObjectPlugin>> _plugins;
@@ -147,6 +152,8 @@ private:
 	std::map<const scene::Node*, std::unique_ptr<clones::State>> _clones;
 	std::vector<SentMessage> _messages;
 	std::vector<Execution> _executions;
+	// The plug-in objects whose description was built.
+	std::set<const scene::Node*> _described;
 	bool _passing = false;
 };
 

@@ -514,9 +514,13 @@ Bool IsDirty(BaseObject* self, Int32 flags)
 	return false;
 }
 
+std::vector<DirtyMark> g_dirtyMarks;
+
 void SetDirty(BaseObject* self, Int32 flags)
 {
 	Node* node = ObjectNode(self, "SetDirty");
+	if (node != nullptr)
+		g_dirtyMarks.push_back({scene::NameOf(node), flags});
 	for (size_t k = 0; k < DIRTY_KINDS.size(); ++k)
 		if ((flags & DIRTY_KINDS[k]) != 0)
 			Count(node, k);
@@ -1109,7 +1113,8 @@ bool KeepsSelection(const Node* object, SelectionKind kind)
 {
 	if (StateOf(object) == nullptr)
 		return false;
-	const bool point = kind == SelectionKind::Point || kind == SelectionKind::SecondPoint;
+	const bool point =
+		kind == SelectionKind::Point || kind == SelectionKind::SecondPoint || kind == SelectionKind::Polygon;
 	return !point || scene::IsInstanceOf(object, INSTANCETYPE_POINTOBJECT);
 }
 
@@ -1139,6 +1144,16 @@ void RemoveTags(Node* object)
 	for (Node* tag : tags)
 		scene::FreeNode(tag);
 	Count(object, DATA);
+}
+
+const std::vector<DirtyMark>& DirtyMarks()
+{
+	return g_dirtyMarks;
+}
+
+void ResetDirtyMarks()
+{
+	g_dirtyMarks.clear();
 }
 
 bool MakeTagElements(Node* object, Int32 tagType, Int32 count)

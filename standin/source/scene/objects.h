@@ -12,6 +12,7 @@
 #include "scene.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace standin::objects
@@ -63,7 +64,7 @@ void* ElementsOfTag(const scene::Node* tag, Int32* count, ostrid::Int* elementSi
 scene::Node* ObjectOfTag(const scene::Node* tag);
 
 // The selections an object keeps: a point object (polygon or spline) its point selection and a second one (entries 59
-// and 60), every object the polygon-edge selections of entries 104, 105 and 112.
+// and 60) and its polygon selection, every object the polygon-edge selections of entries 104, 105 and 112.
 enum class SelectionKind
 {
 	Point,
@@ -71,14 +72,25 @@ enum class SelectionKind
 	Edge104,
 	Edge105,
 	Edge112,
+	Polygon,
 };
-inline constexpr size_t SELECTION_KINDS = 5;
+inline constexpr size_t SELECTION_KINDS = 6;
 bool KeepsSelection(const scene::Node* object, SelectionKind kind);
 // The object's selection of the kind, made when first asked for; null when memory is short or the object keeps none
 // of that kind.
 BaseSelect* Selection(scene::Node* object, SelectionKind kind);
 // The selection if it was made; null otherwise.
 const BaseSelect* FindSelection(const scene::Node* object, SelectionKind kind);
+// The SetDirty calls plug-ins made since the last ResetDirtyMarks, in order: the object's name at the time and the
+// flags.
+struct DirtyMark
+{
+	std::string object;
+	Int32 flags;
+};
+const std::vector<DirtyMark>& DirtyMarks();
+void ResetDirtyMarks();
+
 // A variable tag of the type with `count` elements, made or resized; false when memory is short.
 bool MakeTagElements(scene::Node* object, Int32 tagType, Int32 count);
 

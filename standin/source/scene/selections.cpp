@@ -224,6 +224,12 @@ BaseSelect* CopySelection(const BaseSelect* handle)
 	return copyHandle;
 }
 
+bool IsLive(const BaseSelect* handle)
+{
+	const auto* selection = reinterpret_cast<const Selection*>(handle);
+	return selection != nullptr && memory::Owns(selection) && selection->live == LIVE;
+}
+
 std::vector<std::pair<Int32, Int32>> Segments(const BaseSelect* handle)
 {
 	const auto* selection = reinterpret_cast<const Selection*>(handle);

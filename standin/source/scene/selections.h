@@ -20,6 +20,9 @@ void FreeSelection(BaseSelect* selection);
 // A selection of the same indices; null when memory is short.
 BaseSelect* CopySelection(const BaseSelect* selection);
 
+// Whether the handle is a live selection of the host's.
+bool IsLive(const BaseSelect* selection);
+
 // The host's own hand on a selection, for building and reading scenes: the selected indices in increasing order,
 // and the segments as (first, last) pairs.
 std::vector<Int32> Indices(const BaseSelect* selection);

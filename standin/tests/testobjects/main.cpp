@@ -2,17 +2,19 @@
 // deformer that moves its parent's points by a vector, a generator that keeps its square's side outside its
 // container, in its own data, for the tests of document files, and a point-object deformer that writes what the host
 // tells it about the objects into the points it deforms, and a deformer that takes its parameter through its own
-// SetDParameter and records an undo step before each edit.
+// SetDParameter and records an undo step before each edit, and a deformer that weighs its parent's points by a host
+// falloff.
 #include "hld_basecontainer.h"
 #include "hld_basedocument.h"
-#include "hld_description.h"
-#include "hld_gedata.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "hld_description.h"
+#include "hld_gedata.h"
 #include "hld_hyperfile.h"
 #include "hld_objectplugin.h"
 #include "hld_pmain.h"
 #include "hld_string.h"
+#include "hldlibraries.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
 
@@ -33,6 +35,7 @@ constexpr Int32 SHIFT_ID = 1000202;
 constexpr Int32 KEEPER_ID = 1000203;
 constexpr Int32 PROBE_ID = 1000204;
 constexpr Int32 GATE_ID = 1000205;
+constexpr Int32 WEIGH_ID = 1000206;
 
 // An object's bit value that marks it active.
 constexpr Int32 BIT_ACTIVE = 2;
@@ -240,6 +243,74 @@ public:
 	}
 };
 
+// Owns a falloff of the host's falloff library, whose type it takes from its container (5105, a sphere when unset)
+// when the host builds its description. Each pass it checks the falloff's dirty count and marks itself dirty when the
+// count moved; it sets y of every point of its parent to the falloff's weight there plus ten times the number of
+// moves it has seen, so that what reached the falloff and when shows in the points.
+class Weigh : public ObjectData
+{
+public:
+	Bool Init(GeListNode*) override
+	{
+		_falloff = hld::LibFalloff::Alloc();
+		return _falloff != nullptr;
+	}
+
+	void Free(GeListNode*) override
+	{
+		FalloffSampler* falloff = _falloff;
+		hld::LibFalloff::Free(&falloff);
+		_falloff = nullptr;
+	}
+
+	Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override
+	{
+		BaseContainer* data = static_cast<BaseObject*>(node)->GetDataInstance();
+		if (!hld::LibFalloff::SetFalloffType(_falloff, data->GetInt32(FALLOFF_TYPE, FALLOFF_SPHERE), data)
+			|| !hld::LibFalloff::AddToDescription(_falloff, description, data))
+			return false;
+		flags = static_cast<DESCFLAGS_DESC>(flags | DESCFLAGS_DESC_LOADED);
+		return true;
+	}
+
+	void CheckDirty(BaseObject* op, BaseDocument*) override
+	{
+		const Int32 count = hld::LibFalloff::GetDirtyCount(_falloff, op->GetDataInstance());
+		if (count != _dirtyCount)
+		{
+			_dirtyCount = count;
+			++_moves;
+			op->SetDirty(DIRTYFLAGS_DATA);
+		}
+	}
+
+	Bool ModifyObject(BaseObject* mod, BaseDocument* document, BaseObject* op, const Matrix64& opMatrix,
+					  const Matrix64&, Float, Int32, BaseThread*) override
+	{
+		if (!hld::LibFalloff::InitFromContainer(_falloff, mod->GetDataInstance(), document, mod))
+			return false;
+		auto* target = static_cast<PointObject*>(op);
+		Vector64* points = target->GetPointW();
+		for (Int32 i = 0; i < target->GetPointCount(); ++i)
+		{
+			const Vector64 world = opMatrix * points[i];
+			Float weight = 0.0;
+			hld::LibFalloff::Sample(_falloff, &world, &weight, 1, 0);
+			points[i].y = weight + 10.0 * _moves;
+		}
+		return true;
+	}
+
+private:
+	static constexpr Int32 FALLOFF_TYPE = 5105;
+	static constexpr Int32 FALLOFF_SPHERE = 1019543;
+	static constexpr Int32 DESCFLAGS_DESC_LOADED = 2;
+
+	FalloffSampler* _falloff = nullptr;
+	Int32 _dirtyCount = 0;
+	Int32 _moves = 0;
+};
+
 } // namespace
 
 ostrid::Bool PluginStart()
@@ -253,6 +324,8 @@ ostrid::Bool PluginStart()
 		   && RegisterObjectPlugin(PROBE_ID, ostrid::String(), OBJECTINFO_MODIFIER | OBJECTINFO_POINTOBJECT,
 								   &Allocate<Probe>, ostrid::String(), nullptr, 0)
 		   && RegisterObjectPlugin(GATE_ID, ostrid::String(), OBJECTINFO_MODIFIER, &Allocate<Gate>, ostrid::String(),
+								   nullptr, 0)
+		   && RegisterObjectPlugin(WEIGH_ID, ostrid::String(), OBJECTINFO_MODIFIER, &Allocate<Weigh>, ostrid::String(),
 								   nullptr, 0);
 }
 

@@ -613,8 +613,11 @@ TEST_F(EffectorSceneTest, TheExecutionPassRunsByPriority)
 		EXPECT_EQ(ran[i].flags, flags[i]) << i;
 		EXPECT_EQ(ran[i].result, EXECUTIONRESULT_OK) << i;
 	}
+	// Each object's description is built once, before its first pass.
 	EXPECT_EQ(EffectorProbe::calls,
-			  (std::vector<std::string>{"Execute 1000", "Execute 3000", "Execute 3000", "Execute 3000"}));
+			  (std::vector<std::string>{"AddEffectorDescription", "AddEffectorDescription", "AddEffectorDescription",
+										"AddEffectorDescription", "Execute 1000", "Execute 3000", "Execute 3000",
+										"Execute 3000"}));
 
 	EffectorProbe::calls.clear();
 	EXPECT_TRUE(standin::scene::HandleOf<BaseDocument>(_document)->EvaluateScene(nullptr, true, true, true, 0));
@@ -632,7 +635,7 @@ TEST_F(EffectorSceneTest, AnExecuteThatEvaluatesItsDocumentIsNotRunAgain)
 	EffectorProbe::calls.clear();
 	EvaluatingEffector::evaluated.clear();
 	_evaluator->Evaluate();
-	EXPECT_EQ(EffectorProbe::calls, std::vector<std::string>{"Execute 3000"});
+	EXPECT_EQ(EffectorProbe::calls, (std::vector<std::string>{"AddEffectorDescription", "Execute 3000"}));
 	EXPECT_EQ(EvaluatingEffector::evaluated, std::vector<Bool>{true});
 	EXPECT_EQ(standin::documents::Evaluations(_document), 1);
 }

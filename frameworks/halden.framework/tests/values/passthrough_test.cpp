@@ -217,6 +217,8 @@ TEST_F(LibraryPassThroughTest, EveryLibraryRowReachesItsOffsetWithItsArgumentsIn
 	HLD_LIBRARY_ENTRIES_LibObjectLinkList(CHECK_LIBRARY_ROW);
 	HLD_LIBRARY_ENTRIES_LibPattern(CHECK_LIBRARY_ROW);
 	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_ROW);
+	HLD_LIBRARY_ENTRIES_LibFalloff(CHECK_LIBRARY_ROW);
+	HLD_LIBRARY_ENTRIES_LibSelectionHelper(CHECK_LIBRARY_ROW);
 }
 
 TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
@@ -229,6 +231,8 @@ TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
 	HLD_LIBRARY_ENTRIES_LibObjectLinkList(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibPattern(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_NEUTRAL);
+	HLD_LIBRARY_ENTRIES_LibFalloff(CHECK_LIBRARY_NEUTRAL);
+	HLD_LIBRARY_ENTRIES_LibSelectionHelper(CHECK_LIBRARY_NEUTRAL);
 }
 
 constexpr Int DESCRIPTIONS = hld::LibDescription::ID;
