@@ -10,6 +10,7 @@
 #include "loader.h"
 #include "render.h"
 #include "scene.h"
+#include "spherecam_parameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,6 @@ using namespace standin;
 using ostrid::Int32;
 
 constexpr Int32 SPHERECAM_ID = 1036331;
-constexpr Int32 PROJECTION = 1005;
 constexpr Int32 PROJECTION_CUBE_STRIP = 1;
 
 struct Image
@@ -94,7 +94,7 @@ struct Host
 	{
 		containers::ValueRecord value{containers::VALUE_INT32, 0, 0};
 		std::memcpy(&value.payload, &projection, sizeof(projection));
-		return containers::SetValue(scene::DataOf(effect->Node()), PROJECTION, &value);
+		return containers::SetValue(scene::DataOf(effect->Node()), spherecam::PROJECTION, &value);
 	}
 
 	void Close()

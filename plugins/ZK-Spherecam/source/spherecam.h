@@ -4,6 +4,7 @@
 
 #include "hld_videopost.h"
 #include "spherecam_lens.h"
+#include "spherecam_parameters.h"
 
 class Spherecam : public VideoPostData
 {
@@ -12,23 +13,7 @@ public:
 
 	static constexpr Int32 PLUGIN_ID = 1036331;
 
-	// The effect's parameters, by id.
-	enum : Int32
-	{
-		EYE_SEPARATION = 1001,
-		UNUSED_SWITCH = 1002,
-		PROJECTION = 1005,
-		STEREO = 1006,
-		STEREO_GROUP = 1010,
-		TOP_MERGING = 1011,
-		TOP_ANGLE = 1012,
-		TOP_POWER = 1013,
-		BOTTOM_MERGING = 1021,
-		BOTTOM_ANGLE = 1022,
-		BOTTOM_POWER = 1023,
-		CUBE_MAPPING = 1024,
-		PERPENDICULAR_OFFSET = 1025,
-	};
+	using enum spherecam::Parameter;
 
 	// The render setting Execute reads besides the image size, and uses for nothing.
 	static constexpr Int32 RENDERSETTING_8000 = 8000;

@@ -11,6 +11,7 @@
 #include "render.h"
 #include "scene.h"
 #include "spherecam_lens.h"
+#include "spherecam_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -35,23 +36,7 @@ using ostrid::Int32;
 constexpr Int32 SPHERECAM_ID = 1036331;
 constexpr Float64 THIRTY_DEGREES = 0.5235987755982988;
 
-// The effect's parameters, by id.
-enum : Int32
-{
-	EYE_SEPARATION = 1001,
-	UNUSED_SWITCH = 1002,
-	PROJECTION = 1005,
-	STEREO = 1006,
-	STEREO_GROUP = 1010,
-	TOP_MERGING = 1011,
-	TOP_ANGLE = 1012,
-	TOP_POWER = 1013,
-	BOTTOM_MERGING = 1021,
-	BOTTOM_ANGLE = 1022,
-	BOTTOM_POWER = 1023,
-	CUBE_MAPPING = 1024,
-	PERPENDICULAR_OFFSET = 1025,
-};
+using enum spherecam::Parameter;
 
 // A camera turned a quarter about y and moved, so that a snapshot that missed it shows.
 Matrix64 TurnedCamera()
