@@ -21,15 +21,6 @@ inline void* AllocClear(ostrid::Int size, const ostrid::SourceLocation& location
 		return ostrid::hostif::System::AllocClear(size, location);
 }
 
-// Gives a block back; null does nothing.
-inline void Free(void* block)
-{
-	if constexpr (CLASSIC)
-		classicmemory::Free(block);
-	else
-		ostrid::hostif::System::Free(block);
-}
-
 // Runs the destructor on the block, then frees it; null does nothing.
 inline void FreeWithDestructor(void* block, ostrid::DestructorCallback destructor)
 {
