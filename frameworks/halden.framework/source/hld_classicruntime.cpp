@@ -6,7 +6,6 @@
 #include "hld_general.h"
 #include "hld_nodeplugin.h"
 #include "hld_pmain.h"
-#include "hld_resource.h"
 #include "hldos_generations.h"
 
 static_assert(hld::generations::THIS_GENERATION.runtime == hld::generations::Runtime::BRIDGE_ONLY,
@@ -52,11 +51,6 @@ Filename* NewPathRecord(const Filename* hostPath)
 void DeletePathRecord(Filename* record)
 {
 	classicmemory::FreeWithDestructor(record, &DestroyPathRecord);
-}
-
-void FreeLibraryResources()
-{
-	FreeResource();
 }
 
 } // namespace hld

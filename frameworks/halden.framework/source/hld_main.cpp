@@ -3,6 +3,7 @@
 #include "hld_pmain.h"
 
 #include "hld_generations.h"
+#include "hld_resource.h"
 
 namespace hld
 {
@@ -38,7 +39,7 @@ Int32 EndSystem()
 	PluginEnd();
 	if constexpr (generations::THIS_GENERATION.freesHelpDelegatesOnEnd)
 		FreeHelpDelegates();
-	FreeLibraryResources();
+	FreeResource();
 	if (path_storage != nullptr)
 	{
 		DeletePathRecord(path_storage);

@@ -1,10 +1,8 @@
-// The framework generations' side of hld_main: the plug-in path in a Filename from the host's system allocator, and
-// the resources freed on the last end.
+// The framework generations' side of hld_main: the plug-in path in a Filename from the host's system allocator.
 #include "hld_pmain.h"
 
 #include "hld_filename.h"
 #include "hld_generations.h"
-#include "hld_resource.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
 
@@ -47,11 +45,6 @@ Filename* NewPathRecord(const Filename* hostPath)
 void DeletePathRecord(Filename* record)
 {
 	hostif::System::FreeWithDestructorI(record, &DestroyFilename);
-}
-
-void FreeLibraryResources()
-{
-	FreeResource();
 }
 
 } // namespace hld

@@ -30,11 +30,9 @@ extern Int32 init_count;
 extern Filename* path_storage;
 
 // What hld_main asks of the library's runtime (the framework's or the bridge-only one), each once per library life:
-// a path record holding a copy of the host's path, null without memory; its destruction and release; and the
-// resources freed on the last end, after PluginEnd.
+// a path record holding a copy of the host's path, null without memory; its destruction and release.
 Filename* NewPathRecord(const Filename* hostPath);
 void DeletePathRecord(Filename* record);
-void FreeLibraryResources();
 
 // Frees the help delegates on the last end, after PluginEnd, in the generations whose hld_main does that
 // (THIS_GENERATION.freesHelpDelegatesOnEnd); the help-delegate unit of those generations supplies it

@@ -18,7 +18,7 @@ const ostrid::SourceLocation ALLOC_LOCATION = OSTRID_FRAMEWORK_LOCATION("spherec
 
 constexpr Float64 THIRTY_DEGREES = 0.5235987755982988;
 
-const BaseContainer* ContainerOf(GeListNode* node)
+BaseContainer* ContainerOf(GeListNode* node)
 {
 	return node != nullptr ? static_cast<BaseList2D*>(node)->GetDataInstance() : nullptr;
 }
@@ -66,7 +66,7 @@ NodeData* Spherecam::Alloc()
 
 Bool Spherecam::Init(GeListNode* node)
 {
-	BaseContainer* data = node != nullptr ? static_cast<BaseList2D*>(node)->GetDataInstance() : nullptr;
+	BaseContainer* data = ContainerOf(node);
 	if (data == nullptr)
 		return false;
 	data->SetFloat(EYE_SEPARATION, 6.5);

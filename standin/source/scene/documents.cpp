@@ -283,6 +283,27 @@ bool SetTimeSetting(scene::Node* document, Int32 id, double numerator, double de
 	return containers::MakeTimeValue(&value, numerator, denominator) && SetSetting(document, id, value);
 }
 
+// The frames per second the document keeps; 0 when it keeps none.
+Int32 FpsOf(const scene::Node* document)
+{
+	const containers::ValueRecord* rate =
+		containers::FindValue(scene::DataOf(const_cast<scene::Node*>(document)), DOCUMENT_FPS);
+	Int32 fps = 0;
+	if (rate != nullptr && rate->type == containers::VALUE_INT32)
+		std::memcpy(&fps, &rate->payload, sizeof(fps));
+	return fps;
+}
+
+// The document's current time; 0 / 1 when it keeps none.
+containers::TimeRecord TimeRecordOf(const scene::Node* document)
+{
+	const containers::ValueRecord* value =
+		containers::FindValue(scene::DataOf(const_cast<scene::Node*>(document)), DOCUMENT_TIME);
+	if (value == nullptr || value->type != containers::VALUE_TIME)
+		return {0.0, 1.0};
+	return *reinterpret_cast<const containers::TimeRecord*>(value->payload);
+}
+
 } // namespace
 
 bool StartTimeline(scene::Node* document)
@@ -306,22 +327,14 @@ bool SetTime(scene::Node* document, double numerator, double denominator)
 
 bool SetFrame(scene::Node* document, Int32 frame)
 {
-	const containers::ValueRecord* rate = containers::FindValue(scene::DataOf(document), DOCUMENT_FPS);
-	Int32 fps = 0;
-	if (rate == nullptr || rate->type != containers::VALUE_INT32)
-		return false;
-	std::memcpy(&fps, &rate->payload, sizeof(fps));
+	const Int32 fps = FpsOf(document);
 	return fps > 0 && SetTimeSetting(document, DOCUMENT_TIME, frame, fps);
 }
 
 double TimeOf(const scene::Node* document)
 {
-	const containers::ValueRecord* value =
-		containers::FindValue(scene::DataOf(const_cast<scene::Node*>(document)), DOCUMENT_TIME);
-	if (value == nullptr || value->type != containers::VALUE_TIME)
-		return 0;
-	const auto* time = reinterpret_cast<const containers::TimeRecord*>(value->payload);
-	return time->denominator != 0 ? time->numerator / time->denominator : 0;
+	const containers::TimeRecord time = TimeRecordOf(document);
+	return time.denominator != 0 ? time.numerator / time.denominator : 0;
 }
 
 void FreeSceneDocument(scene::Node* document)
@@ -374,11 +387,7 @@ namespace
 BaseTime* GetTime15000(const BaseDocument* document, BaseTime* time)
 {
 	const scene::Node* node = scene::NodeOf(document);
-	const containers::ValueRecord* value =
-		node != nullptr ? containers::FindValue(scene::DataOf(const_cast<scene::Node*>(node)), DOCUMENT_TIME) : nullptr;
-	containers::TimeRecord record{0.0, 1.0};
-	if (value != nullptr && value->type == containers::VALUE_TIME)
-		record = *reinterpret_cast<const containers::TimeRecord*>(value->payload);
+	const containers::TimeRecord record = node != nullptr ? TimeRecordOf(node) : containers::TimeRecord{0.0, 1.0};
 	static_assert(sizeof(BaseTime) == sizeof(containers::TimeRecord));
 	std::memcpy(static_cast<void*>(time), &record, sizeof(record));
 	return time;
@@ -387,12 +396,7 @@ BaseTime* GetTime15000(const BaseDocument* document, BaseTime* time)
 Int32 GetFps15000(const BaseDocument* document)
 {
 	const scene::Node* node = scene::NodeOf(document);
-	const containers::ValueRecord* rate =
-		node != nullptr ? containers::FindValue(scene::DataOf(const_cast<scene::Node*>(node)), DOCUMENT_FPS) : nullptr;
-	Int32 fps = 0;
-	if (rate != nullptr && rate->type == containers::VALUE_INT32)
-		std::memcpy(&fps, &rate->payload, sizeof(fps));
-	return fps;
+	return node != nullptr ? FpsOf(node) : 0;
 }
 
 } // namespace
