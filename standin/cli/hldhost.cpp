@@ -100,6 +100,39 @@ bool ParseApiVersion(const char* text, int* apiVersion)
 	return true;
 }
 
+std::string FlagsText(unsigned flags)
+{
+	char text[32];
+	std::snprintf(text, sizeof(text), "0x%x", flags);
+	return text;
+}
+
+// An object record of an older layout: its info and the object entries from GetVirtualObjects on that are set, each
+// at its offset.
+std::string ObjectEntriesText(const registry::Registration& r, const hld::generations::Generation& layout)
+{
+	if (r.type != PLUGINTYPE_OBJECT || r.record.size() < hld::records::RECORD_BYTES)
+		return "";
+	static constexpr const char* NAMES[] = {"GetVirtualObjects", "ModifyObject",   "CheckDirty", "GetContour",
+											"ModifyParticles",	 "AddToExecution", "Execute",	 "GetModelingAxis",
+											"MoveHandle",		 "DrawShadow"};
+	ostrid::Int32 info = 0;
+	std::memcpy(&info, r.record.data(), sizeof(info));
+	std::string text = "; info " + FlagsText(static_cast<unsigned>(info)) + ", set:";
+	for (ostrid::Int index = 0; index < static_cast<ostrid::Int>(std::size(NAMES)); ++index)
+	{
+		const size_t offset = static_cast<size_t>(hld::generations::ObjectEntryOffset(layout, index));
+		void* entry = nullptr;
+		std::memcpy(&entry, r.record.data() + offset, sizeof(entry));
+		if (entry == nullptr)
+			continue;
+		char item[48];
+		std::snprintf(item, sizeof(item), " %s 0x%zx", NAMES[index], offset);
+		text += item;
+	}
+	return text;
+}
+
 // Where the host reads a registration record's entries, when its library was given the table of another generation
 // than the host's own: the layout of that generation.
 std::string RecordLayoutText(const registry::Registration& r)
@@ -117,14 +150,7 @@ std::string RecordLayoutText(const registry::Registration& r)
 	else if (r.type == PLUGINTYPE_SCENEHOOK)
 		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", display control at 0x%llx",
 					  static_cast<unsigned long long>(hld::generations::DisplayControlOffset(layout, 0)));
-	return text;
-}
-
-std::string FlagsText(unsigned flags)
-{
-	char text[32];
-	std::snprintf(text, sizeof(text), "0x%x", flags);
-	return text;
+	return text + ObjectEntriesText(r, layout);
 }
 
 void PrintChain(const Library& library)

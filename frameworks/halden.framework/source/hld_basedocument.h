@@ -17,7 +17,8 @@ struct ModelingCommandData
 	BaseDocument* doc = nullptr;        // 0
 	BaseObject* op = nullptr;           // 8
 	BaseContainer* bc = nullptr;        // 16
-	ostrid::UInt64 reserved = 0;        // 24
+	ostrid::Int32 mode = 0;				// 24: MODELINGCOMMANDMODE, what the command works on
+	ostrid::Int32 flags = 0;			// 28
 	AtomArray* arr = nullptr;           // 32: objects to work on
 	AtomArray* result = nullptr;        // 40: filled by the host
 
@@ -29,6 +30,8 @@ struct ModelingCommandData
 static_assert(sizeof(ModelingCommandData) == 48);
 static_assert(offsetof(ModelingCommandData, op) == 8);
 static_assert(offsetof(ModelingCommandData, bc) == 16);
+static_assert(offsetof(ModelingCommandData, mode) == 24);
+static_assert(offsetof(ModelingCommandData, flags) == 28);
 static_assert(offsetof(ModelingCommandData, arr) == 32);
 static_assert(offsetof(ModelingCommandData, result) == 40);
 

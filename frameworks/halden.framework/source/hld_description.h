@@ -88,6 +88,27 @@ struct DescriptionCommand
 	DescID id;
 };
 
+// The data of message 27, the host's request for a bitmap the description shows, such as a banner: the id of the
+// element, and the bitmap the node answers with, which the host then owns (null when the node has none).
+struct DescriptionBitmapRequest
+{
+	DescID id;					  // 0
+	BaseBitmap* bitmap = nullptr; // 16
+};
+static_assert(sizeof(DescriptionBitmapRequest) == 24);
+
+// The value of a bitmap button (custom data type 1001053): the node it belongs to and the parameter id it stands
+// for. Plain words, so that the host can copy the value as bytes.
+struct BitmapButtonValue
+{
+	static constexpr ostrid::Int32 TYPE = 1001053;
+
+	BaseList2D* node = nullptr; // 0
+	ostrid::Int32 id = 0;		// 8
+	ostrid::Int32 reserved = 0; // 12
+};
+static_assert(sizeof(BitmapButtonValue) == 16);
+
 class Description
 {
 public:

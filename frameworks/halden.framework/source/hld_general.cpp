@@ -123,17 +123,6 @@ void OpenUrl(const ostrid::String& url)
 	hld::GeneralFunctions::OpenUrl(&url);
 }
 
-Vector64 GetViewColor(Int32 colorId, Bool flag)
-{
-	Vector64 color;
-	// The 20004 entry takes no Bool (its difference row); the later ones do.
-	if constexpr (hld::generations::THIS_GENERATION.viewColorTakesBool)
-		hld::GeneralFunctions::GetViewColor(&color, colorId, flag);
-	else
-		hld::api20004::GeneralFunctions::GetViewColor(&color, colorId);
-	return color;
-}
-
 // ---- host messages and commands ----
 
 namespace
@@ -215,11 +204,6 @@ void EventAdd(EVENT flags)
 void GeneralAfterEventAdd(Int argument)
 {
 	hld::GeneralFunctions::AfterEventAdd(argument);
-}
-
-Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
-{
-	return hld::GeneralFunctions::SendModelingCommand(command, data);
 }
 
 void UncalledGeneralFunction(Int argument)

@@ -123,3 +123,36 @@ Bool UnregisterIcon(Int32 iconId)
 {
 	return hld::LibIcon::UnregisterIcon(iconId);
 }
+
+AutoBitmap::AutoBitmap(ostrid::Int32 iconId) : _bitmap(GetIconBitmap(iconId))
+{
+}
+
+namespace
+{
+
+// The icon library fills 28 bytes for an icon looked up by id, four more than the record it describes.
+struct IconLookup
+{
+	IconRecord record;
+	ostrid::Int32 beyond = 0;
+};
+static_assert(sizeof(IconLookup) >= 28);
+
+} // namespace
+
+IconRecord GetIconRecord(ostrid::Int32 iconId)
+{
+	IconLookup icon;
+	if (!GetIcon(iconId, &icon.record))
+		return IconRecord();
+	return icon.record;
+}
+
+BaseBitmap* GetIconBitmap(ostrid::Int32 iconId)
+{
+	IconLookup icon;
+	if (!GetIcon(iconId, &icon.record))
+		return nullptr;
+	return icon.record.CloneRectangle();
+}

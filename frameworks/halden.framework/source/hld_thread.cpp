@@ -43,11 +43,6 @@ const ostrid::Char* ThreadName(void* object)
 
 } // namespace
 
-ostrid::Bool BaseThread::TestBreak()
-{
-	return hld::ThreadFunctions::TestBreak(this);
-}
-
 HLDThread::HLDThread()
 {
 	_notOwned = false;

@@ -27,7 +27,7 @@ public:
 	~BaseThread() = delete;
 
 	// The host's break test: true when the thread is asked to stop. Called on the thread itself.
-	ostrid::Bool TestBreak();
+	ostrid::Bool TestBreak() { return hld::ThreadFunctions::TestBreak(this); }
 };
 
 class HLDThread

@@ -252,9 +252,11 @@ struct ChosenTable
 };
 
 inline constexpr ChosenTable CHOSEN_TABLES[] = {
-	// The plug-in's resources and its description's registration in the 15000 build.
+	// The plug-in's resources and its description's registration in the 15000 and 14000 builds.
 	{15000, "FilenameFunctions"},
 	{15000, "GeResourceFunctions"},
+	{14000, "FilenameFunctions"},
+	{14000, "GeResourceFunctions"},
 };
 
 inline constexpr ChosenRow CHOSEN_ROWS[] = {
@@ -282,9 +284,6 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{17000, "FilenameFunctions", 17, "Construct"},
 	{17000, "FilenameFunctions", 18, "Destruct"},
 	{17000, "FilenameFunctions", 19, "CopyTo"},
-	{14000, "FilenameFunctions", 17, "Construct"},
-	{14000, "FilenameFunctions", 18, "Destruct"},
-	{14000, "FilenameFunctions", 19, "CopyTo"},
 	// The classic String entries of the bridge-only generations.
 	{19000, "StringFunctions", 1, "Construct"},
 	{19000, "StringFunctions", 2, "Destruct"},
@@ -348,6 +347,42 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{15000, "BaseDocumentFunctions", 27, "GetTime"},
 	{15000, "BaseDocumentFunctions", 28, "GetFps"},
 	{15000, "GeListNodeFunctions", 30, "GetName"},
+	// What the 14000 deformer and its object bridge reach, at 23000's numbers: the file test, the start-up path, the
+	// registry and the modelling command; the bitmaps of icon and banner; the node's container, type, messages and
+	// custom values; the object's points and dirty marks, the priority list and the selections.
+	{14000, "GeneralFunctions", 1, "FileExists"},
+	{14000, "GeneralFunctions", 8, "GetStartupPath"},
+	{14000, "GeneralFunctions", 54, "RegistryAdd"},
+	{14000, "GeneralFunctions", 56, "RegistryFind"},
+	{14000, "GeneralFunctions", 58, "RegistryGetFirst"},
+	{14000, "GeneralFunctions", 59, "RegistryGetNext"},
+	{14000, "GeneralFunctions", 60, "RegistryRead"},
+	{14000, "GeneralFunctions", 77, "SendModelingCommand"},
+	{14000, "BaseBitmapFunctions", 0, "Alloc"},
+	{14000, "BaseBitmapFunctions", 1, "Free"},
+	{14000, "BaseBitmapFunctions", 7, "Init"},
+	{14000, "BaseBitmapFunctions", 48, "SetData"},
+	{14000, "BaseList2DFunctions", 11, "GetDataInstance"},
+	{14000, "BaseObjectFunctions", 39, "GetTagDataCount"},
+	{14000, "BaseObjectFunctions", 48, "SetDirty"},
+	{14000, "BaseObjectFunctions", 155, "GetTagDataR"},
+	{14000, "BaseDocumentFunctions", 37, "PriorityListAdd"},
+	{14000, "BaseSelectFunctions", 0, "Alloc"},
+	{14000, "BaseSelectFunctions", 1, "Free"},
+	{14000, "BaseSelectFunctions", 4, "Select"},
+	{14000, "BaseSelectFunctions", 6, "DeselectAll"},
+	{14000, "BaseSelectFunctions", 9, "IsSelected"},
+	{14000, "GeDataFunctions", 0, "Free"},
+	{14000, "GeDataFunctions", 23, "SetCustomDataType"},
+	{14000, "GeDataFunctions", 24, "GetCustomDataType"},
+	{14000, "GeListNodeFunctions", 2, "GetType"},
+	{14000, "GeListNodeFunctions", 3, "IsInstanceOf"},
+	{14000, "GeListNodeFunctions", 4, "Message"},
+	// Rows of 14000 that 23000 has not, at numbers free in 23000's table: the object's polygon selection, and a
+	// selection's copy and count.
+	{14000, "BaseObjectFunctions", 57, "GetPolygonSelection"},
+	{14000, "BaseSelectFunctions", 17, "CopyTo"},
+	{14000, "BaseSelectFunctions", 18, "GetCount"},
 	// The help entries of 17000, whose libraries carry the help delegates too: 15000's numbers.
 	{17000, "GeneralFunctions", 156, "HelpFunction"},
 	{17000, "GeneralFunctions", 259, "ShowHelpTopic"},

@@ -3,6 +3,7 @@
 #include "clonegenerators.h"
 #include "hld_baseobject.h"
 #include "hld_objectplugin.h"
+#include "hldos_generations.h"
 #include "memory.h"
 #include "nodedata.h"
 #include "registry.h"
@@ -753,6 +754,16 @@ BaseSelect* GetSecondPointSelection(BaseObject* self)
 						  "GetSecondPointSelection");
 }
 
+// The 14000 table's polygon selection: null for an object that keeps no polygons, as a spline, without a trap (any
+// point object may be asked).
+BaseSelect* GetPolygonSelection(BaseObject* self)
+{
+	Node* node = ObjectNode(self, "GetPolygonSelection");
+	if (node == nullptr || !KeepsSelection(node, SelectionKind::Polygon))
+		return nullptr;
+	return Selection(node, SelectionKind::Polygon);
+}
+
 BaseSelect* GetSelection104(BaseObject* self)
 {
 	return SelectionEntry(self, SelectionKind::Edge104, hld::BaseObjectFunctions::ENTRY_GetSelection104,
@@ -1211,6 +1222,7 @@ void RegisterObjectEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection104, GetSelection104);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection105, GetSelection105);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection112, GetSelection112);
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(14000, BaseObjectFunctions, GetPolygonSelection, GetPolygonSelection);
 
 	STANDIN_IMPLEMENT_ENTRY(BaseTagFunctions, Alloc, TagAlloc);
 	STANDIN_IMPLEMENT_ENTRY(BaseTagFunctions, GetDataCount, TagGetDataCount);

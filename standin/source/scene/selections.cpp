@@ -1,6 +1,7 @@
 #include "selections.h"
 
 #include "hld_baseselect.h"
+#include "hldos_generations.h"
 #include "memory.h"
 #include "tables.h"
 
@@ -152,6 +153,36 @@ Bool IsSelected(const BaseSelect* handle, Int32 index)
 	return at != selection->segments + selection->count && at->first <= index;
 }
 
+// The 14000 table's copy: the destination's segments become the source's, or stay as they were when there is no
+// memory for them.
+Bool CopyTo(const BaseSelect* source, BaseSelect* destination)
+{
+	const Selection* from = SelectionOf(source, hld::api14000::BaseSelectFunctions::ENTRY_CopyTo, "CopyTo");
+	Selection* to = SelectionOf(destination, hld::api14000::BaseSelectFunctions::ENTRY_CopyTo, "CopyTo");
+	if (from == nullptr || to == nullptr)
+		return false;
+	if (from == to)
+		return true;
+	if (!Reserve(to, from->count))
+		return false;
+	if (from->count > 0)
+		std::memcpy(to->segments, from->segments, static_cast<size_t>(from->count) * sizeof(Segment));
+	to->count = from->count;
+	return true;
+}
+
+// The 14000 table's count of selected indices.
+Int32 GetCount(const BaseSelect* handle)
+{
+	const Selection* selection = SelectionOf(handle, hld::api14000::BaseSelectFunctions::ENTRY_GetCount, "GetCount");
+	if (selection == nullptr)
+		return 0;
+	Int count = 0;
+	for (Int32 i = 0; i < selection->count; ++i)
+		count += Int(selection->segments[i].last) - selection->segments[i].first + 1;
+	return static_cast<Int32>(std::min<Int>(count, std::numeric_limits<Int32>::max()));
+}
+
 UChar* ToArray(const BaseSelect* handle, Int32 count)
 {
 	const Selection* selection = SelectionOf(handle, hld::BaseSelectFunctions::ENTRY_ToArray, "ToArray");
@@ -294,6 +325,8 @@ void RegisterSelectionEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, IsSelected, IsSelected);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, ToArray, ToArray);
 	STANDIN_IMPLEMENT_ENTRY(BaseSelectFunctions, GetRange, GetRange);
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(14000, BaseSelectFunctions, CopyTo, CopyTo);
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(14000, BaseSelectFunctions, GetCount, GetCount);
 }
 
 } // namespace standin
