@@ -1,7 +1,8 @@
 // A host table of a test's own for the bridge-only builds, serving only the classic entries: registration (general
 // 45), the classic allocation, String and Filename, and the registry's library entries (general 56 and 60) for the
-// library tables a test installs. It records every block, string object and path record it made,
-// every registration with a copy of its record, and can answer one allocation with null. Whatever else the code
+// library tables a test installs, among them a description library that only registers. It records every block,
+// string object and path record it made, every registration with a copy of its record and every description
+// registered, and can answer one allocation with null. Whatever else the code
 // under test called would reach a null entry.
 #pragma once
 
@@ -31,6 +32,13 @@ struct Registration
 	std::vector<unsigned char> record;
 };
 
+struct DescriptionRegistration
+{
+	Int32 id;
+	std::string name;
+	void* resource;
+};
+
 struct Host
 {
 	std::map<void*, Int> blocks;			  // live blocks and their sizes
@@ -42,6 +50,8 @@ struct Host
 	ostrid::Bool accept = true; // what registration answers
 	int failAt = 0;				// the allocation that answers null, counted from 1; 0: none
 	std::map<Int32, hld::HLDLibrary*> libraries; // library tables the registry finds, by id
+	std::vector<DescriptionRegistration> descriptions;
+	ostrid::Bool describes = true; // what description registration answers
 };
 inline Host g_host;
 
@@ -142,6 +152,20 @@ inline ostrid::Bool RegistryRead(const Registry* entry, Int32* id, Int32* type, 
 		}
 	return false;
 }
+
+inline ostrid::Bool RecordDescription(Int32 id, const ostrid::String* resourceName, void* resource)
+{
+	g_host.descriptions.push_back({id, g_host.text.at(resourceName), resource});
+	return g_host.describes;
+}
+
+// The description library as far as registration goes (its entry at 8); a test installs it in g_host.libraries.
+struct DescriptionLibraryTable
+{
+	hld::HLDLibrary header{0, 16};
+	void* registerEntry = reinterpret_cast<void*>(&RecordDescription);
+};
+inline DescriptionLibraryTable g_descriptionTable;
 
 struct Table
 {
