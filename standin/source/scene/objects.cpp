@@ -41,6 +41,8 @@ constexpr std::array<Int32, 3> DIRTY_KINDS = {DIRTYFLAGS_MATRIX, DIRTYFLAGS_DATA
 constexpr size_t MATRIX = 0;
 constexpr size_t DATA = 1;
 constexpr size_t CACHE = 2;
+// The mode whose word says whether an object draws its own parts in the view.
+constexpr Int32 MODE_DRAWS_ITSELF = 2;
 
 // Bytes per element of a variable tag. Tags of other types keep four 16-byte corner records per element.
 Int ElementSize(Int32 type)
@@ -139,6 +141,8 @@ struct ObjectState final : scene::Extension
 	bool touched = false;
 	// The object's selections by SelectionKind, each made when first asked for.
 	std::array<BaseSelect*, SELECTION_KINDS> selections{};
+	// The object's mode words (GetMode, SetMode), by mode.
+	std::map<Int32, Int32> modes;
 
 	ObjectState() { containers::ConstructContainer(&seen, -1); }
 	~ObjectState() override
@@ -754,6 +758,26 @@ BaseSelect* GetSecondPointSelection(BaseObject* self)
 						  "GetSecondPointSelection");
 }
 
+// The object's mode words: what SetMode wrote, else 1 for mode 2 (the object draws its own parts in the view; chosen)
+// and 0 for any other mode.
+Int32 GetMode(const BaseObject* self, Int32 mode)
+{
+	const Node* node = ObjectNode(self, "GetMode");
+	if (node == nullptr)
+		return 0;
+	const std::map<Int32, Int32>& modes = StateOf(node)->modes;
+	const auto found = modes.find(mode);
+	if (found != modes.end())
+		return found->second;
+	return mode == MODE_DRAWS_ITSELF ? 1 : 0;
+}
+
+void SetMode(BaseObject* self, Int32 mode, Int32 value)
+{
+	if (Node* node = ObjectNode(self, "SetMode"))
+		StateOf(node)->modes[mode] = value;
+}
+
 // The 14000 table's polygon selection: null for an object that keeps no polygons, as a spline, without a trap (any
 // point object may be asked).
 BaseSelect* GetPolygonSelection(BaseObject* self)
@@ -1001,6 +1025,12 @@ Node* NewObject(Int32 type, bool pointObject)
 	return node;
 }
 
+void SetModeWord(Node* object, Int32 mode, Int32 value)
+{
+	if (ObjectState* state = StateOf(object))
+		state->modes[mode] = value;
+}
+
 void SetPlacement(Node* object, const Matrix64& placement)
 {
 	if (ObjectState* state = StateOf(object))
@@ -1222,6 +1252,8 @@ void RegisterObjectEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection104, GetSelection104);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection105, GetSelection105);
 	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetSelection112, GetSelection112);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetMode, GetMode);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, SetMode, SetMode);
 	STANDIN_IMPLEMENT_GENERATION_ENTRY(14000, BaseObjectFunctions, GetPolygonSelection, GetPolygonSelection);
 
 	STANDIN_IMPLEMENT_ENTRY(BaseTagFunctions, Alloc, TagAlloc);

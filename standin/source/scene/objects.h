@@ -23,6 +23,9 @@ using ostrid::Int32;
 // The type of the host's spline objects; polygon and Null objects have the types plug-ins know (Opolygon, Onull).
 inline constexpr Int32 OBJECT_SPLINE = 5101;
 
+// Sets one of the object's mode words, as a plug-in's SetMode does; GetMode answers 1 for mode 2 until it is set.
+void SetModeWord(scene::Node* object, Int32 mode, Int32 value);
+
 // An object node of the type, with no tags; null when memory is short. Polygons and splines are point objects
 // (INSTANCETYPE_POINTOBJECT) by their type, plug-in objects when `pointObject` says so.
 scene::Node* NewObject(Int32 type, bool pointObject = false);
