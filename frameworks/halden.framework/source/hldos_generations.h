@@ -349,7 +349,8 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{15000, "GeListNodeFunctions", 30, "GetName"},
 	// What the 14000 deformer and its object bridge reach, at 23000's numbers: the file test, the start-up path, the
 	// registry and the modelling command; the bitmaps of icon and banner; the node's container, type, messages and
-	// custom values; the object's points and dirty marks, the priority list and the selections.
+	// custom values; the object's points, dirty marks and highlighted handle, the priority list, the selections and
+	// the drawing of handles.
 	{14000, "GeneralFunctions", 1, "FileExists"},
 	{14000, "GeneralFunctions", 8, "GetStartupPath"},
 	{14000, "GeneralFunctions", 54, "RegistryAdd"},
@@ -365,6 +366,7 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{14000, "BaseList2DFunctions", 11, "GetDataInstance"},
 	{14000, "BaseObjectFunctions", 39, "GetTagDataCount"},
 	{14000, "BaseObjectFunctions", 48, "SetDirty"},
+	{14000, "BaseObjectFunctions", 135, "GetHighlightHandle"},
 	{14000, "BaseObjectFunctions", 155, "GetTagDataR"},
 	{14000, "BaseDocumentFunctions", 37, "PriorityListAdd"},
 	{14000, "BaseSelectFunctions", 0, "Alloc"},
@@ -372,6 +374,10 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{14000, "BaseSelectFunctions", 4, "Select"},
 	{14000, "BaseSelectFunctions", 6, "DeselectAll"},
 	{14000, "BaseSelectFunctions", 9, "IsSelected"},
+	{14000, "BaseDrawFunctions", 6, "SetPen"},
+	{14000, "BaseDrawFunctions", 15, "GetMg"},
+	{14000, "BaseDrawFunctions", 28, "SetMatrix_Matrix"},
+	{14000, "BaseDrawFunctions", 33, "DrawHandle"},
 	{14000, "GeDataFunctions", 0, "Free"},
 	{14000, "GeDataFunctions", 23, "SetCustomDataType"},
 	{14000, "GeDataFunctions", 24, "GetCustomDataType"},

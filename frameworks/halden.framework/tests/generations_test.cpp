@@ -301,7 +301,8 @@ protected:
 			{"GeneralFunctions", 0x08},		 {"RenderFunctions", 0x10},		{"BaseContainerFunctions", 0x20},
 			{"FilenameFunctions", 0x48},	 {"BaseObjectFunctions", 0x90}, {"StringFunctions", 0x28},
 			{"BaseDocumentFunctions", 0x98}, {"ThreadFunctions", 0xa0},		{"GeListNodeFunctions", 0x110},
-			{"GeResourceFunctions", 0x78},	 {"BaseList2DFunctions", 0x80},
+			{"GeResourceFunctions", 0x78},	 {"BaseList2DFunctions", 0x80}, {"BaseBitmapFunctions", 0x30},
+			{"BaseSelectFunctions", 0xb8},	 {"BaseDrawFunctions", 0xc8},	{"GeDataFunctions", 0x108},
 		};
 		const EntryTable* table = hld::generations::EntryTableAtFloor(floor);
 		ASSERT_NE(table, nullptr);
@@ -325,7 +326,9 @@ protected:
 TEST_F(OlderTables, The14000TableHasTheHostsNumbers)
 {
 	ExpectSubTables(14000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "StringFunctions",
-							"FilenameFunctions", "BaseObjectFunctions", "ThreadFunctions"});
+							"BaseBitmapFunctions", "FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions",
+							"BaseObjectFunctions", "BaseDocumentFunctions", "ThreadFunctions", "BaseSelectFunctions",
+							"BaseDrawFunctions", "GeDataFunctions", "GeListNodeFunctions"});
 	// Given as byte offsets: the open-web-address function at 632, the mode query at 272, the break test at 40.
 	ExpectRows(14000, {{"GeneralFunctions", 45, "RegisterPlugin"},
 					   {"GeneralFunctions", 632 / 8, "OpenUrl"},

@@ -1,9 +1,10 @@
 #include "containers.h"
 
+#include "hld_description.h"
 #include "hoststrings.h"
 #include "memory.h"
-#include "recordfiles.h"
 #include "ostrid/refcount.h"
+#include "recordfiles.h"
 #include "scene.h"
 #include "tables.h"
 #include "values.h"
@@ -1064,6 +1065,8 @@ void RegisterContainerEntries()
 	STANDIN_IMPLEMENT_ENTRY(GeDataFunctions, GetBaseLink, ValueGetBaseLink);
 	STANDIN_IMPLEMENT_ENTRY(GeDataFunctions, SetCustomDataType, ValueSetCustomDataType);
 	STANDIN_IMPLEMENT_ENTRY(GeDataFunctions, GetCustomDataType, ValueGetCustomDataType);
+	// The host's own data types that plug-ins fill: a bitmap button's value, plain words copied as they are.
+	RegisterCustomDataKind(BitmapButtonValue::TYPE, sizeof(BitmapButtonValue));
 
 	STANDIN_IMPLEMENT_ENTRY(BaseLinkFunctions, Alloc, LinkAlloc);
 	STANDIN_IMPLEMENT_ENTRY(BaseLinkFunctions, Free, LinkFree);
