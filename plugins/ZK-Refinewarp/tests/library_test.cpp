@@ -524,25 +524,17 @@ TEST_F(Refinewarp, TheDescriptionIsReportedThroughTheFlagsWithTheFalloffsParamet
 class RefinewarpBanner : public Refinewarp
 {
 protected:
-	// The host's request as the deformer reads it: the id's record, then the bitmap it hands over.
-	struct Request
-	{
-		OneLevelId id;
-		BaseBitmap* bitmap = nullptr;
-	};
-
 	// Answers message 27 for `id`; `width` is that of the bitmap handed over (which the host then frees), or -1.
 	bool Ask(Int32 id, Int* width)
 	{
-		auto request = std::make_unique<Request>(Request{OneLevelId(id)});
-		// The request starts with the id record, the level it points to beside it.
-		struct Layout
+		// The host's request as the deformer reads it: the id's record, then the bitmap it hands over.
+		const OneLevelId level(id);
+		struct
 		{
 			decltype(OneLevelId::record) id;
 			BaseBitmap* bitmap;
-		} layout{request->id.record, nullptr};
-		layout.id.levels = &request->id.level;
-		static_assert(sizeof(Layout) == sizeof(DescriptionBitmapRequest));
+		} layout{level.record, nullptr};
+		static_assert(sizeof(layout) == sizeof(DescriptionBitmapRequest));
 		const bool answer =
 			Instance().Message(scene::HandleOf<GeListNode>(Deformer()), MSG_DESCRIPTION_BITMAP, &layout);
 		*width = -1;
