@@ -162,3 +162,20 @@ function(halden_plugin_library NAME TARGET API_VERSION DIRECTORY)
       "    2 HLDMAIN_START -> 1\n.*    3 HLDMAIN_END -> 1\n.*  after unload: 0 live blocks \\(0 bytes\\)")
   endif()
 endfunction()
+
+# add_halden_bridge_test(NAME API_VERSION SOURCES...)
+# A test program of one bridge-only generation's bridges: its sources with that generation's bridge objects, against
+# a host table of the tests' own (frameworks/halden.framework/tests); the calling plug-in's source/ is on the include
+# path. Its tests are named apiN.<suite>.<test>.
+function(add_halden_bridge_test NAME API_VERSION)
+  halden_framework_objects(${API_VERSION})
+  add_executable(${NAME} ${ARGN} $<TARGET_OBJECTS:halden_bridge_${API_VERSION}>)
+  target_compile_definitions(${NAME} PRIVATE HLD_API_VERSION=${API_VERSION})
+  target_include_directories(${NAME} PRIVATE
+    ${HALDEN_ROOT}/frameworks/core.framework/source
+    ${HALDEN_ROOT}/frameworks/halden.framework/source
+    ${HALDEN_ROOT}/frameworks/halden.framework/tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/source)
+  target_link_libraries(${NAME} PRIVATE GTest::gtest_main)
+  gtest_discover_tests(${NAME} TEST_PREFIX "api${API_VERSION}." DISCOVERY_TIMEOUT 60)
+endfunction()

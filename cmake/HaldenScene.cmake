@@ -9,3 +9,23 @@ function(add_halden_scene_test NAME SCENE)
   get_filename_component(scene ${SCENE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${NAME} COMMAND hldhost eval ${scene} --plugins ${CMAKE_BINARY_DIR}/plugins --check)
 endfunction()
+
+# add_halden_info_tests(PREFIX TARGET API_VERSION REGISTERED)
+# Registers PREFIX.info.registers: `hldhost info --api API_VERSION` on the library of TARGET prints the registration
+# line matching the regular expression REGISTERED; and PREFIX.info.refused_below: one version below the library's
+# floor is refused at the first message, before anything is allocated. Both leave no block of the library behind.
+function(add_halden_info_tests PREFIX TARGET API_VERSION REGISTERED)
+  math(EXPR below "${API_VERSION} - 1")
+  foreach(case "registers;${API_VERSION};0;${REGISTERED}" "refused_below;${below};1;1 HLDMAIN_INITSYS -> -3\n")
+    list(GET case 0 name)
+    list(GET case 1 api)
+    list(GET case 2 exit)
+    list(GET case 3 expected)
+    add_test(NAME ${PREFIX}.info.${name}
+      COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:hldhost>
+              -DARGUMENTS=info$<SEMICOLON>--api$<SEMICOLON>${api}$<SEMICOLON>$<TARGET_FILE:${TARGET}>
+              -DEXPECT_EXIT=${exit} -P ${HALDEN_ROOT}/cmake/expect_output.cmake)
+    set_tests_properties(${PREFIX}.info.${name} PROPERTIES PASS_REGULAR_EXPRESSION
+      "${expected}.*after unload: 0 live blocks \\(0 bytes\\)")
+  endforeach()
+endfunction()
