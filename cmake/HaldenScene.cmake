@@ -16,16 +16,16 @@ endfunction()
 # floor is refused at the first message, before anything is allocated. Both leave no block of the library behind.
 function(add_halden_info_tests PREFIX TARGET API_VERSION REGISTERED)
   math(EXPR below "${API_VERSION} - 1")
-  foreach(case "registers;${API_VERSION};0;${REGISTERED}" "refused_below;${below};1;1 HLDMAIN_INITSYS -> -3\n")
-    list(GET case 0 name)
-    list(GET case 1 api)
-    list(GET case 2 exit)
-    list(GET case 3 expected)
-    add_test(NAME ${PREFIX}.info.${name}
-      COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:hldhost>
-              -DARGUMENTS=info$<SEMICOLON>--api$<SEMICOLON>${api}$<SEMICOLON>$<TARGET_FILE:${TARGET}>
-              -DEXPECT_EXIT=${exit} -P ${HALDEN_ROOT}/cmake/expect_output.cmake)
-    set_tests_properties(${PREFIX}.info.${name} PROPERTIES PASS_REGULAR_EXPRESSION
-      "${expected}.*after unload: 0 live blocks \\(0 bytes\\)")
-  endforeach()
+  halden_info_test(${PREFIX}.info.registers ${TARGET} ${API_VERSION} 0 "${REGISTERED}")
+  halden_info_test(${PREFIX}.info.refused_below ${TARGET} ${below} 1 "1 HLDMAIN_INITSYS -> -3\n")
+endfunction()
+
+# One of them: `hldhost info --api API` exits with EXIT and prints EXPECTED, then the clean unload.
+function(halden_info_test NAME TARGET API EXIT EXPECTED)
+  add_test(NAME ${NAME}
+    COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:hldhost>
+            -DARGUMENTS=info$<SEMICOLON>--api$<SEMICOLON>${API}$<SEMICOLON>$<TARGET_FILE:${TARGET}>
+            -DEXPECT_EXIT=${EXIT} -P ${HALDEN_ROOT}/cmake/expect_output.cmake)
+  set_tests_properties(${NAME} PROPERTIES PASS_REGULAR_EXPRESSION
+    "${EXPECTED}.*after unload: 0 live blocks \\(0 bytes\\)")
 endfunction()
