@@ -23,6 +23,7 @@
 #include "registry.h"
 #include "scene.h"
 #include "scenefile.h"
+#include "subdivision.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,8 +48,6 @@ using ostrid::Float64;
 using ostrid::Int32;
 
 constexpr Int32 REFINEWARP_ID = 1028435;
-constexpr Int32 SELECTION_CONVERSION_LIBRARY = 1019533;
-constexpr Int32 SUBDIVIDE_COMMAND = 242;
 constexpr Int32 EXECUTION_PRIORITY = 4900;
 
 constexpr Int32 POINTS_PER_ROW = 1000;
@@ -101,7 +100,7 @@ struct Host
 		if (library == nullptr || !library->Start(error))
 			return false;
 		// Before the deformer first asks for the converter, or the bridge would keep the host's table.
-		libraries::Substitute(SELECTION_CONVERSION_LIBRARY, nullptr);
+		libraries::Substitute(hld::LibSelectionHelper::ID, nullptr);
 		hierarchy = std::make_unique<documents::Hierarchy>();
 
 		const registry::Registration* registration = registry::Find(PLUGINTYPE_OBJECT, REFINEWARP_ID);
@@ -200,10 +199,10 @@ struct Host
 	// loop marked. The plane is subdivided afterwards: this runs last.
 	bool Agree(std::string* error)
 	{
-		libraries::Reinstall(SELECTION_CONVERSION_LIBRARY);
+		libraries::Reinstall(hld::LibSelectionHelper::ID);
 		const size_t sent = documents::SentCommands().size();
 		if (!ModifyObject(refine, hierarchy->Thread()) || documents::SentCommands().size() != sent + 1
-			|| documents::SentCommands().back().command != SUBDIVIDE_COMMAND)
+			|| documents::SentCommands().back().command != subdivision::MCOMMAND_SUBDIVIDE)
 		{
 			*error = "the deformer with the converter sent no subdivision";
 			return false;
