@@ -333,6 +333,7 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{19000, "BaseBitmapFunctions", 0, "Alloc"},
 	{19000, "BaseBitmapFunctions", 1, "Free"},
 	{19000, "BaseBitmapFunctions", 7, "Init"},
+	{19000, "BaseList2DFunctions", 11, "GetDataInstance"},
 	{15000, "BaseBitmapFunctions", 0, "Alloc"},
 	{15000, "BaseBitmapFunctions", 1, "Free"},
 	{15000, "BaseBitmapFunctions", 7, "Init"},

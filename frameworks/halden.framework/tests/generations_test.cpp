@@ -403,7 +403,7 @@ TEST_F(OlderTables, The17000TableHasTheHostsNumbers)
 TEST_F(OlderTables, The19000TableHasTheHostsNumbers)
 {
 	ExpectSubTables(19000, {"GeneralFunctions", "BaseContainerFunctions", "StringFunctions", "BaseBitmapFunctions",
-							"FilenameFunctions", "GeResourceFunctions", "GeListNodeFunctions"});
+							"FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions", "GeListNodeFunctions"});
 	// The general function after the status-bar text is at byte offset 232.
 	ExpectRows(19000, {{"GeneralFunctions", 232 / 8 - 1, "SetStatusBarText"},
 					   {"GeneralFunctions", 232 / 8, "Entry29"},
