@@ -36,7 +36,7 @@ using ostrid::Int32;
 // Timer intervals one action may let pass: each is a message to the dialog, and a scene is no place to wait.
 constexpr Int32 MAX_TIMERS = 10000;
 // A click in a user area is the left mouse button.
-constexpr int DEVICE_MOUSE = 0x6d6f7573; // 'mous'
+constexpr int DEVICE_MOUSE = 0x6d6f7573;  // 'mous'
 constexpr int CHANNEL_LEFT = 0x6c6d6274; // 'lmbt'
 
 const char* const ACTION_FORMS =
@@ -285,8 +285,8 @@ bool ReadClick(const json& click, dialogs::Action* action)
 	Int32 element = 0;
 	Int32 x = 0;
 	Int32 y = 0;
-	if (!click.is_object() || click.size() != 3 || !click.contains("id") || !click.contains("x") || !click.contains("y")
-		|| !scenefile::ReadInt32(click["id"], &element) || !scenefile::ReadInt32(click["x"], &x)
+	if (!click.is_object() || click.size() != 3 || !click.contains("id") || !click.contains("x")
+		|| !click.contains("y") || !scenefile::ReadInt32(click["id"], &element) || !scenefile::ReadInt32(click["x"], &x)
 		|| !scenefile::ReadInt32(click["y"], &y))
 		return false;
 	*action = dialogs::AreaInput(element, userareas::Input{DEVICE_MOUSE, CHANNEL_LEFT, x, y});

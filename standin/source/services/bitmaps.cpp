@@ -4,8 +4,8 @@
 #include "dispatch.h"
 #include "hld_basebitmap.h"
 #include "hld_general.h"
-#include "hld_library.h"
 #include "hld_nodeplugin.h"
+#include "hld_library.h"
 #include "libraries.h"
 #include "memory.h"
 #include "registry.h"
@@ -154,8 +154,8 @@ IMAGERESULT Read(const std::string& path, bitmaps::Image* image, std::string* er
 		*error = path + " is not a bitmap file";
 		return IMAGERESULT_WRONGTYPE;
 	}
-	if (!(in >> width >> height >> kind) || width <= 0 || height <= 0 || width > 32000 || height > 32000
-		|| (kind != "rgb" && kind != "rgba"))
+	if (!(in >> width >> height >> kind) || width <= 0 || height <= 0 || width > 32000 || height > 32000 ||
+		(kind != "rgb" && kind != "rgba"))
 	{
 		*error = path + ": expected bitmap <width> <height> rgb|rgba";
 		return IMAGERESULT_FILESTRUCTURE;
@@ -173,8 +173,8 @@ IMAGERESULT Read(const std::string& path, bitmaps::Image* image, std::string* er
 				return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 			}))
 		{
-			*error = path + ": pixel " + std::to_string(read.pixels.size()) + " is not " + std::to_string(digits)
-					 + " hexadecimal digits";
+			*error = path + ": pixel " + std::to_string(read.pixels.size()) + " is not " + std::to_string(digits) +
+					 " hexadecimal digits";
 			return IMAGERESULT_FILESTRUCTURE;
 		}
 		const auto value = static_cast<std::uint32_t>(std::stoul(pixel, nullptr, 16));
@@ -182,8 +182,8 @@ IMAGERESULT Read(const std::string& path, bitmaps::Image* image, std::string* er
 	}
 	if (read.pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
 	{
-		*error = path + ": " + std::to_string(read.pixels.size()) + " pixels for " + std::to_string(width) + " x "
-				 + std::to_string(height);
+		*error = path + ": " + std::to_string(read.pixels.size()) + " pixels for " + std::to_string(width) + " x " +
+				 std::to_string(height);
 		return IMAGERESULT_FILESTRUCTURE;
 	}
 	*image = std::move(read);
@@ -261,9 +261,9 @@ Int32 InitWith(BaseBitmap* bitmap, Int32 width, Int32 height, Int32 bits, Int32)
 void Clear(BaseBitmap* bitmap, Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 r, Int32 g, Int32 b)
 {
 	bitmaps::Image& image = HostOf(bitmap)->image;
-	const std::uint32_t color = static_cast<std::uint32_t>(std::clamp(r, 0, 255)) << 24
-								| static_cast<std::uint32_t>(std::clamp(g, 0, 255)) << 16
-								| static_cast<std::uint32_t>(std::clamp(b, 0, 255)) << 8;
+	const std::uint32_t color = static_cast<std::uint32_t>(std::clamp(r, 0, 255)) << 24 |
+								static_cast<std::uint32_t>(std::clamp(g, 0, 255)) << 16 |
+								static_cast<std::uint32_t>(std::clamp(b, 0, 255)) << 8;
 	for (Int32 y = std::max(y1, 0); y <= std::min(y2, image.height - 1); ++y)
 		for (Int32 x = std::max(x1, 0); x <= std::min(x2, image.width - 1); ++x)
 		{
@@ -308,8 +308,8 @@ BaseBitmap* GetClonePart(const BaseBitmap* bitmap, Int32 x, Int32 y, Int32 width
 void ScaleIt(const BaseBitmap* source, BaseBitmap* destination, Int32 sx1, Int32 sy1, Int32 sx2, Int32 sy2, Int32 dx1,
 			 Int32 dy1, Int32 dx2, Int32 dy2)
 {
-	if (destination == nullptr || !Inside(HostOf(source)->image, sx1, sy1, sx2, sy2)
-		|| !Inside(HostOf(destination)->image, dx1, dy1, dx2, dy2))
+	if (destination == nullptr || !Inside(HostOf(source)->image, sx1, sy1, sx2, sy2) ||
+		!Inside(HostOf(destination)->image, dx1, dy1, dx2, dy2))
 		return;
 	CopyScaled(HostOf(source)->image, sx1, sy1, sx2, sy2, HostOf(destination)->image, dx1, dy1, dx2, dy2);
 }

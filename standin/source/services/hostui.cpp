@@ -276,6 +276,7 @@ void NotifyInteractionStart(Int32 kind, Bool first, Bool second)
 	hostui::state().interactionStarts.push_back(hostui::InteractionStart{kind, first, second});
 }
 
+
 // The keyboard's state holds the key held under INPUT_CHANNEL; the host knows no other device. The first argument
 // is the host's own and passes unread.
 Bool GetInputState(Int32, Int32 device, BaseContainer* result)
