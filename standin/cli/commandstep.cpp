@@ -2,10 +2,12 @@
 
 #include "containers.h"
 #include "dialogs.h"
+#include "documents.h"
 #include "files.h"
 #include "hoststrings.h"
 #include "hostui.h"
 #include "jobs.h"
+#include "registry.h"
 #include "scene.h"
 #include "threads.h"
 #include "userareas.h"
@@ -433,8 +435,86 @@ bool MisplacedScript(const json& step)
 	return false;
 }
 
+namespace
+{
+
+// A container as the output writes it: an object of its values by id, a sub-container as an object in turn.
+nlohmann::ordered_json ContainerJson(const containers::ContainerRecord* container)
+{
+	nlohmann::ordered_json written = nlohmann::ordered_json::object();
+	if (container == nullptr)
+		return written;
+	for (const auto& [id, value] : containers::EntriesOf(container))
+		written[std::to_string(id)] =
+			value->type == containers::VALUE_CONTAINER ? ContainerJson(
+				reinterpret_cast<const containers::ContainerRecord*>(static_cast<uintptr_t>(value->payload)))
+													   : ValueJson(value);
+	return written;
+}
+
+// {"command": ID}: the registered command's Execute through its record, with the scene's document active and passed.
+bool RunRegisteredCommand(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* record,
+						  std::string* error)
+{
+	// The record's command object and its Execute entry.
+	constexpr size_t COMMAND_OBJECT = 64;
+	constexpr size_t EXECUTE = 144;
+	if (step.size() != 1)
+	{
+		*error = "a {\"command\": ID} step holds nothing else";
+		return false;
+	}
+	const json& id = step["command"];
+	if (!id.is_number_integer() || id.get<std::int64_t>() < INT32_MIN || id.get<std::int64_t>() > INT32_MAX)
+	{
+		*error = "\"command\": " + id.dump() + " is not a command id";
+		return false;
+	}
+	const registry::Registration* registration = registry::Find(PLUGINTYPE_COMMAND, id.get<Int32>());
+	if (registration == nullptr || registration->record.size() < EXECUTE + sizeof(void*))
+	{
+		*error = "no command " + id.dump() + " is registered";
+		return false;
+	}
+	void* command = nullptr;
+	ostrid::Bool (*execute)(void*, BaseDocument*) = nullptr;
+	std::memcpy(&command, registration->record.data() + COMMAND_OBJECT, sizeof(command));
+	std::memcpy(&execute, registration->record.data() + EXECUTE, sizeof(execute));
+	if (command == nullptr || execute == nullptr)
+	{
+		*error = "command " + id.dump() + " has no object or no Execute";
+		return false;
+	}
+	scene::Node* document = builder.Document();
+	documents::SetActiveDocument(document);
+	const size_t statusBefore = hostui::StatusCalls().size();
+	const bool result = execute(command, scene::HandleOf<BaseDocument>(document));
+
+	(*record)["command"] = id;
+	(*record)["result"] = result;
+	nlohmann::ordered_json status = nlohmann::ordered_json::array();
+	const std::vector<hostui::StatusCall> calls = hostui::StatusCalls();
+	for (size_t i = statusBefore; i < calls.size(); ++i)
+	{
+		const hostui::StatusCall& call = calls[i];
+		if (call.kind == hostui::StatusCall::TEXT)
+			status.push_back({{"text", call.text}});
+		else if (call.kind == hostui::StatusCall::CLEAR)
+			status.push_back({{"clear", true}});
+		else
+			status.push_back({{"call", {call.arguments[0], call.arguments[1], call.arguments[2]}}});
+	}
+	(*record)["status"] = status;
+	(*record)["data"] = ContainerJson(scene::DataOf(document));
+	return true;
+}
+
+} // namespace
+
 bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* record, std::string* error)
 {
+	if (step["command"].is_number())
+		return RunRegisteredCommand(step, builder, record, error);
 	UserScript script;
 	if (!ReadScript(step, &script, error))
 		return false;

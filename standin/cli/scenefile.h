@@ -57,6 +57,8 @@ class Builder
 {
 public:
 	Builder(evaluation::Evaluator& evaluator, scene::Node* document) : _evaluator(evaluator), _document(document) {}
+	// The scene's document.
+	scene::Node* Document() const { return _document; }
 	~Builder();
 
 	// The scene's "objects", and its "otherDocument" objects in a second document of the builder's own that the

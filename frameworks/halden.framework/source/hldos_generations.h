@@ -257,6 +257,9 @@ inline constexpr ChosenTable CHOSEN_TABLES[] = {
 	{15000, "GeResourceFunctions"},
 	{14000, "FilenameFunctions"},
 	{14000, "GeResourceFunctions"},
+	// The plug-in path, the icon's file and the resources of the 19000 build.
+	{19000, "FilenameFunctions"},
+	{19000, "GeResourceFunctions"},
 };
 
 inline constexpr ChosenRow CHOSEN_ROWS[] = {
@@ -278,9 +281,6 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{14000, "GeneralFunctions", 50, "Free"},
 	{14000, "GeneralFunctions", 51, "DebugOut"},
 	// The plug-in path's file-name entries of the bridge-only generations.
-	{19000, "FilenameFunctions", 17, "Construct"},
-	{19000, "FilenameFunctions", 18, "Destruct"},
-	{19000, "FilenameFunctions", 19, "CopyTo"},
 	{17000, "FilenameFunctions", 17, "Construct"},
 	{17000, "FilenameFunctions", 18, "Destruct"},
 	{17000, "FilenameFunctions", 19, "CopyTo"},
@@ -321,6 +321,22 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	// The status bar's clearing and the plug-in lookup of the content-browser command.
 	{19000, "GeneralFunctions", 24, "ClearStatusBar"},
 	{19000, "GeneralFunctions", 66, "FindPlugin"},
+	// The command bridge of 19000 and 15000: the start-up path and the registry behind the plug-in path, the String
+	// search from a position, and the bitmap of a command's icon.
+	{19000, "GeneralFunctions", 8, "GetStartupPath"},
+	{19000, "GeneralFunctions", 54, "RegistryAdd"},
+	{19000, "GeneralFunctions", 56, "RegistryFind"},
+	{19000, "GeneralFunctions", 58, "RegistryGetFirst"},
+	{19000, "GeneralFunctions", 59, "RegistryGetNext"},
+	{19000, "GeneralFunctions", 60, "RegistryRead"},
+	{19000, "StringFunctions", 5, "FindFirst"},
+	{19000, "BaseBitmapFunctions", 0, "Alloc"},
+	{19000, "BaseBitmapFunctions", 1, "Free"},
+	{19000, "BaseBitmapFunctions", 7, "Init"},
+	{19000, "BaseList2DFunctions", 11, "GetDataInstance"},
+	{15000, "BaseBitmapFunctions", 0, "Alloc"},
+	{15000, "BaseBitmapFunctions", 1, "Free"},
+	{15000, "BaseBitmapFunctions", 7, "Init"},
 	// The host's empty String, where 23000 has it (hldos_classic.def).
 	{19000, "StringFunctions", 0, "EmptyString"},
 	{17000, "StringFunctions", 0, "EmptyString"},

@@ -341,7 +341,7 @@ TEST_F(OlderTables, The14000TableHasTheHostsNumbers)
 TEST_F(OlderTables, The15000TableHasTheHostsNumbers)
 {
 	ExpectSubTables(15000, {"GeneralFunctions", "RenderFunctions", "BaseContainerFunctions", "StringFunctions",
-							"FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions", "BaseDocumentFunctions",
+							"BaseBitmapFunctions", "FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions", "BaseDocumentFunctions",
 							"GeListNodeFunctions"});
 	ExpectRows(15000, {{"GeneralFunctions", 45, "RegisterPlugin"},
 					   {"GeneralFunctions", 1248 / 8, "HelpFunction"},
@@ -402,8 +402,8 @@ TEST_F(OlderTables, The17000TableHasTheHostsNumbers)
 
 TEST_F(OlderTables, The19000TableHasTheHostsNumbers)
 {
-	ExpectSubTables(19000, {"GeneralFunctions", "BaseContainerFunctions", "StringFunctions", "FilenameFunctions",
-							"GeListNodeFunctions"});
+	ExpectSubTables(19000, {"GeneralFunctions", "BaseContainerFunctions", "StringFunctions", "BaseBitmapFunctions",
+							"FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions", "GeListNodeFunctions"});
 	// The general function after the status-bar text is at byte offset 232.
 	ExpectRows(19000, {{"GeneralFunctions", 232 / 8 - 1, "SetStatusBarText"},
 					   {"GeneralFunctions", 232 / 8, "Entry29"},

@@ -494,10 +494,14 @@ void ForgetIcons()
 void KeepRecordIcon(const hld::generations::Generation& generation, int type, int id,
 					std::vector<unsigned char>& record)
 {
-	const size_t ICON = static_cast<size_t>(generation.nodePart.icon);
+	// A command record has no node part; its icon follows the help text.
+	constexpr size_t COMMAND_ICON = 136;
+	const bool command = type == PLUGINTYPE_COMMAND;
+	const size_t ICON = command ? COMMAND_ICON : static_cast<size_t>(generation.nodePart.icon);
 	// Object and effector records repeat the icon right after the node part.
 	constexpr size_t REPEATED_ICON = sizeof(NODEPLUGIN);
-	if (!registry::HasNodePart(type) || record.size() < sizeof(NODEPLUGIN))
+	if (command ? record.size() < COMMAND_ICON + sizeof(void*)
+				: !registry::HasNodePart(type) || record.size() < sizeof(NODEPLUGIN))
 		return;
 	const BaseBitmap* icon;
 	std::memcpy(&icon, record.data() + ICON, sizeof(icon));
@@ -512,7 +516,7 @@ void KeepRecordIcon(const hld::generations::Generation& generation, int type, in
 	}
 	std::memcpy(record.data() + ICON, &kept, sizeof(kept));
 	const BaseBitmap* repeated = nullptr;
-	if (record.size() >= REPEATED_ICON + sizeof(repeated))
+	if (!command && record.size() >= REPEATED_ICON + sizeof(repeated))
 		std::memcpy(&repeated, record.data() + REPEATED_ICON, sizeof(repeated));
 	if (repeated == icon)
 		std::memcpy(record.data() + REPEATED_ICON, &kept, sizeof(kept));

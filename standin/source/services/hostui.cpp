@@ -25,6 +25,7 @@ struct State
 {
 	std::mutex mutex;
 	StatusBar statusBar;
+	std::vector<StatusCall> statusCalls;
 	std::deque<int> answers;
 	std::vector<MessageBoxShown> boxes;
 	std::vector<int> events;
@@ -51,6 +52,12 @@ StatusBar CurrentStatusBar()
 {
 	std::lock_guard lock(state().mutex);
 	return state().statusBar;
+}
+
+std::vector<StatusCall> StatusCalls()
+{
+	std::lock_guard lock(state().mutex);
+	return state().statusCalls;
 }
 
 void ScriptMessageBoxAnswers(std::vector<int> answers)
@@ -155,6 +162,7 @@ void Reset()
 	state().escapeFrom = 0;
 	state().keyboardQueries = 0;
 	state().statusBar = {};
+	state().statusCalls.clear();
 	state().answers.clear();
 	state().boxes.clear();
 	state().events.clear();
@@ -301,6 +309,7 @@ void ClearStatusBar()
 {
 	std::lock_guard lock(hostui::state().mutex);
 	hostui::state().statusBar = {};
+	hostui::state().statusCalls.push_back({hostui::StatusCall::CLEAR, {}, {}});
 }
 
 void SetStatusBarPercent(Int32 percent)
@@ -314,6 +323,15 @@ void SetStatusBarText(const String* text)
 	const std::string line = TextOfValue(text);
 	std::lock_guard lock(hostui::state().mutex);
 	hostui::state().statusBar.text = line;
+	hostui::state().statusCalls.push_back({hostui::StatusCall::TEXT, line, {}});
+}
+
+// The 19000 general entry after the status-bar text's: the stand-in only records its arguments and answers 0.
+Int StatusBarEntryAfterText(Int first, Int second, Int third)
+{
+	std::lock_guard lock(hostui::state().mutex);
+	hostui::state().statusCalls.push_back({hostui::StatusCall::ENTRY_AFTER_TEXT, {}, {first, second, third}});
+	return 0;
 }
 
 void EventAdd(Int32 flags)
@@ -397,6 +415,7 @@ void RegisterHostUiEntries()
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, ClearStatusBar, ClearStatusBar);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SetStatusBarPercent, SetStatusBarPercent);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SetStatusBarText, SetStatusBarText);
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(19000, GeneralFunctions, Entry29, StatusBarEntryAfterText);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, EventAdd, EventAdd);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, Entry216, CommandsAvailable);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, SendMessageContainer, SendMessageContainer);

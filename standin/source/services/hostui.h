@@ -16,6 +16,20 @@ struct StatusBar
 	int percent = -1; // -1: no progress shown
 };
 StatusBar CurrentStatusBar();
+// Every status-bar call since the last reset, in order: a text set, a clear, or the call of the general entry that
+// follows the text's in the 19000 table, with its three arguments.
+struct StatusCall
+{
+	enum Kind
+	{
+		TEXT,
+		CLEAR,
+		ENTRY_AFTER_TEXT
+	} kind = TEXT;
+	std::string text;
+	long long arguments[3] = {};
+};
+std::vector<StatusCall> StatusCalls();
 
 struct MessageBoxShown
 {

@@ -84,8 +84,8 @@ const hld::generations::Generation& RecordGeneration(const Registration& registr
 namespace
 {
 
-// The class object of a data type registration with the destructor callback that frees it: the host owns the object
-// from the registration on. Both are null for other registrations.
+// The class object of a data type or command registration with the destructor callback that frees it: the host owns
+// the object from the registration on. Both are null for other registrations.
 struct OwnedClass
 {
 	void (*destructor)(BaseData*) = nullptr;
@@ -97,7 +97,7 @@ OwnedClass OwnedClassOf(const Registration& r)
 	constexpr size_t DESTRUCTOR = 8;
 	constexpr size_t CLASS_OBJECT = 64;
 	OwnedClass owned;
-	if ((r.type != PLUGINTYPE_CUSTOMDATATYPE && r.type != PLUGINTYPE_RESOURCEDATATYPE)
+	if ((r.type != PLUGINTYPE_CUSTOMDATATYPE && r.type != PLUGINTYPE_RESOURCEDATATYPE && r.type != PLUGINTYPE_COMMAND)
 		|| r.record.size() < CLASS_OBJECT + sizeof(void*))
 		return owned;
 	std::memcpy(&owned.destructor, r.record.data() + DESTRUCTOR, sizeof(owned.destructor));
