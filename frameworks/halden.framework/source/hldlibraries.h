@@ -49,11 +49,25 @@ inline constexpr Int32 DESCID_MAX_DEPTH = 8;
 // call.
 HLDLibrary* CheckLib(Int32 id, Int offset, std::atomic<HLDLibrary*>* cache);
 
+// Calls the entry an entry type finds, or answers the neutral value when it finds none.
+template <typename Entry, typename R, typename... P>
+struct NeutralCall
+{
+	static R Call(P... p)
+	{
+		const auto function = Entry::Find();
+		if (function == nullptr)
+			return R();
+		return function(p...);
+	}
+};
+
 template <Int32 LibraryId, std::atomic<HLDLibrary*>* Cache, Int Offset, typename Sig>
 struct LibraryEntry;
 
 template <Int32 LibraryId, std::atomic<HLDLibrary*>* Cache, Int Offset, typename R, typename... P>
 struct LibraryEntry<LibraryId, Cache, Offset, R(P...)>
+	: NeutralCall<LibraryEntry<LibraryId, Cache, Offset, R(P...)>, R, P...>
 {
 	using Function = R (*)(P...);
 
@@ -67,14 +81,6 @@ struct LibraryEntry<LibraryId, Cache, Offset, R(P...)>
 		std::memcpy(&function, reinterpret_cast<const UChar*>(library) + Offset, sizeof(function));
 		return function;
 	}
-
-	static R Call(P... p)
-	{
-		const Function function = Find();
-		if (function == nullptr)
-			return R();
-		return function(p...);
-	}
 };
 
 // An entry of a sub-table: the library's table holds a pointer to the sub-table at PointerOffset, and the entry sits at
@@ -84,6 +90,7 @@ struct LibrarySubEntry;
 
 template <Int32 LibraryId, std::atomic<HLDLibrary*>* Cache, Int PointerOffset, Int Offset, typename R, typename... P>
 struct LibrarySubEntry<LibraryId, Cache, PointerOffset, Offset, R(P...)>
+	: NeutralCall<LibrarySubEntry<LibraryId, Cache, PointerOffset, Offset, R(P...)>, R, P...>
 {
 	using Function = R (*)(P...);
 
@@ -101,14 +108,6 @@ struct LibrarySubEntry<LibraryId, Cache, PointerOffset, Offset, R(P...)>
 		Function function;
 		std::memcpy(&function, subTable + Offset, sizeof(function));
 		return function;
-	}
-
-	static R Call(P... p)
-	{
-		const Function function = Find();
-		if (function == nullptr)
-			return R();
-		return function(p...);
 	}
 };
 
