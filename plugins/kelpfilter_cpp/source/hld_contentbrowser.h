@@ -69,6 +69,8 @@ private:
 	Filename _filename;
 	ostrid::String _string;
 };
+// The library reads and writes the value in place: three words.
+static_assert(sizeof(BrowserUrl) == 3 * sizeof(void*));
 
 // ---- the navigation the Sievebrowser command uses ----
 
