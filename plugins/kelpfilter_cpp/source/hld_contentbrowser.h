@@ -89,8 +89,9 @@ void GetBrowserNodeUrl(BrowserNode* node, BrowserUrl* url, ostrid::Int32 form, o
 
 // ---- further wrappers ----
 
-// Node-making entries of every sub-table: their node goes into the holder.
-void CreateBrowserNode(BrowserNodeRef* holder, class SDKBrowserContentNodeInfo* info);
+// Node information entry 0: a node the library makes for a node-information object and its member table, into the
+// holder.
+void CreateBrowserNode(BrowserNodeRef* holder, SDKBrowserContentNodeInfo* info);
 // The entries that hand out a node for three words (globals 32, 120, 184; navigation 24, 32; node information 8,
 // 120, 128; further node functions 48, 80 to 104); Entry is the row's wrapper type, such as
 // hld::LibContentBrowser::Globals::Entry32_Entry.
