@@ -7,6 +7,7 @@
 #include "valuestest.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -90,6 +91,41 @@ TEST_F(LibraryTest, InstalledLibrariesAreFoundByTheirId)
 }
 
 // Wrappers of a missing library, or of an entry beyond its table, answer their neutral value.
+// A child node the test's navigation entry answers for any node.
+BrowserNode* const TEST_CHILD = reinterpret_cast<BrowserNode*>(static_cast<std::uintptr_t>(0x5c40));
+int g_childCalls = 0;
+BrowserNode* TestChildNode(BrowserNode*)
+{
+	++g_childCalls;
+	return TEST_CHILD;
+}
+
+// The host's content browser table points at sub-tables built from the rows; an entry registered there is reached
+// through the table's pointer, and a withheld sub-table or a table too short for the pointer is not called.
+TEST_F(LibraryTest, TheHostsSubTablesAreReachedThroughTheTablesPointers)
+{
+	namespace cb = hld::LibContentBrowser;
+	auto* table = reinterpret_cast<void* const*>(libraries::HostTableOf(cb::ID));
+	ASSERT_NE(table, nullptr);
+	auto* navigation = static_cast<void**>(table[cb::Navigation::POINTER_OFFSET / 8]);
+	ASSERT_NE(navigation, nullptr);
+	void* const previous = navigation[cb::Navigation::OFFSET_GetChildNode / 8];
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Navigation, GetChildNode, TestChildNode);
+	g_childCalls = 0;
+
+	EXPECT_EQ(cb::Navigation::GetChildNode(nullptr), TEST_CHILD);
+	libraries::WithholdSubTable(cb::ID, cb::Navigation::POINTER_OFFSET, true);
+	EXPECT_EQ(cb::Navigation::GetChildNode(nullptr), nullptr);
+	libraries::WithholdSubTable(cb::ID, cb::Navigation::POINTER_OFFSET, false);
+	libraries::SetStatedSize(cb::ID, static_cast<Int32>(cb::Navigation::POINTER_OFFSET));
+	EXPECT_EQ(cb::Navigation::GetChildNode(nullptr), nullptr);
+	libraries::RestoreSize(cb::ID);
+	EXPECT_EQ(cb::Navigation::GetChildNode(nullptr), TEST_CHILD);
+	EXPECT_EQ(g_childCalls, 2);
+
+	libraries::SetLibrarySubEntry(cb::ID, cb::Navigation::POINTER_OFFSET, cb::Navigation::OFFSET_GetChildNode, previous);
+}
+
 TEST_F(LibraryTest, IconWrappersAnswerFalseWithoutTheirLibrary)
 {
 	IconRecord icon;

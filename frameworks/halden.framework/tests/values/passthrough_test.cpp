@@ -175,11 +175,18 @@ TEST_F(TablePassThroughTest, MembersPassTheirArgumentsInTheEntrysOrder)
 
 // ---- libraries ----
 
-// Library tables of recorders, one per library of the shared rows, put in the host registry in place of the host's.
+// The table number a recorder of a sub-table entry records: the library's id plus the offset of the sub-table's
+// pointer (no two libraries' ids are that close).
+template <Int32 Id, Int PointerOffset>
+inline constexpr Int SUBTABLE_RECORDS = Id + PointerOffset;
+
+// Library tables of recorders, one per library of the shared rows, put in the host registry in place of the host's;
+// a library with sub-tables gets sub-tables of recorders.
 class LibraryPassThroughTest : public ValuesTest
 {
 protected:
 	std::map<Int32, std::vector<void*>> _tables;
+	std::map<std::pair<Int32, Int>, std::vector<void*>> _subTables;
 
 	void SetUp() override
 	{
@@ -198,6 +205,22 @@ protected:
 		HLD_LIBRARIES(RECORDING_LIBRARY)
 #undef RECORDING_LIBRARY_ENTRY
 #undef RECORDING_LIBRARY
+#define RECORDING_SUBENTRY(Library, Sub, Offset, Ident, Ret, Params)                                                 \
+	sub[Offset / 8] = reinterpret_cast<void*>(                                                                       \
+		&Recorder<SUBTABLE_RECORDS<hld::Library::ID, hld::Library::Sub::POINTER_OFFSET>, Offset,                     \
+				  Signature<hld::Library::Sub::Ident##_Entry>>::Record);
+#define RECORDING_SUBTABLE(Library, Sub, PointerOffset, Highest)                                                     \
+	{                                                                                                                \
+		std::vector<void*>& sub = _subTables[{hld::Library::ID, PointerOffset}];                                     \
+		sub.assign(Highest / 8 + 1, nullptr);                                                                        \
+		HLD_LIBRARY_SUBENTRIES_##Library##_##Sub(RECORDING_SUBENTRY) _tables.at(hld::Library::ID)[PointerOffset / 8] = \
+			sub.data();                                                                                              \
+	}
+#define RECORDING_SUBTABLES(Name) HLD_LIBRARY_SUBTABLES_##Name(RECORDING_SUBTABLE)
+		HLD_SUBTABLE_LIBRARIES(RECORDING_SUBTABLES)
+#undef RECORDING_SUBTABLES
+#undef RECORDING_SUBTABLE
+#undef RECORDING_SUBENTRY
 		g_calls.clear();
 	}
 };
@@ -205,6 +228,18 @@ protected:
 #define CHECK_LIBRARY_ROW(Library, Offset, Ident, Ret, Params)                                                       \
 	CheckRow(static_cast<Signature<hld::Library::Ident##_Entry>*>(nullptr), hld::Library::ID, Offset,                \
 			 #Library "::" #Ident, [](auto... a) -> decltype(auto) { return hld::Library::Ident(a...); });
+#define CHECK_SUBTABLE_ROW(Library, Sub, Offset, Ident, Ret, Params)                                                 \
+	CheckRow(static_cast<Signature<hld::Library::Sub::Ident##_Entry>*>(nullptr),                                     \
+			 SUBTABLE_RECORDS<hld::Library::ID, hld::Library::Sub::POINTER_OFFSET>, Offset,                          \
+			 #Library "::" #Sub "::" #Ident, [](auto... a) -> decltype(auto) { return hld::Library::Sub::Ident(a...); });
+#define CHECK_SUBTABLE_NEUTRAL(Library, Sub, Offset, Ident, Ret, Params)                                             \
+	CheckNeutral(static_cast<Signature<hld::Library::Sub::Ident##_Entry>*>(nullptr), #Library "::" #Sub "::" #Ident, \
+				 [](auto... a) -> decltype(auto) { return hld::Library::Sub::Ident(a...); });
+#define CONTENT_BROWSER_SUBTABLE_ROWS(CHECK)                                                                         \
+	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Globals(CHECK) HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Location(CHECK) \
+		HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Navigation(CHECK)                                                   \
+			HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeInfo(CHECK)                                                 \
+				HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeFunctions(CHECK)
 #define CHECK_LIBRARY_NEUTRAL(Library, Offset, Ident, Ret, Params)                                                   \
 	CheckNeutral(static_cast<Signature<hld::Library::Ident##_Entry>*>(nullptr), #Library "::" #Ident,                \
 				 [](auto... a) -> decltype(auto) { return hld::Library::Ident(a...); });
@@ -219,6 +254,8 @@ TEST_F(LibraryPassThroughTest, EveryLibraryRowReachesItsOffsetWithItsArgumentsIn
 	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_ROW);
 	HLD_LIBRARY_ENTRIES_LibFalloff(CHECK_LIBRARY_ROW);
 	HLD_LIBRARY_ENTRIES_LibSelectionHelper(CHECK_LIBRARY_ROW);
+	HLD_LIBRARY_ENTRIES_LibContentBrowser(CHECK_LIBRARY_ROW);
+	CONTENT_BROWSER_SUBTABLE_ROWS(CHECK_SUBTABLE_ROW);
 }
 
 TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
@@ -233,6 +270,25 @@ TEST_F(LibraryPassThroughTest, WithoutItsLibraryEveryRowAnswersItsNeutralValue)
 	HLD_LIBRARY_ENTRIES_LibEffector(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibFalloff(CHECK_LIBRARY_NEUTRAL);
 	HLD_LIBRARY_ENTRIES_LibSelectionHelper(CHECK_LIBRARY_NEUTRAL);
+	HLD_LIBRARY_ENTRIES_LibContentBrowser(CHECK_LIBRARY_NEUTRAL);
+	CONTENT_BROWSER_SUBTABLE_ROWS(CHECK_SUBTABLE_NEUTRAL);
+}
+
+// A sub-table states no size: a withheld sub-table or a null entry in it must answer neutrally, not be called.
+TEST_F(LibraryPassThroughTest, WithoutASubTableOrItsEntryEveryRowAnswersItsNeutralValue)
+{
+	constexpr Int32 id = hld::LibContentBrowser::ID;
+	std::vector<void*>& table = _tables.at(id);
+	for (auto& [key, sub] : _subTables)
+		table[static_cast<size_t>(key.second / 8)] = nullptr;
+	CONTENT_BROWSER_SUBTABLE_ROWS(CHECK_SUBTABLE_NEUTRAL);
+
+	for (auto& [key, sub] : _subTables)
+	{
+		std::fill(sub.begin(), sub.end(), nullptr);
+		table[static_cast<size_t>(key.second / 8)] = sub.data();
+	}
+	CONTENT_BROWSER_SUBTABLE_ROWS(CHECK_SUBTABLE_NEUTRAL);
 }
 
 constexpr Int DESCRIPTIONS = hld::LibDescription::ID;
