@@ -1,5 +1,6 @@
 #include "areas.h"
 
+#include "contentbrowser.h"
 #include "dialogs.h"
 #include "dispatch.h"
 #include "documents.h"
@@ -109,6 +110,7 @@ const std::vector<Area>& Areas()
 		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
 		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
+		{"contentbrowser", nullptr, nullptr, &contentbrowser::Reset},
 		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
