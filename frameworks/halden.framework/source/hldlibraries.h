@@ -1,6 +1,8 @@
 // Host libraries: function tables the host installs in its registry under an id, each behind a header of version and
 // size. Every wrapper finds its library through CheckLib, with one cache per library, and calls its entry only when
-// the table holds the whole entry and the entry is set; otherwise it answers the neutral value of its result type.
+// the table holds the whole entry and the entry is set; otherwise it answers the neutral value of its result type. An
+// entry of a sub-table is called only when the library holds the sub-table's pointer, the pointer is set and the
+// entry is set.
 #pragma once
 
 #include "hldos.h"
@@ -22,6 +24,9 @@ struct CloneWeights;
 class FalloffSampler;
 struct FalloffDataRecord;
 class SelectionConverter;
+struct BrowserNode;
+class BrowserUrl;
+class SDKBrowserContentNodeInfo;
 
 namespace hld
 {
@@ -72,6 +77,41 @@ struct LibraryEntry<LibraryId, Cache, Offset, R(P...)>
 	}
 };
 
+// An entry of a sub-table: the library's table holds a pointer to the sub-table at PointerOffset, and the entry sits at
+// byte Offset of the sub-table. A sub-table states no size, so only the pointer and the entry are tested for null.
+template <Int32 LibraryId, std::atomic<HLDLibrary*>* Cache, Int PointerOffset, Int Offset, typename Sig>
+struct LibrarySubEntry;
+
+template <Int32 LibraryId, std::atomic<HLDLibrary*>* Cache, Int PointerOffset, Int Offset, typename R, typename... P>
+struct LibrarySubEntry<LibraryId, Cache, PointerOffset, Offset, R(P...)>
+{
+	using Function = R (*)(P...);
+
+	// Null when the library is missing, too short for the pointer, has no sub-table there, or the sub-table has no
+	// function at the entry.
+	static Function Find()
+	{
+		HLDLibrary* library = CheckLib(LibraryId, PointerOffset, Cache);
+		if (library == nullptr)
+			return nullptr;
+		const UChar* subTable;
+		std::memcpy(&subTable, reinterpret_cast<const UChar*>(library) + PointerOffset, sizeof(subTable));
+		if (subTable == nullptr)
+			return nullptr;
+		Function function;
+		std::memcpy(&function, subTable + Offset, sizeof(function));
+		return function;
+	}
+
+	static R Call(P... p)
+	{
+		const Function function = Find();
+		if (function == nullptr)
+			return R();
+		return function(p...);
+	}
+};
+
 } // namespace hld
 
 #include "hldlibraries.def"
@@ -99,5 +139,32 @@ namespace hld
 HLD_LIBRARIES(HLD_DECLARE_LIBRARY)
 #undef HLD_DECLARE_LIBRARY
 #undef HLD_LIBRARY_ENTRY_WRAPPER
+
+// The sub-tables of a library: hld::<Name>::<Sub>::Ident wrappers beside the library's own.
+#define HLD_LIBRARY_SUBENTRY_WRAPPER(Library, Sub, Offset, Ident, Ret, Params)                                       \
+	using Ident##_Entry = LibrarySubEntry<ID, &cache, POINTER_OFFSET, Offset, Ret Params>;                           \
+	inline constexpr Int OFFSET_##Ident = Offset;                                                                    \
+	template <typename... A>                                                                                         \
+	inline Ret Ident(A&&... a)                                                                                       \
+	{                                                                                                                \
+		return Ident##_Entry::Call(std::forward<A>(a)...);                                                           \
+	}
+
+#define HLD_DECLARE_LIBRARY_SUBTABLE(Library, Sub, PointerOffset, Highest)                                          \
+	namespace Sub                                                                                                    \
+	{                                                                                                                \
+	inline constexpr Int POINTER_OFFSET = PointerOffset;                                                             \
+	inline constexpr Int HIGHEST_OFFSET = Highest;                                                                   \
+	HLD_LIBRARY_SUBENTRIES_##Library##_##Sub(HLD_LIBRARY_SUBENTRY_WRAPPER)                                           \
+	}
+#define HLD_DECLARE_LIBRARY_SUBTABLES(Name)                                                                         \
+	namespace Name                                                                                                   \
+	{                                                                                                                \
+	HLD_LIBRARY_SUBTABLES_##Name(HLD_DECLARE_LIBRARY_SUBTABLE)                                                      \
+	}
+HLD_SUBTABLE_LIBRARIES(HLD_DECLARE_LIBRARY_SUBTABLES)
+#undef HLD_DECLARE_LIBRARY_SUBTABLES
+#undef HLD_DECLARE_LIBRARY_SUBTABLE
+#undef HLD_LIBRARY_SUBENTRY_WRAPPER
 
 } // namespace hld

@@ -73,6 +73,8 @@ struct HostLibrary
 {
 	Int32 id;
 	std::vector<void*> words;
+	// The sub-tables by the offset of their pointer in `words`; each word of a sub-table is one entry.
+	std::map<Int, std::vector<void*>> subTables;
 };
 
 std::mutex g_mutex;
@@ -106,6 +108,25 @@ void BuildTables()
 	}
 	HLD_LIBRARIES(STANDIN_LIBRARY_TABLE)
 #undef STANDIN_LIBRARY_TABLE
+
+	// Sub-tables: every entry a row names answers neutrally until the host registers its own; the table's word at the
+	// pointer offset points at the sub-table.
+#define STANDIN_NEUTRAL_SUBENTRY(Library, Sub, Offset, Ident, Ret, Params)                                           \
+	sub[static_cast<size_t>((Offset) / 8)] = reinterpret_cast<void*>(                                                 \
+		&NeutralEntry<::hld::Library::Sub::Ident##_Entry::Function>::Answer);
+#define STANDIN_SUBTABLE(Library, Sub, PointerOffset, Highest)                                                       \
+	{                                                                                                                \
+		HostLibrary& library = Tables().at(::hld::Library::ID);                                                      \
+		std::vector<void*>& sub = library.subTables[PointerOffset];                                                  \
+		sub.assign((Highest) / 8 + 1, nullptr);                                                                      \
+		HLD_LIBRARY_SUBENTRIES_##Library##_##Sub(STANDIN_NEUTRAL_SUBENTRY)                                           \
+		library.words.at((PointerOffset) / 8) = sub.data();                                                          \
+	}
+#define STANDIN_SUBTABLES(Name) HLD_LIBRARY_SUBTABLES_##Name(STANDIN_SUBTABLE)
+	HLD_SUBTABLE_LIBRARIES(STANDIN_SUBTABLES)
+#undef STANDIN_SUBTABLES
+#undef STANDIN_SUBTABLE
+#undef STANDIN_NEUTRAL_SUBENTRY
 }
 
 } // namespace
@@ -113,6 +134,19 @@ void BuildTables()
 void SetLibraryEntry(Int32 id, Int offset, void* function)
 {
 	Tables().at(id).words.at(static_cast<size_t>(offset / 8)) = function;
+}
+
+void SetLibrarySubEntry(Int32 id, Int pointerOffset, Int offset, void* function)
+{
+	Tables().at(id).subTables.at(pointerOffset).at(static_cast<size_t>(offset / 8)) = function;
+}
+
+void WithholdSubTable(Int32 id, Int pointerOffset, bool withheld)
+{
+	std::lock_guard lock(g_mutex);
+	HostLibrary& library = Tables().at(id);
+	std::vector<void*>& sub = library.subTables.at(pointerOffset);
+	library.words.at(static_cast<size_t>(pointerOffset / 8)) = withheld ? nullptr : sub.data();
 }
 
 namespace

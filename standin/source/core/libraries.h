@@ -35,6 +35,11 @@ hld::HLDLibrary* HostTableOf(Int32 id);
 
 // Puts an implementation at an entry of the host's table of a library (see STANDIN_IMPLEMENT_LIBRARY_ENTRY).
 void SetLibraryEntry(Int32 id, ostrid::Int offset, void* function);
+// Puts an implementation at byte `offset` of the sub-table whose pointer sits at `pointerOffset` of a library's table
+// (see STANDIN_IMPLEMENT_LIBRARY_SUBENTRY). Every entry of a sub-table answers neutrally until one is put there.
+void SetLibrarySubEntry(Int32 id, ostrid::Int pointerOffset, ostrid::Int offset, void* function);
+// Tests and scenes: while withheld, the library's table holds a null pointer for that sub-table.
+void WithholdSubTable(Int32 id, ostrid::Int pointerOffset, bool withheld);
 
 // Tests: the host's table of `id` states `size` as its size; RestoreSize puts the true size back.
 void SetStatedSize(Int32 id, Int32 size);
@@ -126,3 +131,14 @@ struct NeutralEntry<R (*)(P...)>
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(                                                                                   \
 		Library, Ident, ::standin::libraries::NeutralEntry<::hld::Library::Ident##_Entry::Function>::Answer);
 #define STANDIN_IMPLEMENT_NEUTRAL_LIBRARY(Library) HLD_LIBRARY_ENTRIES_##Library(STANDIN_NEUTRAL_LIBRARY_ENTRY)
+
+// Registers `Impl` as the host's entry Ident of sub-table Sub of a host library; its type must be exactly the row's
+// signature.
+#define STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(Library, Sub, Ident, Impl)                                                \
+	do                                                                                                               \
+	{                                                                                                                \
+		static_assert(std::is_same_v<decltype(&Impl), ::hld::Library::Sub::Ident##_Entry::Function>,                \
+					  "signature of " #Library "::" #Sub "::" #Ident);                                               \
+		::standin::libraries::SetLibrarySubEntry(::hld::Library::ID, ::hld::Library::Sub::POINTER_OFFSET,           \
+												 ::hld::Library::Sub::OFFSET_##Ident, reinterpret_cast<void*>(&Impl)); \
+	} while (false)
