@@ -51,6 +51,7 @@ void RegisterCloneDataEntries();
 void RegisterLinkListEntries();
 void RegisterPatternEntries();
 void RegisterFalloffEntries();
+void RegisterContentBrowserEntries();
 void RegisterSelectionConversionEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
@@ -110,7 +111,7 @@ const std::vector<Area>& Areas()
 		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
 		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
-		{"contentbrowser", nullptr, nullptr, &contentbrowser::Reset},
+		{"contentbrowser", nullptr, &RegisterContentBrowserEntries, &contentbrowser::Reset},
 		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},

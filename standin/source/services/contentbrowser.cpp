@@ -1,10 +1,17 @@
 #include "contentbrowser.h"
 
+#include "dispatch.h"
+#include "hldlibraries.h"
+#include "hoststrings.h"
+#include "libraries.h"
+#include "memory.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 
@@ -320,11 +327,6 @@ bool CountsBack(const Counts& before, std::string* error)
 	return true;
 }
 
-void Withhold(SubTable table, bool withheld)
-{
-	g_withheld[static_cast<size_t>(table)] = withheld;
-}
-
 bool Withheld(SubTable table)
 {
 	return g_withheld[static_cast<size_t>(table)];
@@ -343,8 +345,268 @@ const std::vector<Call>& Calls()
 void Reset()
 {
 	Close();
-	g_withheld = {};
+	for (size_t table = 0; table < g_withheld.size(); ++table)
+		if (g_withheld[table])
+			Withhold(static_cast<SubTable>(table), false);
 	g_calls.clear();
 }
 
+namespace
+{
+
+namespace LibContentBrowser = hld::LibContentBrowser;
+using ostrid::Bool;
+using ostrid::Int;
+
+const ostrid::SourceLocation LOCATION_LOCATION{"stand-in content browser location", 0, nullptr};
+
+// Marks a location the library filled, so that a stray word is not read as one.
+constexpr ostrid::UInt32 LIVE_LOCATION = 0xb0c0a710;
+
+// What a BrowserUrl's first word points at once the library filled it: a block of the host heap.
+struct LocationRecord
+{
+	ostrid::UInt32 live = LIVE_LOCATION;
+	std::string location;
+};
+
+// The node behind a handle a plug-in passed; a handle that is no node is also reported as a trap of the entry.
+Node* Passed(const BrowserNode* handle, Int offset, const char* function)
+{
+	Node* node = NodeOf(handle);
+	if (node == nullptr && handle != nullptr)
+		ReportTrap("LibContentBrowser", offset, std::string(function) + " on a handle that is no node of the browser");
+	return node;
+}
+
+BrowserNode* Handle(Node* node)
+{
+	return reinterpret_cast<BrowserNode*>(node);
+}
+
+LocationRecord*& WordOf(const BrowserUrl* url)
+{
+	return *reinterpret_cast<LocationRecord**>(const_cast<BrowserUrl*>(url));
+}
+
+// The record a location holds, null while it holds none.
+LocationRecord* RecordOf(const BrowserUrl* url, Int offset, const char* function)
+{
+	if (url == nullptr)
+		return nullptr;
+	return libraries::LiveObject<LocationRecord>(WordOf(url), LIVE_LOCATION, "LibContentBrowser", offset, function);
+}
+
+void FreeRecord(const BrowserUrl* url, Int offset, const char* function)
+{
+	if (LocationRecord* record = RecordOf(url, offset, function))
+	{
+		record->~LocationRecord();
+		memory::Release(record);
+	}
+	if (url != nullptr)
+		WordOf(url) = nullptr;
+}
+
+// Makes a location hold `location`; false when memory is short (it then holds none).
+bool SetRecord(BrowserUrl* url, const std::string& location, Int offset, const char* function)
+{
+	FreeRecord(url, offset, function);
+	void* block = memory::Allocate(sizeof(LocationRecord), false, &LOCATION_LOCATION);
+	if (block == nullptr)
+		return false;
+	auto* record = new (block) LocationRecord;
+	record->location = location;
+	WordOf(url) = record;
+	return true;
+}
+
+// Writes text into a String the plug-in holds: a fresh host string replaces the one it had.
+void SetString(ostrid::String* result, const std::string& text)
+{
+	if (result == nullptr)
+		return;
+	ostrid::StringObject*& slot = *reinterpret_cast<ostrid::StringObject**>(result);
+	ostrid::StringObject* fresh = text.empty() ? nullptr : MakeString(text);
+	if (fresh == nullptr && !text.empty())
+		return;
+	if (slot != nullptr)
+		ReleaseString(slot);
+	slot = fresh;
+}
+
+// ---- the library's entries ----
+
+void RetainNodeEntry(BrowserNode* node)
+{
+	if (Passed(node, LibContentBrowser::OFFSET_RetainNode, "RetainNode") != nullptr)
+		Retain(node);
+}
+
+void ReleaseNodeEntry(BrowserNode* node)
+{
+	if (Passed(node, LibContentBrowser::OFFSET_ReleaseNode, "ReleaseNode") != nullptr)
+		Release(node);
+}
+
+BrowserNode* GetRootNode(Int32 index)
+{
+	return Handle(Root(index));
+}
+
+Int Dispatch(void*, void**, Int32 selector, Int, Int, Int)
+{
+	RecordCall("globals", LibContentBrowser::Globals::OFFSET_Dispatch, selector);
+	return 0;
+}
+
+void LocationInit(BrowserUrl* url)
+{
+	if (url != nullptr)
+		WordOf(url) = nullptr;
+}
+
+void LocationFree(BrowserUrl* url)
+{
+	FreeRecord(url, LibContentBrowser::Location::OFFSET_Free, "Free");
+}
+
+void LocationCopyFrom(BrowserUrl* url, const BrowserUrl* source)
+{
+	const Int offset = LibContentBrowser::Location::OFFSET_CopyFrom;
+	if (url == nullptr || source == url)
+		return;
+	if (const LocationRecord* from = RecordOf(source, offset, "CopyFrom"))
+		SetRecord(url, from->location, offset, "CopyFrom");
+	else
+		FreeRecord(url, offset, "CopyFrom");
+}
+
+void LocationGetString(const BrowserUrl* url, ostrid::String* result)
+{
+	const LocationRecord* record = RecordOf(url, LibContentBrowser::Location::OFFSET_GetString, "GetString");
+	SetString(result, record != nullptr ? record->location : std::string());
+}
+
+BrowserNode* GetChildNode(BrowserNode* node)
+{
+	return Handle(FirstChild(Passed(node, LibContentBrowser::Navigation::OFFSET_GetChildNode, "GetChildNode")));
+}
+
+BrowserNode* GetNextNode(BrowserNode* node)
+{
+	return Handle(NextSibling(Passed(node, LibContentBrowser::Navigation::OFFSET_GetNextNode, "GetNextNode")));
+}
+
+Int32 GetTypeCode(BrowserNode* node)
+{
+	const Node* found = Passed(node, LibContentBrowser::NodeInfo::OFFSET_GetTypeCode, "GetTypeCode");
+	return found != nullptr ? TypeCode(*found) : 0;
+}
+
+// Fills the location with the node's; 1 when it did, 0 for no node or when memory is short.
+Int32 GetUrl(BrowserNode* node, BrowserUrl* url, Int32)
+{
+	const Int offset = LibContentBrowser::NodeInfo::OFFSET_GetUrl;
+	const Node* found = Passed(node, offset, "GetUrl");
+	if (found == nullptr || url == nullptr)
+		return 0;
+	return SetRecord(url, Location(*found), offset, "GetUrl") ? 1 : 0;
+}
+
+void GetTypeName(BrowserNode* node, ostrid::String* result, Int32)
+{
+	const Node* found = Passed(node, LibContentBrowser::NodeInfo::OFFSET_GetTypeName, "GetTypeName");
+	SetString(result, found != nullptr ? TypeName(*found) : std::string());
+}
+
+// An entry whose role the host does not play: it records its call and answers neutrally.
+template <const char* Table, Int Offset, typename Function>
+struct Recorded;
+
+template <const char* Table, Int Offset, typename R, typename... P>
+struct Recorded<Table, Offset, R (*)(P...)>
+{
+	static R Answer(P...)
+	{
+		RecordCall(Table, Offset);
+		return R();
+	}
+};
+
+constexpr char GLOBALS[] = "globals";
+constexpr char LOCATION[] = "location";
+constexpr char NAVIGATION[] = "navigation";
+constexpr char NODEINFO[] = "nodeinfo";
+constexpr char FURTHER[] = "further";
+
+struct SubTableRow
+{
+	SubTable table;
+	Int pointerOffset;
+};
+
+constexpr std::array<SubTableRow, 5> SUB_TABLES = {{
+	{SubTable::Globals, LibContentBrowser::Globals::POINTER_OFFSET},
+	{SubTable::Location, LibContentBrowser::Location::POINTER_OFFSET},
+	{SubTable::Navigation, LibContentBrowser::Navigation::POINTER_OFFSET},
+	{SubTable::NodeInformation, LibContentBrowser::NodeInfo::POINTER_OFFSET},
+	{SubTable::Further, LibContentBrowser::NodeFunctions::POINTER_OFFSET},
+}};
+
+} // namespace
+
+void Withhold(SubTable table, bool withheld)
+{
+	libraries::InstallHostLibraries();
+	g_withheld[static_cast<size_t>(table)] = withheld;
+	libraries::WithholdSubTable(LibContentBrowser::ID, SUB_TABLES[static_cast<size_t>(table)].pointerOffset, withheld);
+}
+
 } // namespace standin::contentbrowser
+
+namespace standin
+{
+
+void RegisterContentBrowserEntries()
+{
+	using namespace contentbrowser;
+	libraries::InstallHostLibraries();
+	// Every entry of the sub-tables records its call; the ones the host plays are registered over them.
+#define STANDIN_RECORDED_SUBENTRY(Library, Sub, Offset, Ident, Ret, Params)                                          \
+	libraries::SetLibrarySubEntry(                                                                                   \
+		::hld::Library::ID, ::hld::Library::Sub::POINTER_OFFSET, Offset,                                             \
+		reinterpret_cast<void*>(&Recorded<SUB_NAME_##Sub, Offset, ::hld::Library::Sub::Ident##_Entry::Function>::Answer));
+#define SUB_NAME_Globals GLOBALS
+#define SUB_NAME_Location LOCATION
+#define SUB_NAME_Navigation NAVIGATION
+#define SUB_NAME_NodeInfo NODEINFO
+#define SUB_NAME_NodeFunctions FURTHER
+	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Globals(STANDIN_RECORDED_SUBENTRY)
+	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Location(STANDIN_RECORDED_SUBENTRY)
+	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Navigation(STANDIN_RECORDED_SUBENTRY)
+	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeInfo(STANDIN_RECORDED_SUBENTRY)
+	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeFunctions(STANDIN_RECORDED_SUBENTRY)
+#undef SUB_NAME_Globals
+#undef SUB_NAME_Location
+#undef SUB_NAME_Navigation
+#undef SUB_NAME_NodeInfo
+#undef SUB_NAME_NodeFunctions
+#undef STANDIN_RECORDED_SUBENTRY
+
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibContentBrowser, RetainNode, RetainNodeEntry);
+	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibContentBrowser, ReleaseNode, ReleaseNodeEntry);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Globals, GetRootNode, GetRootNode);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Globals, Dispatch, Dispatch);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Location, Init, LocationInit);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Location, Free, LocationFree);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Location, CopyFrom, LocationCopyFrom);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Location, GetString, LocationGetString);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Navigation, GetChildNode, GetChildNode);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Navigation, GetNextNode, GetNextNode);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, NodeInfo, GetTypeCode, GetTypeCode);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, NodeInfo, GetUrl, GetUrl);
+	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, NodeInfo, GetTypeName, GetTypeName);
+}
+
+} // namespace standin

@@ -10,6 +10,13 @@
 //
 // Nodes are counted: every node the browser hands out is retained once for the taker, who releases it when done.
 // Snapshot and CountsBack let the host check that a step gave back every node it took.
+//
+// Through the library's table: retain (8) and release (16); globals 8 the index-th root; navigation 8 and 16 the
+// first child and the next sibling; node information 32 the type code, 56 fills a location with the node's (its
+// first word then points at a host block holding it, which location 8 frees), 144 the type name; location 0
+// initialises a location, 24 copies one, 56 gives its string form. Every other sub-table entry, and the globals
+// dispatcher (128) with its selector, only records its call and answers neutrally. A handle that is no node of the
+// browser is answered neutrally and reported as a trap.
 #pragma once
 
 #include "ostrid/apibase.h"
