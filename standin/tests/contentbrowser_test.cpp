@@ -1,9 +1,15 @@
 // The host's content browser over a scratch folder: the tree it shows, its locations and type names, the counting of
-// nodes, links that lead outside or back up, and folders it refuses.
+// nodes, links that lead outside or back up, and folders it refuses; then the same through the library's table, its
+// withheld sub-tables and the calls it records.
 #include "contentbrowser.h"
+#include "hldlibraries.h"
+#include "hoststrings.h"
+#include "hosttest.h"
+#include "libraries.h"
+#include "tables.h"
 
-#include <gtest/gtest.h>
-
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,11 +25,12 @@ namespace
 namespace fs = std::filesystem;
 using namespace standin::contentbrowser;
 
-class ContentBrowserTest : public ::testing::Test
+class ContentBrowserTest : public HostTest
 {
 protected:
 	void SetUp() override
 	{
+		HostTest::SetUp();
 		_scratch = fs::temp_directory_path() / ("contentbrowser_test_" + std::to_string(::getpid()));
 		fs::remove_all(_scratch);
 		_root = _scratch / "content";
@@ -34,6 +41,7 @@ protected:
 	{
 		Reset();
 		fs::remove_all(_scratch);
+		HostTest::TearDown();
 	}
 
 	void File(const std::string& path, const std::string& text)
@@ -97,6 +105,8 @@ protected:
 		}
 	}
 
+	// The host's tables, the library's among them.
+	HostTable _host{23000};
 	fs::path _scratch;
 	fs::path _root;
 };
@@ -244,6 +254,157 @@ TEST_F(ContentBrowserTest, RefusesFoldersNestedTooDeep)
 	EXPECT_FALSE(Open(_root.string(), &error));
 	EXPECT_NE(error.find("nest deeper than"), std::string::npos) << error;
 	EXPECT_EQ(Root(0), nullptr);
+}
+
+namespace CB = hld::LibContentBrowser;
+using ostrid::Int;
+
+const unsigned char* HostTable()
+{
+	return reinterpret_cast<const unsigned char*>(libraries::HostTableOf(CB::ID));
+}
+
+// The sub-table pointer the host's table holds at `pointerOffset`.
+const unsigned char* SubTableAt(Int pointerOffset)
+{
+	const unsigned char* sub;
+	std::memcpy(&sub, HostTable() + pointerOffset, sizeof(sub));
+	return sub;
+}
+
+template <typename Function>
+Function EntryAt(const unsigned char* table, Int offset)
+{
+	Function function;
+	std::memcpy(&function, table + offset, sizeof(function));
+	return function;
+}
+
+// The function the host's table, or one of its sub-tables, holds for an entry.
+#define CB_ENTRY(Ident) (EntryAt<CB::Ident##_Entry::Function>(HostTable(), CB::OFFSET_##Ident))
+#define CB_SUBENTRY(Sub, Ident)                                                                                      \
+	(EntryAt<CB::Sub::Ident##_Entry::Function>(SubTableAt(CB::Sub::POINTER_OFFSET), CB::Sub::OFFSET_##Ident))
+
+// A String the plug-in holds: one slot.
+struct StringSlot
+{
+	ostrid::StringObject* slot = nullptr;
+	~StringSlot()
+	{
+		if (slot != nullptr)
+			ReleaseString(slot);
+	}
+	ostrid::String* Get() { return reinterpret_cast<ostrid::String*>(&slot); }
+	std::string Text() const { return TextOf(slot); }
+};
+
+// A location as a plug-in holds one: the library's word, a Filename and a String.
+struct Url
+{
+	std::array<void*, 3> words{};
+	BrowserUrl* Get() { return reinterpret_cast<BrowserUrl*>(words.data()); }
+};
+
+TEST_F(ContentBrowserTest, ThroughTheTableAPluginWalksNamesAndLocatesNodes)
+{
+	Presets();
+	OpenRoot();
+	const Counts before = Snapshot();
+	BrowserNode* studio = CB_SUBENTRY(Globals, GetRootNode)(2);
+	BrowserNode* deep = CB_SUBENTRY(Navigation, GetChildNode)(studio);
+	BrowserNode* scene = CB_SUBENTRY(Navigation, GetNextNode)(deep);
+	ASSERT_NE(scene, nullptr);
+	EXPECT_EQ(CB_SUBENTRY(Navigation, GetNextNode)(scene), nullptr);
+	EXPECT_EQ(CB_SUBENTRY(NodeInfo, GetTypeCode)(scene), TYPE_ITEM);
+	EXPECT_EQ(CB_SUBENTRY(NodeInfo, GetTypeCode)(deep), TYPE_FOLDER);
+	StringSlot typeName;
+	CB_SUBENTRY(NodeInfo, GetTypeName)(scene, typeName.Get(), 1);
+	EXPECT_EQ(typeName.Text(), "File Preset");
+
+	// A location is empty until the library fills it; a copy holds the same; each frees what it holds.
+	Url url;
+	Url copy;
+	CB_SUBENTRY(Location, Init)(url.Get());
+	CB_SUBENTRY(Location, Init)(copy.Get());
+	StringSlot text;
+	CB_SUBENTRY(Location, GetString)(url.Get(), text.Get());
+	EXPECT_EQ(text.Text(), "");
+	EXPECT_EQ(CB_SUBENTRY(NodeInfo, GetUrl)(scene, url.Get(), 0), 1);
+	EXPECT_EQ(CB_SUBENTRY(NodeInfo, GetUrl)(deep, url.Get(), 0), 1); // the second fill frees the first
+	CB_SUBENTRY(Location, CopyFrom)(copy.Get(), url.Get());
+	CB_SUBENTRY(Location, GetString)(copy.Get(), text.Get());
+	EXPECT_EQ(text.Text(), "preset://studio/deep");
+	CB_SUBENTRY(Location, Free)(url.Get());
+	CB_SUBENTRY(Location, Free)(copy.Get());
+	EXPECT_EQ(url.words[0], nullptr);
+
+	std::string error;
+	EXPECT_FALSE(CountsBack(before, &error));
+	CB_ENTRY(RetainNode)(scene);
+	for (BrowserNode* node : {studio, deep, scene, scene})
+		CB_ENTRY(ReleaseNode)(node);
+	EXPECT_TRUE(CountsBack(before, &error)) << error;
+	// HostTest's leak check sees that every location block went.
+}
+
+TEST_F(ContentBrowserTest, AStrayNodeIsAnsweredNeutrallyAndReported)
+{
+	Presets();
+	OpenRoot();
+	int stray = 0;
+	BrowserNode* node = reinterpret_cast<BrowserNode*>(&stray);
+	Url url;
+	CB_SUBENTRY(Location, Init)(url.Get());
+	StringSlot typeName;
+	EXPECT_EQ(CB_SUBENTRY(NodeInfo, GetTypeCode)(node), 0);
+	CB_SUBENTRY(NodeInfo, GetTypeName)(node, typeName.Get(), 1);
+	EXPECT_EQ(CB_SUBENTRY(NodeInfo, GetUrl)(node, url.Get(), 0), 0);
+	EXPECT_EQ(CB_SUBENTRY(Navigation, GetChildNode)(node), nullptr);
+	CB_ENTRY(ReleaseNode)(node);
+	EXPECT_EQ(typeName.Text(), "");
+	EXPECT_EQ(url.words[0], nullptr);
+	EXPECT_EQ(Traps().size(), 5u);
+	ClearTraps();
+	// A null node is no fault: there is simply none.
+	EXPECT_EQ(CB_SUBENTRY(Navigation, GetNextNode)(nullptr), nullptr);
+	EXPECT_TRUE(Traps().empty());
+}
+
+TEST_F(ContentBrowserTest, AWithheldSubTableIsANullPointerUntilReset)
+{
+	const std::vector<std::tuple<SubTable, Int>> tables = {
+		{SubTable::Globals, CB::Globals::POINTER_OFFSET},
+		{SubTable::Location, CB::Location::POINTER_OFFSET},
+		{SubTable::Navigation, CB::Navigation::POINTER_OFFSET},
+		{SubTable::NodeInformation, CB::NodeInfo::POINTER_OFFSET},
+		{SubTable::Further, CB::NodeFunctions::POINTER_OFFSET},
+	};
+	for (const auto& [table, offset] : tables)
+	{
+		Withhold(table);
+		for (const auto& [other, otherOffset] : tables)
+			EXPECT_EQ(SubTableAt(otherOffset) == nullptr, other == table) << otherOffset << " with " << offset;
+		EXPECT_TRUE(Withheld(table));
+		Reset();
+		EXPECT_NE(SubTableAt(offset), nullptr) << offset;
+	}
+}
+
+TEST_F(ContentBrowserTest, UnplayedEntriesAndTheDispatcherRecordTheirCalls)
+{
+	void* handle = nullptr;
+	EXPECT_EQ(CB_SUBENTRY(Globals, Dispatch)(nullptr, &handle, 14, 1, 2, 3), 0);
+	EXPECT_EQ(CB_SUBENTRY(Navigation, Entry40)(nullptr, 0, 0, 0), 0);
+	EXPECT_EQ(CB_SUBENTRY(NodeFunctions, Entry104)(nullptr, 0, 0), nullptr);
+	StringSlot name;
+	EXPECT_FALSE(CB_SUBENTRY(NodeInfo, Entry40)(nullptr, 0x80000000, name.Get()));
+	const std::vector<std::tuple<std::string, long long, long long>> expected = {
+		{"globals", 128, 14}, {"navigation", 40, 0}, {"further", 104, 0}, {"nodeinfo", 40, 0}};
+	std::vector<std::tuple<std::string, long long, long long>> calls;
+	for (const Call& call : Calls())
+		calls.emplace_back(call.table, call.offset, call.selector);
+	EXPECT_EQ(calls, expected);
+	EXPECT_EQ(handle, nullptr);
 }
 
 } // namespace
