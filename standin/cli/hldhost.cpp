@@ -67,6 +67,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -728,7 +729,8 @@ bool Guarded(check::Run* run, Part part)
 }
 
 // Opens the content browser on --browser DIR, or else on the scene's "browser" folder (relative to the scene file's
-// folder); without either it has no roots. False with the reason when the folder cannot be browsed.
+// folder); without either it has no roots. The scene's "browserWithheld" names sub-tables the library's table then
+// holds as null. False with the reason when the folder cannot be browsed or the list names something else.
 bool OpenBrowser(const nlohmann::json& file, const EvalOptions& options, std::string* error)
 {
 	std::string directory = options.browser;
@@ -740,6 +742,26 @@ bool OpenBrowser(const nlohmann::json& file, const EvalOptions& options, std::st
 			return false;
 		}
 		directory = (std::filesystem::path(options.scene).parent_path() / file["browser"].get<std::string>()).string();
+	}
+	const auto withheld = file.find("browserWithheld");
+	if (withheld != file.end())
+	{
+		static const std::map<std::string, contentbrowser::SubTable> names = {
+			{"globals", contentbrowser::SubTable::Globals},
+			{"location", contentbrowser::SubTable::Location},
+			{"navigation", contentbrowser::SubTable::Navigation},
+			{"nodeinfo", contentbrowser::SubTable::NodeInformation},
+			{"further", contentbrowser::SubTable::Further},
+		};
+		const auto named = [&](const nlohmann::json& name) { return name.is_string() && names.contains(name); };
+		if (!withheld->is_array() || !std::all_of(withheld->begin(), withheld->end(), named))
+		{
+			*error = options.scene + ": \"browserWithheld\" is a list of \"globals\", \"location\", "
+					 "\"navigation\", \"nodeinfo\" and \"further\"";
+			return false;
+		}
+		for (const nlohmann::json& name : *withheld)
+			contentbrowser::Withhold(names.at(name.get<std::string>()));
 	}
 	return directory.empty() || contentbrowser::Open(directory, error);
 }
@@ -765,7 +787,10 @@ bool Eval(const EvalOptions& options)
 
 	std::string browserError;
 	if (!OpenBrowser(file, options, &browserError))
+	{
+		contentbrowser::Reset();
 		return Fail(browserError);
+	}
 
 	const memory::Counts start = memory::Live();
 	std::vector<std::unique_ptr<Library>> libraries;
@@ -793,7 +818,7 @@ bool Eval(const EvalOptions& options)
 			ok = Fail((*library)->Path() + ": blocks leaked");
 	}
 	libraries.clear();
-	contentbrowser::Close();
+	contentbrowser::Reset();
 	WarnOfUnreadableResources();
 	const memory::Counts end = memory::Live();
 	if (end.blocks != start.blocks || end.bytes != start.bytes)

@@ -16,3 +16,7 @@ add_hostile_case(browser.scene_number EXIT 1
 add_hostile_case(browser.option_over_scene EXIT 1 MESSAGE "^hldhost: browser .*/browser_number.json: not a folder"
   ARGS eval ${BROWSER_CASES}/browser_missing.json --plugins ${HOSTILE_PLUGINS}
        --browser ${BROWSER_CASES}/browser_number.json)
+# A sub-table to withhold that the library does not have.
+add_hostile_case(browser.withheld_unknown EXIT 1
+  MESSAGE "^hldhost: .*/withheld_unknown.json: \"browserWithheld\" is a list of \"globals\", "
+  ARGS eval ${BROWSER_CASES}/withheld_unknown.json --plugins ${HOSTILE_PLUGINS})
