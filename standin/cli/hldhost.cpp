@@ -777,19 +777,22 @@ bool Eval(const EvalOptions& options)
 	if (options.check && !scenefile::ReadExpectations(file, &expectations, &expectationError))
 		return Fail(options.scene + ": " + expectationError);
 
+	std::string browserError;
+	if (!OpenBrowser(file, options, &browserError))
+	{
+		contentbrowser::Reset();
+		return Fail(browserError);
+	}
+
 	// The output file is made before anything runs, so a run that could not be written is not started.
 	results::RunOutput output;
 	const results::RunOutput::Options outputOptions{options.scene, options.out, !options.check, options.geometry,
 													options.check, LastEvaluation(file)};
 	std::string outputError;
 	if (!output.Open(outputOptions, &outputError))
-		return Fail(outputError);
-
-	std::string browserError;
-	if (!OpenBrowser(file, options, &browserError))
 	{
 		contentbrowser::Reset();
-		return Fail(browserError);
+		return Fail(outputError);
 	}
 
 	const memory::Counts start = memory::Live();
