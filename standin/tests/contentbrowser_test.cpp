@@ -282,7 +282,7 @@ Function EntryAt(const unsigned char* table, Int offset)
 
 // The function the host's table, or one of its sub-tables, holds for an entry.
 #define CB_ENTRY(Ident) (EntryAt<CB::Ident##_Entry::Function>(HostTable(), CB::OFFSET_##Ident))
-#define CB_SUBENTRY(Sub, Ident)                                                                                      \
+#define CB_SUBENTRY(Sub, Ident)                                                                                        \
 	(EntryAt<CB::Sub::Ident##_Entry::Function>(SubTableAt(CB::Sub::POINTER_OFFSET), CB::Sub::OFFSET_##Ident))
 
 // A String the plug-in holds: one slot.

@@ -58,7 +58,9 @@ std::string FirstLine(const fs::path& path)
 	char c = 0;
 	while (line.size() < MAX_TYPE_LINE && file.get(c) && c != '\n')
 		line.push_back(c);
-	const auto space = [](unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; };
+	const auto space = [](unsigned char ch) {
+		return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f';
+	};
 	const auto first = std::find_if_not(line.begin(), line.end(), space);
 	const auto last = std::find_if_not(line.rbegin(), line.rend(), space).base();
 	return first < last ? std::string(first, last) : std::string();
@@ -319,8 +321,8 @@ bool CountsBack(const Counts& before, std::string* error)
 		const long now = g_browser.nodes[i]->retained;
 		if (now != was)
 		{
-			*error = "content browser: node " + g_browser.nodes[i]->location + " is retained " + std::to_string(now) +
-					 " time(s), " + std::to_string(was) + " before the step";
+			*error = "content browser: node " + g_browser.nodes[i]->location + " is retained " + std::to_string(now)
+					 + " time(s), " + std::to_string(was) + " before the step";
 			return false;
 		}
 	}
@@ -370,12 +372,13 @@ struct LocationRecord
 	std::string location;
 };
 
-// The node behind a handle a plug-in passed; a handle that is no node is also reported as a trap of the entry.
-Node* Passed(const BrowserNode* handle, Int offset, const char* function)
+// The node behind a handle a plug-in passed; a handle that is no node is also reported as a trap of the entry, named
+// with its table ("LibContentBrowser" or "LibContentBrowser." and the sub-table).
+Node* Passed(const BrowserNode* handle, const char* table, Int offset, const char* function)
 {
 	Node* node = NodeOf(handle);
 	if (node == nullptr && handle != nullptr)
-		ReportTrap("LibContentBrowser", offset, std::string(function) + " on a handle that is no node of the browser");
+		ReportTrap(table, offset, std::string(function) + " on a handle that is no node of the browser");
 	return node;
 }
 
@@ -394,7 +397,8 @@ LocationRecord* RecordOf(const BrowserUrl* url, Int offset, const char* function
 {
 	if (url == nullptr)
 		return nullptr;
-	return libraries::LiveObject<LocationRecord>(WordOf(url), LIVE_LOCATION, "LibContentBrowser", offset, function);
+	return libraries::LiveObject<LocationRecord>(WordOf(url), LIVE_LOCATION, "LibContentBrowser.Location", offset,
+												 function);
 }
 
 void FreeRecord(const BrowserUrl* url, Int offset, const char* function)
@@ -439,13 +443,13 @@ void SetString(ostrid::String* result, const std::string& text)
 
 void RetainNodeEntry(BrowserNode* node)
 {
-	if (Passed(node, LibContentBrowser::OFFSET_RetainNode, "RetainNode") != nullptr)
+	if (Passed(node, "LibContentBrowser", LibContentBrowser::OFFSET_RetainNode, "RetainNode") != nullptr)
 		Retain(node);
 }
 
 void ReleaseNodeEntry(BrowserNode* node)
 {
-	if (Passed(node, LibContentBrowser::OFFSET_ReleaseNode, "ReleaseNode") != nullptr)
+	if (Passed(node, "LibContentBrowser", LibContentBrowser::OFFSET_ReleaseNode, "ReleaseNode") != nullptr)
 		Release(node);
 }
 
@@ -490,17 +494,20 @@ void LocationGetString(const BrowserUrl* url, ostrid::String* result)
 
 BrowserNode* GetChildNode(BrowserNode* node)
 {
-	return Handle(FirstChild(Passed(node, LibContentBrowser::Navigation::OFFSET_GetChildNode, "GetChildNode")));
+	return Handle(FirstChild(Passed(node, "LibContentBrowser.Navigation",
+									LibContentBrowser::Navigation::OFFSET_GetChildNode, "GetChildNode")));
 }
 
 BrowserNode* GetNextNode(BrowserNode* node)
 {
-	return Handle(NextSibling(Passed(node, LibContentBrowser::Navigation::OFFSET_GetNextNode, "GetNextNode")));
+	return Handle(NextSibling(Passed(node, "LibContentBrowser.Navigation",
+									 LibContentBrowser::Navigation::OFFSET_GetNextNode, "GetNextNode")));
 }
 
 Int32 GetTypeCode(BrowserNode* node)
 {
-	const Node* found = Passed(node, LibContentBrowser::NodeInfo::OFFSET_GetTypeCode, "GetTypeCode");
+	const Node* found =
+		Passed(node, "LibContentBrowser.NodeInfo", LibContentBrowser::NodeInfo::OFFSET_GetTypeCode, "GetTypeCode");
 	return found != nullptr ? TypeCode(*found) : 0;
 }
 
@@ -508,7 +515,7 @@ Int32 GetTypeCode(BrowserNode* node)
 Int32 GetUrl(BrowserNode* node, BrowserUrl* url, Int32)
 {
 	const Int offset = LibContentBrowser::NodeInfo::OFFSET_GetUrl;
-	const Node* found = Passed(node, offset, "GetUrl");
+	const Node* found = Passed(node, "LibContentBrowser.NodeInfo", offset, "GetUrl");
 	if (found == nullptr || url == nullptr)
 		return 0;
 	return SetRecord(url, Location(*found), offset, "GetUrl") ? 1 : 0;
@@ -516,7 +523,8 @@ Int32 GetUrl(BrowserNode* node, BrowserUrl* url, Int32)
 
 void GetTypeName(BrowserNode* node, ostrid::String* result, Int32)
 {
-	const Node* found = Passed(node, LibContentBrowser::NodeInfo::OFFSET_GetTypeName, "GetTypeName");
+	const Node* found =
+		Passed(node, "LibContentBrowser.NodeInfo", LibContentBrowser::NodeInfo::OFFSET_GetTypeName, "GetTypeName");
 	SetString(result, found != nullptr ? TypeName(*found) : std::string());
 }
 
@@ -573,20 +581,21 @@ void RegisterContentBrowserEntries()
 	using namespace contentbrowser;
 	libraries::InstallHostLibraries();
 	// Every entry of the sub-tables records its call; the ones the host plays are registered over them.
-#define STANDIN_RECORDED_SUBENTRY(Library, Sub, Offset, Ident, Ret, Params)                                          \
-	libraries::SetLibrarySubEntry(                                                                                   \
-		::hld::Library::ID, ::hld::Library::Sub::POINTER_OFFSET, Offset,                                             \
-		reinterpret_cast<void*>(&Recorded<SUB_NAME_##Sub, Offset, ::hld::Library::Sub::Ident##_Entry::Function>::Answer));
+#define STANDIN_RECORDED_SUBENTRY(Library, Sub, Offset, Ident, Ret, Params)                                            \
+	libraries::SetLibrarySubEntry(                                                                                     \
+		::hld::Library::ID, ::hld::Library::Sub::POINTER_OFFSET, Offset,                                               \
+		reinterpret_cast<void*>(                                                                                       \
+			&Recorded<SUB_NAME_##Sub, Offset, ::hld::Library::Sub::Ident##_Entry::Function>::Answer));
 #define SUB_NAME_Globals GLOBALS
 #define SUB_NAME_Location LOCATION
 #define SUB_NAME_Navigation NAVIGATION
 #define SUB_NAME_NodeInfo NODEINFO
 #define SUB_NAME_NodeFunctions FURTHER
 	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Globals(STANDIN_RECORDED_SUBENTRY)
-	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Location(STANDIN_RECORDED_SUBENTRY)
-	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Navigation(STANDIN_RECORDED_SUBENTRY)
-	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeInfo(STANDIN_RECORDED_SUBENTRY)
-	HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeFunctions(STANDIN_RECORDED_SUBENTRY)
+		HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Location(STANDIN_RECORDED_SUBENTRY)
+			HLD_LIBRARY_SUBENTRIES_LibContentBrowser_Navigation(STANDIN_RECORDED_SUBENTRY)
+				HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeInfo(STANDIN_RECORDED_SUBENTRY)
+					HLD_LIBRARY_SUBENTRIES_LibContentBrowser_NodeFunctions(STANDIN_RECORDED_SUBENTRY)
 #undef SUB_NAME_Globals
 #undef SUB_NAME_Location
 #undef SUB_NAME_Navigation
@@ -594,7 +603,7 @@ void RegisterContentBrowserEntries()
 #undef SUB_NAME_NodeFunctions
 #undef STANDIN_RECORDED_SUBENTRY
 
-	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibContentBrowser, RetainNode, RetainNodeEntry);
+						STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibContentBrowser, RetainNode, RetainNodeEntry);
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibContentBrowser, ReleaseNode, ReleaseNodeEntry);
 	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Globals, GetRootNode, GetRootNode);
 	STANDIN_IMPLEMENT_LIBRARY_SUBENTRY(LibContentBrowser, Globals, Dispatch, Dispatch);
