@@ -244,6 +244,23 @@ TEST_F(ContentBrowserTest, RefusesWhatIsNoFolder)
 	}
 }
 
+TEST_F(ContentBrowserTest, RefusesLinksThatRepeatAFolderTooOften)
+{
+	// Each level links twice to the next: 2 to the 12th paths through links that never loop.
+	const int levels = 12;
+	for (int level = 0; level < levels; ++level)
+	{
+		Folder("l" + std::to_string(level));
+		for (const char* link : {"a", "b"})
+			fs::create_symlink("../l" + std::to_string(level + 1), _root / ("l" + std::to_string(level)) / link);
+	}
+	Folder("l" + std::to_string(levels));
+	std::string error;
+	EXPECT_FALSE(Open(_root.string(), &error, 1000));
+	EXPECT_NE(error.find("more than 1000 files and folders"), std::string::npos) << error;
+	EXPECT_EQ(Root(0), nullptr);
+}
+
 TEST_F(ContentBrowserTest, RefusesFoldersNestedTooDeep)
 {
 	std::string path;

@@ -81,7 +81,7 @@ bool Inside(const fs::path& path, const fs::path& root)
 class Reader
 {
 public:
-	explicit Reader(const fs::path& root) : _root(root) {}
+	Reader(const fs::path& root, size_t maxNodes) : _root(root), _maxNodes(maxNodes) {}
 
 	// The nodes of the entries of `folder`, linked as siblings in name order, into `made`; `way` holds the canonical
 	// paths of the folders on the way down to it. False with the reason.
@@ -112,6 +112,11 @@ public:
 			fs::file_status status;
 			if (!Follow(path, way, &real, &status))
 				continue;
+			if (g_browser.nodes.size() >= _maxNodes)
+			{
+				*error = "more than " + std::to_string(_maxNodes) + " files and folders";
+				return false;
+			}
 			Node* node = nullptr;
 			if (fs::is_directory(status))
 			{
@@ -178,6 +183,7 @@ private:
 	}
 
 	fs::path _root;
+	size_t _maxNodes;
 };
 
 // The node handed out to a caller: retained for it.
@@ -190,7 +196,7 @@ Node* HandOut(Node* node)
 
 } // namespace
 
-bool Open(const std::string& directory, std::string* error)
+bool Open(const std::string& directory, std::string* error, size_t maxNodes)
 {
 	Close();
 	std::error_code code;
@@ -211,7 +217,7 @@ bool Open(const std::string& directory, std::string* error)
 		*error = "browser " + directory + ": " + code.message();
 		return false;
 	}
-	Reader reader(root);
+	Reader reader(root, maxNodes);
 	std::vector<fs::path> way{root};
 	std::string reason;
 	if (!reader.ReadFolder(root, "", way, 1, &g_browser.roots, &reason))

@@ -36,14 +36,17 @@ inline constexpr Int32 TYPE_ITEM = 3;
 
 // How deep folders may nest below the directory; a deeper tree is refused.
 inline constexpr int MAX_DEPTH = 256;
+// How many nodes the browser shows at most; a folder with more (links can repeat a folder many times over) is
+// refused.
+inline constexpr size_t MAX_NODES = 100000;
 // How much of a file is read for its type name.
 inline constexpr size_t MAX_TYPE_LINE = 4096;
 
 struct Node;
 
 // Makes the directory the browser's content; false with the reason (and no content) when it does not exist, is not a
-// folder or cannot be read. A browser that was open is closed first.
-bool Open(const std::string& directory, std::string* error);
+// folder, cannot be read or holds more than `maxNodes` files and folders. A browser that was open is closed first.
+bool Open(const std::string& directory, std::string* error, size_t maxNodes = MAX_NODES);
 // Drops the content: the browser has no roots.
 void Close();
 bool IsOpen();
