@@ -7,7 +7,7 @@
 //     file in the working directory. --api N hands over the table of host API N (a positive whole number; 23000 by
 //     default): its generation's entries, with N as the version word.
 //
-//   hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]
+//   hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--browser DIR] [--no-geometry] [--check] [--trace]
 //     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so, or DIR/api<F>/NAME/NAME.so for a
 //     library given the API of an older generation of floor F; DIR defaults to ./plugins), each with the table of
 //     host API N or of the "api" the scene gives it, builds
@@ -22,6 +22,8 @@
 //     see the geometry, --no-geometry or not), and exits non-zero when one of them fails.
 //     A render step renders the scene through its render effects into the PNG image it names, a path taken from the
 //     working directory.
+//     The content browser shows the folder --browser DIR names, or else the scene's "browser" (relative to the scene
+//     file's folder); a step fails when it leaves a node of the browser retained more or less than before it.
 //
 //   hldhost dump FILE
 //     Lists a record file (a document or any file of the host's typed records): its header, then one record per
@@ -34,6 +36,7 @@
 
 #include "bitmaps.h"
 #include "check.h"
+#include "contentbrowser.h"
 #include "commandstep.h"
 #include "configuration.h"
 #include "documentfiles.h"
@@ -64,6 +67,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,10 +81,12 @@ int Usage()
 {
 	std::fprintf(stderr,
 				 "usage: hldhost info [--api N] [--trace] LIB...\n"
-				 "       hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--no-geometry] [--check] [--trace]\n"
+				 "       hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--browser DIR] [--no-geometry] [--check]\n"
+				 "                   [--trace]\n"
 				 "         N: the host API version whose table the libraries get, a positive whole number (23000)\n"
 				 "         FILE.json takes the JSON, FILE.obj the last evaluation as Wavefront OBJ;\n"
 				 "         --no-geometry writes counts instead of points, polygons and UVW in the JSON\n"
+				 "         --browser DIR: the content browser shows DIR (over the scene's \"browser\")\n"
 				 "       hldhost dump FILE\n"
 				 "         lists a record file, one record per line (kind and value), chunks and containers indented\n");
 	return 2;
@@ -316,6 +322,7 @@ struct EvalOptions
 	std::string scene;
 	std::string plugins = "plugins";
 	std::string out;
+	std::string browser;
 	bool geometry = true;
 	bool check = false;
 	int apiVersion = LoadOptions{}.apiVersion;
@@ -567,6 +574,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			break;
 		nlohmann::ordered_json record;
 		record["step"] = ++number;
+		const contentbrowser::Counts browserCounts = contentbrowser::Snapshot();
 		if (commandstep::MisplacedScript(step))
 		{
 			ok = false;
@@ -630,6 +638,8 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 					"\"reload\"";
 		}
 		ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &record);
+		if (ok)
+			ok = contentbrowser::CountsBack(browserCounts, &error);
 		if (ok && !record.contains("evaluate"))
 			output->Step(record);
 		if (ok)
@@ -718,6 +728,44 @@ bool Guarded(check::Run* run, Part part)
 	}
 }
 
+// Opens the content browser on --browser DIR, or else on the scene's "browser" folder (relative to the scene file's
+// folder); without either it has no roots. The scene's "browserWithheld" names sub-tables the library's table then
+// holds as null. False with the reason when the folder cannot be browsed or the list names something else.
+bool OpenBrowser(const nlohmann::json& file, const EvalOptions& options, std::string* error)
+{
+	std::string directory = options.browser;
+	if (directory.empty() && file.contains("browser"))
+	{
+		if (!file["browser"].is_string() || file["browser"].get<std::string>().empty())
+		{
+			*error = options.scene + ": \"browser\" is the path of a folder";
+			return false;
+		}
+		directory = (std::filesystem::path(options.scene).parent_path() / file["browser"].get<std::string>()).string();
+	}
+	const auto withheld = file.find("browserWithheld");
+	if (withheld != file.end())
+	{
+		static const std::map<std::string, contentbrowser::SubTable> names = {
+			{"globals", contentbrowser::SubTable::Globals},
+			{"location", contentbrowser::SubTable::Location},
+			{"navigation", contentbrowser::SubTable::Navigation},
+			{"nodeinfo", contentbrowser::SubTable::NodeInformation},
+			{"further", contentbrowser::SubTable::Further},
+		};
+		const auto named = [&](const nlohmann::json& name) { return name.is_string() && names.contains(name); };
+		if (!withheld->is_array() || !std::all_of(withheld->begin(), withheld->end(), named))
+		{
+			*error = options.scene + ": \"browserWithheld\" is a list of \"globals\", \"location\", "
+					 "\"navigation\", \"nodeinfo\" and \"further\"";
+			return false;
+		}
+		for (const nlohmann::json& name : *withheld)
+			contentbrowser::Withhold(names.at(name.get<std::string>()));
+	}
+	return directory.empty() || contentbrowser::Open(directory, error);
+}
+
 bool Eval(const EvalOptions& options)
 {
 	nlohmann::json file;
@@ -729,13 +777,23 @@ bool Eval(const EvalOptions& options)
 	if (options.check && !scenefile::ReadExpectations(file, &expectations, &expectationError))
 		return Fail(options.scene + ": " + expectationError);
 
+	std::string browserError;
+	if (!OpenBrowser(file, options, &browserError))
+	{
+		contentbrowser::Reset();
+		return Fail(browserError);
+	}
+
 	// The output file is made before anything runs, so a run that could not be written is not started.
 	results::RunOutput output;
 	const results::RunOutput::Options outputOptions{options.scene, options.out, !options.check, options.geometry,
 													options.check, LastEvaluation(file)};
 	std::string outputError;
 	if (!output.Open(outputOptions, &outputError))
+	{
+		contentbrowser::Reset();
 		return Fail(outputError);
+	}
 
 	const memory::Counts start = memory::Live();
 	std::vector<std::unique_ptr<Library>> libraries;
@@ -763,6 +821,7 @@ bool Eval(const EvalOptions& options)
 			ok = Fail((*library)->Path() + ": blocks leaked");
 	}
 	libraries.clear();
+	contentbrowser::Reset();
 	WarnOfUnreadableResources();
 	const memory::Counts end = memory::Live();
 	if (end.blocks != start.blocks || end.bytes != start.bytes)
@@ -810,6 +869,8 @@ int EvalCommand(int argc, char** argv)
 		}
 		else if ((argument == "--plugins" || argument == "--out") && i + 1 < argc)
 			(argument == "--plugins" ? options.plugins : options.out) = argv[++i];
+		else if (argument == "--browser" && i + 1 < argc)
+			options.browser = argv[++i];
 		else if (argument.rfind("--", 0) == 0 || !options.scene.empty())
 			return Usage();
 		else

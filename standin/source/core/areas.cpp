@@ -1,5 +1,6 @@
 #include "areas.h"
 
+#include "contentbrowser.h"
 #include "dialogs.h"
 #include "dispatch.h"
 #include "documents.h"
@@ -50,6 +51,7 @@ void RegisterCloneDataEntries();
 void RegisterLinkListEntries();
 void RegisterPatternEntries();
 void RegisterFalloffEntries();
+void RegisterContentBrowserEntries();
 void RegisterSelectionConversionEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
@@ -109,6 +111,7 @@ const std::vector<Area>& Areas()
 		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
 		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
+		{"contentbrowser", nullptr, &RegisterContentBrowserEntries, &contentbrowser::Reset},
 		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},
