@@ -633,6 +633,7 @@ TEST(HostTables, EveryHostLibraryHasTheHostsIdAndEntryOffsets)
 		{"LibSelectionHelper", 1019533,
 		 {{16, "Convert"}, {40, "GetResult"}, {48, "Alloc"}, {56, "Free"}},
 		 {8, 24, 32}},
+		{"LibContentBrowser", 1017645, {{8, "RetainNode"}, {16, "ReleaseNode"}}, {}},
 	};
 	// clang-format on
 	const std::map<std::string, LibraryOfTheCode> code = LibrariesOfTheCode();
