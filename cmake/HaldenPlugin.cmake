@@ -165,11 +165,12 @@ endfunction()
 
 # add_halden_bridge_test(NAME API_VERSION SOURCES...)
 # A test program of one bridge-only generation's bridges: its sources with that generation's bridge objects, against
-# a host table of the tests' own (frameworks/halden.framework/tests); the calling plug-in's source/ is on the include
-# path. Its tests are named apiN.<suite>.<test>.
+# a host table of the tests' own (frameworks/halden.framework/tests), and the plug-in entry points of a library without
+# classes; the calling plug-in's source/ is on the include path. Its tests are named apiN.<suite>.<test>.
 function(add_halden_bridge_test NAME API_VERSION)
   halden_framework_objects(${API_VERSION})
-  add_executable(${NAME} ${ARGN} $<TARGET_OBJECTS:halden_bridge_${API_VERSION}>)
+  add_executable(${NAME} ${ARGN} ${HALDEN_ROOT}/frameworks/halden.framework/tests/pluginentries.cpp
+    $<TARGET_OBJECTS:halden_bridge_${API_VERSION}>)
   target_compile_definitions(${NAME} PRIVATE HLD_API_VERSION=${API_VERSION})
   target_include_directories(${NAME} PRIVATE
     ${HALDEN_ROOT}/frameworks/core.framework/source

@@ -25,21 +25,6 @@ using ostrid::Float64;
 using ostrid::Int;
 using ostrid::Int32;
 
-// hld_main's library side: nothing to start.
-Bool PluginStart()
-{
-	return true;
-}
-
-void PluginEnd()
-{
-}
-
-Bool PluginMessage(Int32, void*)
-{
-	return false;
-}
-
 namespace
 {
 

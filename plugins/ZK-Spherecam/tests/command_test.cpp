@@ -19,21 +19,6 @@ using ostrid::Bool;
 using ostrid::Int;
 using ostrid::Int32;
 
-// hld_main's library side: nothing to start.
-Bool PluginStart()
-{
-	return true;
-}
-
-void PluginEnd()
-{
-}
-
-Bool PluginMessage(Int32, void*)
-{
-	return false;
-}
-
 namespace
 {
 

@@ -2,5 +2,4 @@
 add_halden_bridge_test(render_tests_15000 15000
   ${CMAKE_CURRENT_LIST_DIR}/render_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/helpdelegates_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../source/hld_render.cpp
-  ${HALDEN_ROOT}/frameworks/halden.framework/tests/pluginentries.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../source/hld_render.cpp)

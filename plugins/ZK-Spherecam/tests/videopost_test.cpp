@@ -50,21 +50,6 @@ DescriptionLibrary g_descriptionLibrary;
 
 } // namespace
 
-// hld_main's library side: nothing to start.
-Bool PluginStart()
-{
-	return true;
-}
-
-void PluginEnd()
-{
-}
-
-Bool PluginMessage(Int32, void*)
-{
-	return false;
-}
-
 namespace
 {
 

@@ -22,21 +22,6 @@ using ostrid::Int;
 using ostrid::Int32;
 using ostrid::String;
 
-// hld_main's library side: nothing to start.
-Bool PluginStart()
-{
-	return true;
-}
-
-void PluginEnd()
-{
-}
-
-Bool PluginMessage(Int32, void*)
-{
-	return false;
-}
-
 namespace
 {
 
