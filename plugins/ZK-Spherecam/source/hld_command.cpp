@@ -62,7 +62,7 @@ Bool RegisterCommand(Int32 id, const ostrid::String& name, Int32 info, BaseBitma
 	// The classic String is one pointer to the host's string object; the record carries that pointer.
 	std::memcpy(&record.help, &help, sizeof(record.help));
 	record.icon = icon;
-#define HLD_FILL_COMMAND_ENTRY(Method, Ret, Params) record.Method = &hld::CommandStub<&CommandData::Method>::Call;
+#define HLD_FILL_COMMAND_ENTRY(Method, Ret, Params) record.Method = &hld::TypeThunk<&CommandData::Method>::Call;
 	HLD_COMMAND_ENTRIES_HEAD(HLD_FILL_COMMAND_ENTRY)
 	record.zeroWord = nullptr;
 	HLD_COMMAND_ENTRIES_TAIL(HLD_FILL_COMMAND_ENTRY)

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "hld_baseplugin.h"
+#include "hld_customdatatype.h"
 #include "hld_general.h"
 #include "ostrid/string.h"
 
 #include <cstddef>
-#include <utility>
 
 class BaseDocument;
 class BaseBitmap;
@@ -36,31 +36,6 @@ public:
 	virtual Bool Message(Int32 type, void* data);									   // 8
 };
 
-namespace hld
-{
-
-// A command record entry: a plain function that takes the command object first and makes the virtual call, so the
-// host reaches the class's own override.
-template <auto Method>
-struct CommandStub;
-
-template <typename C, typename R, typename... P, R (C::*Method)(P...)>
-struct CommandStub<Method>
-{
-	static R Call(CommandData* self, P... p) { return (static_cast<C*>(self)->*Method)(std::forward<P>(p)...); }
-};
-
-template <typename Signature>
-struct CommandEntryOf;
-
-template <typename R, typename... P>
-struct CommandEntryOf<R(P...)>
-{
-	using Type = R (*)(CommandData*, P...);
-};
-
-} // namespace hld
-
 // The command's entries of the record in record order: M(Method, Ret, Params). A zero word lies between
 // RestoreLayout and Message.
 #define HLD_COMMAND_ENTRIES_HEAD(M)                                                                                    \
@@ -88,7 +63,7 @@ struct CommandRegistration
 	ostrid::UChar reserved72[56];  // 72
 	void* help;					   // 128: the help String's host object
 	BaseBitmap* icon;			   // 136
-#define HLD_COMMAND_ENTRY_FIELD(Method, Ret, Params) hld::CommandEntryOf<Ret Params>::Type Method;
+#define HLD_COMMAND_ENTRY_FIELD(Method, Ret, Params) hld::TypeEntryOf<CommandData, Ret Params>::Type Method;
 	HLD_COMMAND_ENTRIES_HEAD(HLD_COMMAND_ENTRY_FIELD)
 	void* zeroWord; // 168
 	HLD_COMMAND_ENTRIES_TAIL(HLD_COMMAND_ENTRY_FIELD)

@@ -775,7 +775,7 @@ Int32 GetMode(const BaseObject* self, Int32 mode)
 void SetMode(BaseObject* self, Int32 mode, Int32 value)
 {
 	if (Node* node = ObjectNode(self, "SetMode"))
-		StateOf(node)->modes[mode] = value;
+		SetModeWord(node, mode, value);
 }
 
 // The 14000 table's polygon selection: null for an object that keeps no polygons, as a spline, without a trap (any
