@@ -1,6 +1,7 @@
 #include "hld_debugout.h"
 
 #include "hldos_generations.h"
+#include "ostrid/console.h"
 #include "ostrid/debugbreak.h"
 
 #include <cstring>
@@ -41,8 +42,7 @@ void Piece(const Char* text)
 // A format the C library failed on: "Stop" at the formatting's own location, then the debug-break rule.
 void FormatFailed()
 {
-	ConsoleOutput(OUTPUT::HEADER | OUTPUT::CRITICAL, "Stop", LINE_FORMAT_FAILED, LOCATION_FORMAT);
-	ostrid::DebugStop();
+	ostrid::ReportStop(LOCATION_FORMAT, LINE_FORMAT_FAILED);
 }
 
 Int FormatChecked(Char* buffer, Int64 size, const Char* format, std::va_list arguments)
@@ -110,3 +110,15 @@ void ConsoleOutputFormatted(OUTPUT flags, Int64 line, const Char* file, const Ch
 } // namespace debugout
 
 } // namespace hld
+
+namespace ostrid
+{
+
+// The bridge-only form of the framework's stop report: the same critical line, through the debug output.
+void ReportStop(const Char* file, Int64 line)
+{
+	hld::debugout::ConsoleOutput(OUTPUT::HEADER | OUTPUT::CRITICAL, "Stop", line, file);
+	DebugStop();
+}
+
+} // namespace ostrid

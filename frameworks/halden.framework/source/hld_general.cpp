@@ -103,21 +103,6 @@ void SetInteractionState(Int32 state)
 	hld::GeneralFunctions::SetInteractionState(state);
 }
 
-void NotifyInteractionStart()
-{
-	hld::GeneralFunctions::NotifyInteractionStart(1, true, true);
-}
-
-void NotifyInteractionStartPlain()
-{
-	hld::GeneralFunctions::NotifyInteractionStart(1, false, false);
-}
-
-void ShowValueRangeError(Int32 range, ostrid::Float minimum, ostrid::Float maximum, Int32 format)
-{
-	hld::GeneralFunctions::ShowValueRangeError(range, minimum, maximum, format);
-}
-
 void OpenUrl(const ostrid::String& url)
 {
 	hld::GeneralFunctions::OpenUrl(&url);

@@ -1,5 +1,5 @@
-// The general functions that the object units of every generation reach: at the numbers every table that has them
-// shares with 23000, or, for the view colour, in the form without the Bool where the generation has that.
+// The general functions that the object and dialog units of every generation reach: at the numbers every table that
+// has them shares with 23000, or, for the view colour, in the form without the Bool where the generation has that.
 #include "hld_general.h"
 
 #include "hldos_generations.h"
@@ -23,4 +23,19 @@ Vector64 GetViewColor(Int32 colorId, Bool flag)
 Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 {
 	return hld::GeneralFunctions::SendModelingCommand(command, data);
+}
+
+void NotifyInteractionStart()
+{
+	hld::GeneralFunctions::NotifyInteractionStart(1, true, true);
+}
+
+void NotifyInteractionStartPlain()
+{
+	hld::GeneralFunctions::NotifyInteractionStart(1, false, false);
+}
+
+void ShowValueRangeError(Int32 range, ostrid::Float minimum, ostrid::Float maximum, Int32 format)
+{
+	hld::GeneralFunctions::ShowValueRangeError(range, minimum, maximum, format);
 }

@@ -334,6 +334,11 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{19000, "BaseBitmapFunctions", 1, "Free"},
 	{19000, "BaseBitmapFunctions", 7, "Init"},
 	{19000, "BaseList2DFunctions", 11, "GetDataInstance"},
+	// The window of a content-browser preview dialog and the host's messages to it.
+	{19000, "DialogFunctions", 0, "Alloc"},
+	{19000, "DialogFunctions", 1, "Free"},
+	{19000, "DialogFunctions", 2, "GetObject"},
+	{19000, "DialogFunctions", 29, "SendResult"},
 	{15000, "BaseBitmapFunctions", 0, "Alloc"},
 	{15000, "BaseBitmapFunctions", 1, "Free"},
 	{15000, "BaseBitmapFunctions", 7, "Init"},

@@ -303,6 +303,7 @@ protected:
 			{"BaseDocumentFunctions", 0x98}, {"ThreadFunctions", 0xa0},		{"GeListNodeFunctions", 0x110},
 			{"GeResourceFunctions", 0x78},	 {"BaseList2DFunctions", 0x80}, {"BaseBitmapFunctions", 0x30},
 			{"BaseSelectFunctions", 0xb8},	 {"BaseDrawFunctions", 0xc8},	{"GeDataFunctions", 0x108},
+			{"DialogFunctions", 0x60},
 		};
 		const EntryTable* table = hld::generations::EntryTableAtFloor(floor);
 		ASSERT_NE(table, nullptr);
@@ -403,7 +404,8 @@ TEST_F(OlderTables, The17000TableHasTheHostsNumbers)
 TEST_F(OlderTables, The19000TableHasTheHostsNumbers)
 {
 	ExpectSubTables(19000, {"GeneralFunctions", "BaseContainerFunctions", "StringFunctions", "BaseBitmapFunctions",
-							"FilenameFunctions", "GeResourceFunctions", "BaseList2DFunctions", "GeListNodeFunctions"});
+							"FilenameFunctions", "DialogFunctions", "GeResourceFunctions", "BaseList2DFunctions",
+							"GeListNodeFunctions"});
 	// The general function after the status-bar text is at byte offset 232.
 	ExpectRows(19000, {{"GeneralFunctions", 232 / 8 - 1, "SetStatusBarText"},
 					   {"GeneralFunctions", 232 / 8, "Entry29"},

@@ -335,3 +335,91 @@ void* const* SDKBrowserContentNodeInfo::MemberTable()
 	};
 	return table;
 }
+
+// ---- the preview dialog ----
+
+namespace
+{
+
+// The dispatcher's selectors for the dialog's own life and calls.
+enum PreviewSelector : Int32
+{
+	PREVIEW_MADE = 0,
+	PREVIEW_DESTROYED = 1,
+	PREVIEW_BUILD_LAYOUT = 10,
+	PREVIEW_FILL_VALUES = 11,
+	PREVIEW_CORE_MESSAGE = 12,
+	PREVIEW_COMMAND = 14,
+	PREVIEW_QUERY_CLOSE = 15,
+	PREVIEW_TIMER = 16,
+	PREVIEW_WINDOW_DESTROYED = 17,
+	PREVIEW_MESSAGE = 18,
+};
+
+Int Word(const void* pointer)
+{
+	return reinterpret_cast<Int>(pointer);
+}
+
+} // namespace
+
+SDKBrowserPreviewDialog::SDKBrowserPreviewDialog()
+{
+	Dispatch(PREVIEW_MADE);
+}
+
+SDKBrowserPreviewDialog::~SDKBrowserPreviewDialog()
+{
+	Dispatch(PREVIEW_DESTROYED);
+}
+
+Int SDKBrowserPreviewDialog::Dispatch(Int32 selector, Int a, Int b, Int c)
+{
+	return cb::Globals::Dispatch(static_cast<void*>(this), &_handle, selector, a, b, c);
+}
+
+Bool SDKBrowserPreviewDialog::BuildLayout()
+{
+	return Dispatch(PREVIEW_BUILD_LAYOUT) != 0;
+}
+
+Bool SDKBrowserPreviewDialog::FillValues()
+{
+	return Dispatch(PREVIEW_FILL_VALUES) != 0;
+}
+
+Bool SDKBrowserPreviewDialog::HandleCoreMessage(Int32 id, const BaseContainer& msg)
+{
+	return Dispatch(PREVIEW_CORE_MESSAGE, id, Word(&msg)) != 0;
+}
+
+Bool SDKBrowserPreviewDialog::HandleCommand(Int32 id, const BaseContainer& msg)
+{
+	return Dispatch(PREVIEW_COMMAND, id, Word(&msg)) != 0;
+}
+
+Bool SDKBrowserPreviewDialog::QueryClose()
+{
+	return Dispatch(PREVIEW_QUERY_CLOSE) != 0;
+}
+
+void SDKBrowserPreviewDialog::HandleTimer(const BaseContainer& msg)
+{
+	Dispatch(PREVIEW_TIMER, Word(&msg));
+}
+
+void SDKBrowserPreviewDialog::WindowDestroyed()
+{
+	Dispatch(PREVIEW_WINDOW_DESTROYED);
+}
+
+Int32 SDKBrowserPreviewDialog::Message(const BaseContainer& msg, BaseContainer& result)
+{
+	return static_cast<Int32>(Dispatch(PREVIEW_MESSAGE, Word(&msg), Word(&result)));
+}
+
+Int SDKBrowserPreviewDialog::Send(Int32 selector, Int a, Int b, Int c)
+{
+	const Bool further = (selector >= 2 && selector <= 9) || selector == 19;
+	return further ? Dispatch(selector, a, b, c) : 0;
+}

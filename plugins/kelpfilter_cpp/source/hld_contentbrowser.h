@@ -3,6 +3,7 @@
 // type codes 0, names and strings come back empty and locations stay as constructed.
 #pragma once
 
+#include "hld_dialog.h"
 #include "hld_filename.h"
 #include "hldlibraries.h"
 
@@ -178,4 +179,35 @@ public:
 
 protected:
 	void* _data = nullptr;
+};
+
+// A preview embedded in a dialog, run by the library: the sub-dialog's window with the library's own handle beside
+// it. Everything goes through the globals dispatcher (globals 128) with the dialog, the address of its handle and a
+// selector: 0 when made, 1 when destroyed (before the window goes), 10 to 18 for the dialog's calls. Without the
+// library nothing is called and each call answers 0 (false).
+class SDKBrowserPreviewDialog : public SubDialog
+{
+public:
+	SDKBrowserPreviewDialog();
+	~SDKBrowserPreviewDialog() override;
+
+	ostrid::Bool BuildLayout() override;												 // 10
+	ostrid::Bool FillValues() override;													 // 11
+	ostrid::Bool HandleCoreMessage(ostrid::Int32 id, const BaseContainer& msg) override; // 12
+	ostrid::Bool HandleCommand(ostrid::Int32 id, const BaseContainer& msg) override;	 // 14
+	ostrid::Bool QueryClose() override;													 // 15
+	void HandleTimer(const BaseContainer& msg) override;								 // 16
+	void WindowDestroyed() override;													 // 17
+	ostrid::Int32 Message(const BaseContainer& msg, BaseContainer& result) override;	 // 18
+
+	// The library's further selectors (2 to 9 and 19) with their arguments; any other selector answers 0 without a
+	// call, so that the dialog's own ones cannot be sent twice.
+	ostrid::Int Send(ostrid::Int32 selector, ostrid::Int a = 0, ostrid::Int b = 0, ostrid::Int c = 0);
+
+	void* GetPreviewHandle() const { return _handle; }
+
+private:
+	ostrid::Int Dispatch(ostrid::Int32 selector, ostrid::Int a = 0, ostrid::Int b = 0, ostrid::Int c = 0);
+
+	void* _handle = nullptr;
 };

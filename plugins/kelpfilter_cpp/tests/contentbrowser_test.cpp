@@ -554,4 +554,150 @@ TEST_F(ContentBrowserBridge, TheTypeNameIsFormattedOnlyForANodeTheLibraryNames)
 	}
 }
 
+// ---- the preview dialog ----
+
+// What the host and the library saw of a preview dialog, in order: the window made and freed, and each dispatch with
+// its selector and words.
+struct PreviewEvent
+{
+	std::string what;
+	Int32 selector;
+	Int a, b, c;
+	bool operator==(const PreviewEvent&) const = default;
+};
+std::vector<PreviewEvent> g_preview;
+char g_window;
+char g_previewHandle;
+const void* g_dispatchedDialog;
+
+void* AllocWindow(hld::DialogMessageCallback, void*)
+{
+	g_preview.push_back({"window", -1, 0, 0, 0});
+	return &g_window;
+}
+
+void FreeWindow(void* window)
+{
+	EXPECT_EQ(window, &g_window);
+	g_preview.push_back({"window freed", -1, 0, 0, 0});
+}
+
+// The library hands out its handle when the dialog is made and answers each selector with itself plus 100.
+Int Dispatch(void* dialog, void** handle, Int32 selector, Int a, Int b, Int c)
+{
+	g_dispatchedDialog = dialog;
+	if (selector == 0)
+		*handle = &g_previewHandle;
+	else
+		EXPECT_EQ(*handle, &g_previewHandle) << "selector " << selector;
+	g_preview.push_back({"dispatch", selector, a, b, c});
+	return selector + 100;
+}
+
+class PreviewDialog : public ContentBrowserBridge
+{
+protected:
+	std::array<void*, 2> _dialogs{reinterpret_cast<void*>(&AllocWindow), reinterpret_cast<void*>(&FreeWindow)};
+	// The slots only pass a container's address on: storage of the size of one stands in for it.
+	alignas(16) std::array<char, 64> _messageStorage{};
+	alignas(16) std::array<char, 64> _resultStorage{};
+	const BaseContainer& _msg = *reinterpret_cast<const BaseContainer*>(_messageStorage.data());
+	BaseContainer& _result = *reinterpret_cast<BaseContainer*>(_resultStorage.data());
+
+	void SetUp() override
+	{
+		ContentBrowserBridge::SetUp();
+		_table.hldos.DialogFunctions = _dialogs.data();
+		g_library.Set(cb::Globals::POINTER_OFFSET, 128, &Dispatch);
+		g_preview.clear();
+		g_dispatchedDialog = nullptr;
+	}
+
+	static Int Word(const void* pointer) { return reinterpret_cast<Int>(pointer); }
+};
+
+TEST_F(PreviewDialog, TheLibraryHearsOfTheDialogAfterTheWindowIsMadeAndBeforeItIsFreed)
+{
+	{
+		SDKBrowserPreviewDialog dialog;
+		EXPECT_EQ(dialog.Get(), &g_window);
+		EXPECT_EQ(dialog.GetPreviewHandle(), &g_previewHandle);
+		EXPECT_EQ(g_dispatchedDialog, static_cast<void*>(&dialog));
+	}
+	const std::vector<PreviewEvent> expected = {
+		{"window", -1, 0, 0, 0}, {"dispatch", 0, 0, 0, 0}, {"dispatch", 1, 0, 0, 0}, {"window freed", -1, 0, 0, 0}};
+	EXPECT_EQ(g_preview, expected);
+}
+
+TEST_F(PreviewDialog, EachDialogCallGoesToTheLibraryWithItsSelectorAndArguments)
+{
+	struct Case
+	{
+		const char* name;
+		std::function<Int(SDKBrowserPreviewDialog&)> call;
+		Int32 selector;
+		Int a, b;
+		Int answer;
+	};
+	const Int msg = Word(&_msg);
+	const Int result = Word(&_result);
+	const Case cases[] = {
+		{"BuildLayout", [](auto& d) { return d.BuildLayout(); }, 10, 0, 0, 1},
+		{"FillValues", [](auto& d) { return d.FillValues(); }, 11, 0, 0, 1},
+		{"HandleCoreMessage", [&](auto& d) { return d.HandleCoreMessage(7, _msg); }, 12, 7, msg, 1},
+		{"HandleCommand", [&](auto& d) { return d.HandleCommand(9, _msg); }, 14, 9, msg, 1},
+		{"QueryClose", [](auto& d) { return d.QueryClose(); }, 15, 0, 0, 1},
+		{"HandleTimer", [&](auto& d) { return (d.HandleTimer(_msg), Int{-1}); }, 16, msg, 0, -1},
+		{"WindowDestroyed", [](auto& d) { return (d.WindowDestroyed(), Int{-1}); }, 17, 0, 0, -1},
+		{"Message", [&](auto& d) { return d.Message(_msg, _result); }, 18, msg, result, 118},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		SDKBrowserPreviewDialog dialog;
+		g_preview.clear();
+		EXPECT_EQ(c.call(dialog), c.answer);
+		ASSERT_EQ(g_preview.size(), 1u);
+		const PreviewEvent& event = g_preview[0];
+		EXPECT_EQ(event.selector, c.selector);
+		EXPECT_EQ(event.a, c.a);
+		EXPECT_EQ(event.b, c.b);
+		EXPECT_EQ(event.c, 0);
+	}
+}
+
+TEST_F(PreviewDialog, OnlyTheFurtherSelectorsCanBeSent)
+{
+	SDKBrowserPreviewDialog dialog;
+	for (Int32 selector : {-1, 0, 1, 2, 5, 9, 10, 14, 18, 19, 20})
+	{
+		SCOPED_TRACE(selector);
+		g_preview.clear();
+		const bool further = (selector >= 2 && selector <= 9) || selector == 19;
+		EXPECT_EQ(dialog.Send(selector, 3, 4, 5), further ? selector + 100 : 0);
+		const std::vector<PreviewEvent> expected = {{"dispatch", selector, 3, 4, 5}};
+		EXPECT_EQ(g_preview, further ? expected : std::vector<PreviewEvent>{});
+	}
+}
+
+TEST_F(PreviewDialog, WithoutTheLibraryTheWindowStillComesAndGoesAndEveryCallAnswersZero)
+{
+	for (const Shortfall& shortfall : SHORTFALLS)
+	{
+		SCOPED_TRACE(shortfall.name);
+		SetUp();
+		shortfall.apply();
+		{
+			SDKBrowserPreviewDialog dialog;
+			EXPECT_EQ(dialog.GetPreviewHandle(), nullptr);
+			EXPECT_FALSE(dialog.BuildLayout());
+			EXPECT_FALSE(dialog.QueryClose());
+			EXPECT_EQ(dialog.Message(_msg, _result), 0);
+			EXPECT_EQ(dialog.Send(2), 0);
+		}
+		const std::vector<PreviewEvent> expected = {{"window", -1, 0, 0, 0}, {"window freed", -1, 0, 0, 0}};
+		EXPECT_EQ(g_preview, expected);
+	}
+}
+
 } // namespace
