@@ -7,84 +7,53 @@
 #include "clonestest.h"
 #include "hld_baseobject.h"
 #include "hld_ids.h"
+#include "librarybridge.h"
 #include "objects.h"
 #include "values.h"
 
 #include <array>
 #include <functional>
-#include <set>
+#include <map>
 #include <string>
-#include <tuple>
 #include <type_traits>
 
 namespace
 {
 
 using namespace clonestest;
+using namespace librarybridge;
 using ostrid::Float64;
 using ostrid::Int;
 using ostrid::Int32;
 using ostrid::Int64;
-using Bytes = std::vector<unsigned char>;
 
 namespace lib = hld::LibCustomDataTag;
-
-template <typename... T>
-Bytes BytesOf(const T&... values)
-{
-	Bytes bytes;
-	(
-		[&](const auto& value) {
-			const auto* first = reinterpret_cast<const unsigned char*>(&value);
-			bytes.insert(bytes.end(), first, first + sizeof value);
-		}(values),
-		...);
-	return bytes;
-}
-
-// A call that reached an entry: its offset, its arguments as words, and the bytes behind a record passed to it.
-struct Call
-{
-	Int offset;
-	std::vector<Int> words;
-	Bytes behind;
-};
-std::vector<Call> g_calls;
 
 // What the test's entries write into storage they are given to fill.
 constexpr Float64 HOST_NUMBER = 2.5;
 constexpr Int64 HOST_VALUE = 0x5a5a;
 
 template <typename T>
-Int WordOf(T value)
-{
-	if constexpr (std::is_pointer_v<T>)
-		return reinterpret_cast<Int>(value);
-	else
-		return static_cast<Int>(value);
-}
-
-template <typename T>
-void Visit(T, Call&)
+void VisitArgument(T, Call&)
 {
 }
-void Visit(const CustomDataRecord16* record, Call& call)
+void VisitArgument(const CustomDataRecord16* record, Call& call)
 {
 	call.behind = BytesOf(*record);
 }
-void Visit(const CustomDataRecord32* record, Call& call)
+void VisitArgument(const CustomDataRecord32* record, Call& call)
 {
 	call.behind = BytesOf(*record);
 }
-void Visit(CustomDataRecord16* record, Call&)
+void VisitArgument(CustomDataRecord16* record, Call&)
 {
 	record->values[1] = HOST_NUMBER;
 }
-void Visit(CustomDataRecord32* record, Call&)
+void VisitArgument(CustomDataRecord32* record, Call&)
 {
 	record->values[3] = HOST_NUMBER;
 }
-void Visit(ostrid::Result<Int>* result, Call&)
+void VisitArgument(ostrid::Result<Int>* result, Call&)
 {
 	result->value = HOST_VALUE;
 }
@@ -97,44 +66,27 @@ void TakeOver(CustomDataRecord64* copy, Call& call)
 		copy->fields[field].text.Reset();
 }
 
-template <Int Offset, typename Function>
-struct Recorder;
-
-template <Int Offset, typename R, typename... P>
-struct Recorder<Offset, R (*)(P...)>
+struct Hooks
 {
-	static R Record(P... p)
+	template <Int Offset, typename T>
+	static void Visit(T argument, Call& call)
 	{
-		Call call{Offset, {WordOf(p)...}, {}};
-		if constexpr (Offset == lib::OFFSET_SetRecord64)
-			TakeOver(std::get<1>(std::tie(p...)), call);
-		else if constexpr (Offset == lib::OFFSET_GetRecord64)
-			std::get<1>(std::tie(p...))->fields[2].value = HOST_VALUE;
+		if constexpr (Offset == lib::OFFSET_SetRecord64 && std::is_same_v<T, CustomDataRecord64*>)
+			TakeOver(argument, call);
+		else if constexpr (Offset == lib::OFFSET_GetRecord64 && std::is_same_v<T, CustomDataRecord64*>)
+			argument->fields[2].value = HOST_VALUE;
 		else
-			(Visit(p, call), ...);
-		g_calls.push_back(call);
-		if constexpr (std::is_pointer_v<R>)
-			return reinterpret_cast<R>(0x60000 + Offset);
-		else if constexpr (!std::is_void_v<R>)
-			return static_cast<R>(0x50000 + Offset);
+			VisitArgument(argument, call);
 	}
 };
 
-// A library table with every entry of the rows, each a recorder.
-struct RecordingTable
-{
-	hld::HLDLibrary header{1, static_cast<Int32>(lib::HIGHEST_OFFSET + 8)};
-	std::array<void*, lib::HIGHEST_OFFSET / 8> entries{};
-
-	void*& EntryAt(Int offset) { return entries[static_cast<std::size_t>(offset / 8 - 1)]; }
-};
-RecordingTable g_table;
+LibraryTable<lib::HIGHEST_OFFSET> g_table;
 
 void FillTable()
 {
 	g_table = {};
 #define RECORDING_ENTRY(Library, Offset, Ident, Ret, Params)                                                           \
-	g_table.EntryAt(Offset) = reinterpret_cast<void*>(&Recorder<Offset, lib::Ident##_Entry::Function>::Record);
+	g_table.EntryAt(Offset) = reinterpret_cast<void*>(&Recorder<Hooks, Offset, lib::Ident##_Entry::Function>::Record);
 	HLD_LIBRARY_ENTRIES_LibCustomDataTag(RECORDING_ENTRY)
 #undef RECORDING_ENTRY
 }
@@ -154,11 +106,6 @@ void* const POINTER_C = Fake<void>(0x3200);
 const CustomDataRecord16 RECORD16{{0.5, -1.5}};
 const CustomDataRecord32 RECORD32{{1.0, 2.0, 3.0, 4.0}};
 
-// Argument words a row cannot know: a copy the wrapper made (any address but the caller's record), or storage of the
-// wrapper's own.
-constexpr Int COPY = -1;
-constexpr Int ANY = -2;
-
 // The error word the last Result operation answered.
 ostrid::ErrorWord g_error = nullptr;
 
@@ -172,26 +119,10 @@ Bytes Outcome(const ostrid::Result<T>& result)
 		return BytesOf(result.value);
 }
 
-struct Row
-{
-	const char* name;
-	Int offset;
-	std::function<Bytes()> call; // the wrapper with the row's arguments: its result and what it wrote, as bytes
-	Bytes neutral;				 // the answer without the library or the entry
-	Bytes reached;				 // the answer when the entry ran
-	std::vector<Int> words;		 // the arguments the entry receives
-	Bytes behind = {};			 // what the entry finds behind a record passed to it
-	Int errorLine = 0;			 // a Result operation: the line of its error without the library
-};
+// The line of each Result operation's error without the library.
+constexpr Int32 TAGS = lib::ID;
 
-template <typename R>
-Bytes Answered(Int offset)
-{
-	if constexpr (std::is_pointer_v<R>)
-		return BytesOf(reinterpret_cast<R>(0x60000 + offset));
-	else
-		return BytesOf(static_cast<R>(0x50000 + offset));
-}
+const std::map<Int, Int> ERROR_LINES = {{24, 40}, {32, 48}, {40, 56}, {64, 80}, {200, 217}, {208, 225}};
 
 const Int ZERO = 0;
 const Int MINUS_ONE = -1;
@@ -215,8 +146,9 @@ std::vector<Row> Rows()
 		return record;
 	};
 	return {
-		{"Entry8", 8, [] { return CustomDataTag::Entry8(11), Bytes{}; }, {}, {}, {11}},
+		{"Entry8", TAGS, 8, [] { return CustomDataTag::Entry8(11), Bytes{}; }, {}, {}, {11}},
 		{"Free",
+		 TAGS,
 		 16,
 		 [] {
 			 CustomDataTag* tag = TAG;
@@ -227,62 +159,76 @@ std::vector<Row> Rows()
 		 BytesOf(noTag),
 		 {ANY}},
 		{"Entry24",
+		 TAGS,
 		 24,
 		 [] { return Outcome(CustomDataTag::Entry24(&g_table.EntryAt(8))); },
 		 {},
 		 {},
-		 {ANY, W(&g_table.EntryAt(8))},
-		 {},
-		 40},
+		 {ANY, W(&g_table.EntryAt(8))}},
 		{"Entry32",
+		 TAGS,
 		 32,
 		 [] { return Outcome(TAG->Entry32()); },
 		 BytesOf(ZERO),
 		 BytesOf(HOST_VALUE),
-		 {W(TAG), ANY},
-		 {},
-		 48},
+		 {W(TAG), ANY}},
 		{"Entry40",
+		 TAGS,
 		 40,
 		 [] { return Outcome(TAG->Entry40()); },
 		 BytesOf(ZERO),
 		 BytesOf(HOST_VALUE),
-		 {W(TAG), ANY},
-		 {},
-		 56},
-		{"GetRecordSize", 48, [] { return BytesOf(TAG->GetRecordSize()); }, BytesOf(ZERO), Answered<Int>(48), {W(TAG)}},
-		{"Entry56", 56, [] { return BytesOf(TAG->Entry56(5)); }, BytesOf(NO_POINTER), Answered<void*>(56), {W(TAG), 5}},
-		{"Entry64", 64, [] { return Outcome(TAG->Entry64(9)); }, {}, {}, {W(TAG), ANY, 9}, {}, 80},
-		{"GetMode", 72, [] { return BytesOf(TAG->GetMode()); }, BytesOf(MINUS_ONE), Answered<Int>(72), {W(TAG)}},
-		{"Entry80", 80, [] { return BytesOf(TAG->Entry80(3)); }, BytesOf(ZERO), Answered<Int>(80), {W(TAG), 3}},
-		{"Entry88", 88, [] { return BytesOf(TAG->Entry88(4)); }, BytesOf(ZERO), Answered<Int>(88), {W(TAG), 4}},
-		{"Entry96", 96, [] { return TAG->Entry96(7, 3), Bytes{}; }, {}, {}, {W(TAG), 7, 3}},
+		 {W(TAG), ANY}},
+		{"GetRecordSize",
+		 TAGS,
+		 48,
+		 [] { return BytesOf(TAG->GetRecordSize()); },
+		 BytesOf(ZERO),
+		 Answered<Int>(48),
+		 {W(TAG)}},
+		{"Entry56",
+		 TAGS,
+		 56,
+		 [] { return BytesOf(TAG->Entry56(5)); },
+		 BytesOf(NO_POINTER),
+		 Answered<void*>(56),
+		 {W(TAG), 5}},
+		{"Entry64", TAGS, 64, [] { return Outcome(TAG->Entry64(9)); }, {}, {}, {W(TAG), ANY, 9}},
+		{"GetMode", TAGS, 72, [] { return BytesOf(TAG->GetMode()); }, BytesOf(MINUS_ONE), Answered<Int>(72), {W(TAG)}},
+		{"Entry80", TAGS, 80, [] { return BytesOf(TAG->Entry80(3)); }, BytesOf(ZERO), Answered<Int>(80), {W(TAG), 3}},
+		{"Entry88", TAGS, 88, [] { return BytesOf(TAG->Entry88(4)); }, BytesOf(ZERO), Answered<Int>(88), {W(TAG), 4}},
+		{"Entry96", TAGS, 96, [] { return TAG->Entry96(7, 3), Bytes{}; }, {}, {}, {W(TAG), 7, 3}},
 		{"Entry104",
+		 TAGS,
 		 104,
 		 [] { return BytesOf(TAG->Entry104(3, 4)); },
 		 BytesOf(ZERO),
 		 Answered<Int>(104),
 		 {W(TAG), 3, 4}},
 		{"Entry112",
+		 TAGS,
 		 112,
 		 [] { return BytesOf(TAG->Entry112(5, 6)); },
 		 BytesOf(ZERO),
 		 Answered<Int>(112),
 		 {W(TAG), 5, 6}},
-		{"Entry120", 120, [] { return TAG->Entry120(7, 3, 4), Bytes{}; }, {}, {}, {W(TAG), 7, 3, 4}},
+		{"Entry120", TAGS, 120, [] { return TAG->Entry120(7, 3, 4), Bytes{}; }, {}, {}, {W(TAG), 7, 3, 4}},
 		{"GetRecord32",
+		 TAGS,
 		 128,
 		 [] { return BytesOf(TAG->GetRecord32(3)); },
 		 BytesOf(CustomDataRecord32{}),
 		 BytesOf(host32),
 		 {W(TAG), ANY, 3}},
 		{"Entry136",
+		 TAGS,
 		 136,
 		 [] { return BytesOf(TAG->Entry136(4)); },
 		 BytesOf(CustomDataRecord32{}),
 		 BytesOf(host32),
 		 {W(TAG), ANY, 4}},
 		{"SetRecord32",
+		 TAGS,
 		 144,
 		 [] { return TAG->SetRecord32(RECORD32, 5), Bytes{}; },
 		 {},
@@ -290,12 +236,14 @@ std::vector<Row> Rows()
 		 {W(TAG), COPY, 5},
 		 BytesOf(RECORD32)},
 		{"GetRecord16",
+		 TAGS,
 		 152,
 		 [] { return BytesOf(TAG->GetRecord16(3)); },
 		 BytesOf(CustomDataRecord16{}),
 		 BytesOf(host16),
 		 {W(TAG), ANY, 3}},
 		{"SetRecord16",
+		 TAGS,
 		 160,
 		 [] { return TAG->SetRecord16(RECORD16, 6), Bytes{}; },
 		 {},
@@ -303,20 +251,23 @@ std::vector<Row> Rows()
 		 {W(TAG), W(&RECORD16), 6},
 		 BytesOf(RECORD16)},
 		{"GetCornerRecord16",
+		 TAGS,
 		 168,
 		 [] { return BytesOf(TAG->GetCornerRecord16(3, 2)); },
 		 BytesOf(CustomDataRecord16{}),
 		 BytesOf(host16),
 		 {W(TAG), ANY, 3, 2}},
 		{"SetCornerRecord16",
+		 TAGS,
 		 176,
 		 [] { return TAG->SetCornerRecord16(RECORD16, 4, 1), Bytes{}; },
 		 {},
 		 {},
 		 {W(TAG), W(&RECORD16), 4, 1},
 		 BytesOf(RECORD16)},
-		{"GetRecord64", 184, [] { return BytesOf(TAG->GetRecord64(7)); }, zero64, host64, {W(TAG), ANY, 7}},
+		{"GetRecord64", TAGS, 184, [] { return BytesOf(TAG->GetRecord64(7)); }, zero64, host64, {W(TAG), ANY, 7}},
 		{"SetRecord64",
+		 TAGS,
 		 192,
 		 [=] { return TAG->SetRecord64(record64(), 8), Bytes{}; },
 		 {},
@@ -327,14 +278,14 @@ std::vector<Row> Rows()
 			 return BytesOf(record);
 		 }()},
 		{"Entry200",
+		 TAGS,
 		 200,
 		 [] { return Outcome(TAG->Entry200(1, 2, POINTER_A, POINTER_B, POINTER_C)); },
 		 {},
 		 {},
-		 {W(TAG), ANY, 1, 2, W(POINTER_A), W(POINTER_B), W(POINTER_C)},
-		 {},
-		 217},
+		 {W(TAG), ANY, 1, 2, W(POINTER_A), W(POINTER_B), W(POINTER_C)}},
 		{"Create",
+		 TAGS,
 		 208,
 		 [] {
 			 CustomDataTag* made = nullptr;
@@ -342,10 +293,8 @@ std::vector<Row> Rows()
 		 },
 		 {},
 		 {},
-		 {W(OBJECT), ANY, 64, 1, ANY},
-		 {},
-		 225},
-		{"Entry216", 216, [] { return TAG->Entry216(), Bytes{}; }, {}, {}, {W(TAG)}},
+		 {W(OBJECT), ANY, 64, 1, ANY}},
+		{"Entry216", TAGS, 216, [] { return TAG->Entry216(), Bytes{}; }, {}, {}, {W(TAG)}},
 	};
 }
 
@@ -375,68 +324,35 @@ protected:
 	}
 };
 
-// How a library can fail a wrapper: not installed, its table ending before the entry, or the entry null.
-enum class Missing
-{
-	LIBRARY,
-	TABLE_TOO_SHORT,
-	ENTRY,
-};
-
 TEST_F(CustomDataTagTest, WithoutLibraryOrEntryEveryWrapperAnswersItsNeutralValueWithoutACall)
 {
-	for (const Row& row : Rows())
-		for (const Missing missing : {Missing::LIBRARY, Missing::TABLE_TOO_SHORT, Missing::ENTRY})
-		{
-			SCOPED_TRACE(std::string(row.name) + ", missing " + std::to_string(static_cast<int>(missing)));
-			FillTable();
-			if (missing == Missing::LIBRARY)
-				Withhold(lib::ID);
-			else if (missing == Missing::TABLE_TOO_SHORT)
-				g_table.header.size = static_cast<Int32>(row.offset + 7);
-			else
-				g_table.EntryAt(row.offset) = nullptr;
-			ForgetLibraries();
-			g_calls.clear();
-			g_error = nullptr;
-
-			EXPECT_EQ(row.call(), row.neutral);
-			EXPECT_TRUE(g_calls.empty());
-			if (row.errorLine != 0)
-				ExpectIllegalState(g_error, row.errorLine);
-			Restore();
-		}
+	const auto fail = [](const Row& row, Missing missing) {
+		Restore();
+		FillTable();
+		if (missing == Missing::LIBRARY)
+			Withhold(lib::ID);
+		else if (missing == Missing::TABLE_TOO_SHORT)
+			g_table.header.size = static_cast<Int32>(row.offset + 7);
+		else
+			g_table.EntryAt(row.offset) = nullptr;
+		ForgetLibraries();
+		g_error = nullptr;
+	};
+	// A Result operation fails with the illegal-state error of its line instead.
+	const auto failed = [](const Row& row) {
+		const auto line = ERROR_LINES.find(row.offset);
+		if (line != ERROR_LINES.end())
+			ExpectIllegalState(g_error, line->second);
+		else
+			EXPECT_EQ(g_error, nullptr);
+	};
+	ExpectNeutralWithoutEntries(Rows(), fail, failed);
 }
 
 TEST_F(CustomDataTagTest, EveryWrapperReachesItsEntryWithItsArgumentsAndAnswersItsResult)
 {
-	const std::set<Int> callersRecords = {reinterpret_cast<Int>(&RECORD16), reinterpret_cast<Int>(&RECORD32)};
-	for (const Row& row : Rows())
-	{
-		SCOPED_TRACE(row.name);
-		g_calls.clear();
-		g_error = nullptr;
-		EXPECT_EQ(row.call(), row.reached);
-		EXPECT_EQ(g_error, nullptr);
-		ASSERT_EQ(g_calls.size(), 1u);
-		const Call& call = g_calls[0];
-		EXPECT_EQ(call.offset, row.offset);
-		ASSERT_EQ(call.words.size(), row.words.size());
-		for (std::size_t i = 0; i < row.words.size(); ++i)
-		{
-			SCOPED_TRACE("argument " + std::to_string(i));
-			if (row.words[i] == COPY)
-			{
-				EXPECT_NE(call.words[i], 0);
-				EXPECT_EQ(callersRecords.count(call.words[i]), 0u) << "the caller's own record, not a copy";
-			}
-			else if (row.words[i] != ANY)
-			{
-				EXPECT_EQ(call.words[i], row.words[i]);
-			}
-		}
-		EXPECT_EQ(call.behind, row.behind);
-	}
+	ExpectEntriesReached(Rows(), {reinterpret_cast<Int>(&RECORD16), reinterpret_cast<Int>(&RECORD32)});
+	EXPECT_EQ(g_error, nullptr);
 }
 
 TEST_F(CustomDataTagTest, FreeOfNullReachesNoEntry)
