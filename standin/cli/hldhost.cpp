@@ -766,6 +766,46 @@ bool OpenBrowser(const nlohmann::json& file, const EvalOptions& options, std::st
 	return directory.empty() || contentbrowser::Open(directory, error);
 }
 
+// The host libraries the scene's "withheldLibraries" lists by id answer as missing while it lives, as on a host that
+// does not install them.
+class WithheldLibraries
+{
+public:
+	WithheldLibraries() = default;
+	WithheldLibraries(const WithheldLibraries&) = delete;
+	WithheldLibraries& operator=(const WithheldLibraries&) = delete;
+	~WithheldLibraries()
+	{
+		for (const int id : _ids)
+			registry::AnswerMissing(id, REGISTRYTYPE_LIBRARY, false);
+	}
+
+	// False with the reason when the key is not a list of ids.
+	bool Read(const nlohmann::json& file, const EvalOptions& options, std::string* error)
+	{
+		const auto withheld = file.find("withheldLibraries");
+		if (withheld == file.end())
+			return true;
+		const auto isId = [](const nlohmann::json& id) {
+			return id.is_number_integer() && id.get<long long>() > 0 && id.get<long long>() <= INT_MAX;
+		};
+		if (!withheld->is_array() || !std::all_of(withheld->begin(), withheld->end(), isId))
+		{
+			*error = options.scene + ": \"withheldLibraries\" is a list of library ids";
+			return false;
+		}
+		for (const nlohmann::json& id : *withheld)
+		{
+			_ids.push_back(id.get<int>());
+			registry::AnswerMissing(_ids.back(), REGISTRYTYPE_LIBRARY, true);
+		}
+		return true;
+	}
+
+private:
+	std::vector<int> _ids;
+};
+
 bool Eval(const EvalOptions& options)
 {
 	nlohmann::json file;
@@ -776,6 +816,11 @@ bool Eval(const EvalOptions& options)
 	std::string expectationError;
 	if (options.check && !scenefile::ReadExpectations(file, &expectations, &expectationError))
 		return Fail(options.scene + ": " + expectationError);
+
+	WithheldLibraries withheld;
+	std::string withheldError;
+	if (!withheld.Read(file, options, &withheldError))
+		return Fail(withheldError);
 
 	std::string browserError;
 	if (!OpenBrowser(file, options, &browserError))

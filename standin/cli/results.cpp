@@ -1,9 +1,11 @@
 #include "results.h"
 
 #include "clonedata.h"
+#include "customdata.h"
 
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "hoststrings.h"
 #include "objects.h"
 #include "selections.h"
 
@@ -156,6 +158,46 @@ void JsonVector(Writer& writer, const Vector64& v, bool* nonFinite)
 	JsonList(writer, 3, [&](Int32 i) { JsonNumber(writer, coordinates[i], nonFinite); });
 }
 
+// ,"customData":[tag,...] for an object with custom data tags: each tag's mode, record size and records, a 16- or
+// 32-byte record as its numbers, a 64-byte one as its four texts with their values.
+void CustomDataJson(Writer& writer, const Node* geometry)
+{
+	const std::vector<customdata::TagView> tags = customdata::TagsOf(geometry);
+	if (tags.empty())
+		return;
+	bool nonFinite = false;
+	writer.Text(",\"customData\":");
+	JsonList(writer, tags.size(), [&](size_t t) {
+		const customdata::TagView& tag = tags[t];
+		writer.Text(tag.mode == customdata::MODE_POLYVERTEX ? "{\"mode\":\"polyvertex\"" : "{\"mode\":\"vertex\"");
+		writer.Text(",\"recordSize\":");
+		writer.Integer(tag.recordSize);
+		writer.Text(",\"records\":");
+		JsonList(writer, tag.count, [&](Int32 i) {
+			const unsigned char* record = tag.records + i * tag.recordSize;
+			if (tag.recordSize == 64)
+			{
+				JsonList(writer, 4, [&](int field) {
+					ostrid::Int64 value = 0;
+					std::memcpy(&value, record + field * 16 + 8, sizeof(value));
+					writer.Text("{\"text\":");
+					writer.Quoted(TextOf(customdata::TextAt(record, field)));
+					writer.Text(",\"value\":");
+					writer.Integer(value);
+					writer.Text("}");
+				});
+				return;
+			}
+			JsonList(writer, static_cast<Int32>(tag.recordSize / 8), [&](Int32 k) {
+				double number = 0.0;
+				std::memcpy(&number, record + k * 8, sizeof(number));
+				JsonNumber(writer, number, &nonFinite);
+			});
+		});
+		writer.Text("}");
+	});
+}
+
 void GeometryJson(Writer& writer, Entry& entry, bool withArrays)
 {
 	const Node* geometry = entry.geometry;
@@ -194,6 +236,7 @@ void GeometryJson(Writer& writer, Entry& entry, bool withArrays)
 			writer.Text(",\"uvwCount\":");
 			writer.Integer(arrays.uvwCount);
 		}
+		CustomDataJson(writer, geometry);
 		writer.Text("}");
 		return;
 	}
@@ -217,6 +260,7 @@ void GeometryJson(Writer& writer, Entry& entry, bool withArrays)
 			JsonList(writer, 4, [&](Int32 c) { JsonVector(writer, corners[c], &entry.nonFiniteUvw); });
 		});
 	}
+	CustomDataJson(writer, geometry);
 	writer.Text("}");
 }
 

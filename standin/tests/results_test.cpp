@@ -1,6 +1,15 @@
 // hldhost's output files and streams: a file goes into place only when committed, a write that fails is seen, and
-// the JSON stays JSON whatever bytes a name holds.
+// the JSON stays JSON whatever bytes a name holds; a polygon object's custom data tags read as numbers and texts.
 #include "results.h"
+
+#include "customdata.h"
+#include "hld_baseobject.h"
+#include "hldlibraries.h"
+#include "hoststrings.h"
+#include "hosttest.h"
+#include "libraries.h"
+#include "objects.h"
+#include "tables.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +157,77 @@ TEST(JsonDocumentTest, ASceneNameThatIsNotUtf8StaysJson)
 	const nlohmann::json document = nlohmann::json::parse(memory.Take());
 	EXPECT_EQ(document["scene"], "scenes/\xEF\xBF\xBD\xEF\xBF\xBD.json");
 	EXPECT_EQ(document["steps"], nlohmann::json::array());
+}
+
+// A triangle whose points carry weights and whose corners carry texts, made through the custom data tag library.
+class CustomDataJsonTest : public standin::testing::HostTest
+{
+protected:
+	template <typename Function>
+	static Function Entry(ostrid::Int offset)
+	{
+		Function function;
+		std::memcpy(&function,
+					reinterpret_cast<const unsigned char*>(standin::libraries::HostTableOf(hld::LibCustomDataTag::ID))
+						+ offset,
+					sizeof(function));
+		return function;
+	}
+
+	standin::HostTable _table{23000};
+};
+
+TEST_F(CustomDataJsonTest, AnEvaluationListsEachTagsModeSizeAndRecords)
+{
+	namespace lib = hld::LibCustomDataTag;
+	namespace objects = standin::objects;
+	standin::scene::Node* triangle = objects::NewObject(Opolygon);
+	ASSERT_TRUE(objects::ResizeGeometry(triangle, 3, 1));
+	ostrid::Int32 count = 0;
+	static_cast<CPolygon*>(objects::TagElements(triangle, Tpolygon, &count))[0] = CPolygon{0, 1, 2, 2};
+	auto* object = standin::scene::HandleOf<BaseObject>(triangle);
+	const auto create = Entry<lib::Create_Entry::Function>(lib::OFFSET_Create);
+	ostrid::Result<void> result;
+	CustomDataTag* weights = nullptr;
+	CustomDataTag* labels = nullptr;
+	create(object, &result, 16, standin::customdata::MODE_VERTEX, &weights);
+	create(object, &result, 64, standin::customdata::MODE_POLYVERTEX, &labels);
+	ASSERT_NE(labels, nullptr);
+	const double weight[2] = {0.75, -2.0};
+	Entry<lib::SetRecord16_Entry::Function>(lib::OFFSET_SetRecord16)(
+		weights, reinterpret_cast<const CustomDataRecord16*>(weight), 1);
+	// The library owns the references of the copy it is handed.
+	struct
+	{
+		const ostrid::StringObject* text;
+		ostrid::Int64 value;
+	} label[4] = {{standin::MakeString("tip"), 7}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+	Entry<lib::SetRecord64_Entry::Function>(lib::OFFSET_SetRecord64)(labels,
+																	 reinterpret_cast<CustomDataRecord64*>(label), 2);
+
+	std::vector<standin::results::Entry> entries(1);
+	entries[0].name = "triangle";
+	entries[0].role = "object";
+	entries[0].geometry = triangle;
+	for (const bool geometry : {true, false})
+	{
+		SCOPED_TRACE(geometry ? "with geometry" : "counts only");
+		Writer memory;
+		standin::results::EvaluationJson(memory, 1, entries, geometry);
+		const nlohmann::json record = nlohmann::json::parse(memory.Take());
+		const nlohmann::json& tags = record["evaluate"][0]["geometry"]["customData"];
+		ASSERT_EQ(tags.size(), 2u) << record.dump();
+		EXPECT_EQ(tags[0]["mode"], "vertex");
+		EXPECT_EQ(tags[0]["recordSize"], 16);
+		EXPECT_EQ(tags[0]["records"], nlohmann::json::parse("[[0.0,0.0],[0.75,-2.0],[0.0,0.0]]"));
+		EXPECT_EQ(tags[1]["mode"], "polyvertex");
+		EXPECT_EQ(tags[1]["records"].size(), 4u);
+		const nlohmann::json empty = nlohmann::json::parse(R"({"text":"","value":0})");
+		EXPECT_EQ(tags[1]["records"][2][0], nlohmann::json::parse(R"({"text":"tip","value":7})"));
+		EXPECT_EQ(tags[1]["records"][2][1], empty);
+		EXPECT_EQ(tags[1]["records"][0][0], empty);
+	}
+	standin::scene::FreeNode(triangle);
 }
 
 } // namespace

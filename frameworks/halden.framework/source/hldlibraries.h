@@ -27,6 +27,10 @@ class SelectionConverter;
 struct BrowserNode;
 class BrowserUrl;
 class SDKBrowserContentNodeInfo;
+class CustomDataTag;
+struct CustomDataRecord16;
+struct CustomDataRecord32;
+struct CustomDataRecord64;
 
 namespace hld
 {

@@ -634,6 +634,11 @@ TEST(HostTables, EveryHostLibraryHasTheHostsIdAndEntryOffsets)
 		 {{16, "Convert"}, {40, "GetResult"}, {48, "Alloc"}, {56, "Free"}},
 		 {8, 24, 32}},
 		{"LibContentBrowser", 1017645, {{8, "RetainNode"}, {16, "ReleaseNode"}}, {}},
+		{"LibCustomDataTag", 431000187,
+		 {{16, "Free"}, {48, "GetRecordSize"}, {72, "GetMode"}, {128, "GetRecord32"}, {144, "SetRecord32"},
+		  {152, "GetRecord16"}, {160, "SetRecord16"}, {168, "GetCornerRecord16"}, {176, "SetCornerRecord16"},
+		  {184, "GetRecord64"}, {192, "SetRecord64"}, {208, "Create"}},
+		 {8, 24, 32, 40, 56, 64, 80, 88, 96, 104, 112, 120, 136, 200, 216}},
 	};
 	// clang-format on
 	const std::map<std::string, LibraryOfTheCode> code = LibrariesOfTheCode();

@@ -8,6 +8,7 @@
 #include "hld_pmain.h"
 #include "hld_resource.h"
 #include "hld_selectionhelper.h"
+#include "librarybridge.h"
 
 #include <gtest/gtest.h>
 
@@ -29,30 +30,7 @@ namespace
 {
 
 using namespace classichost;
-using Bytes = std::vector<unsigned char>;
-
-template <typename... T>
-Bytes BytesOf(const T&... values)
-{
-	Bytes bytes;
-	(
-		[&](const auto& value) {
-			const auto* first = reinterpret_cast<const unsigned char*>(&value);
-			bytes.insert(bytes.end(), first, first + sizeof value);
-		}(values),
-		...);
-	return bytes;
-}
-
-// A call that reached a library entry: its offset, its arguments as words, and the bytes the entry found behind a
-// record passed as a copy or a handle's address.
-struct Call
-{
-	Int offset;
-	std::vector<Int> words;
-	Bytes behind;
-};
-std::vector<Call> g_calls;
+using namespace librarybridge;
 
 // What the test's entries write into storage they are given to fill.
 constexpr Vector64 HOST_OFFSET{7.0, 8.0, 9.0};
@@ -60,93 +38,56 @@ constexpr Int HOST_WORD528 = 77;
 constexpr Float64 HOST_WEIGHT = 0.75;
 
 template <typename T>
-void Visit(T, Call&)
+void VisitArgument(T, Call&)
 {
 }
-void Visit(const Matrix64* matrix, Call& call)
+void VisitArgument(const Matrix64* matrix, Call& call)
 {
 	call.behind = BytesOf(*matrix);
 }
-void Visit(const FalloffDataRecord* record, Call& call)
+void VisitArgument(const FalloffDataRecord* record, Call& call)
 {
 	call.behind = BytesOf(*record);
 }
-void Visit(const void* words, Call& call)
+void VisitArgument(const void* words, Call& call)
 {
 	call.behind = BytesOf(*static_cast<const FalloffSampler::Words16*>(words));
 }
-void Visit(const Vector64* position, Call& call)
+void VisitArgument(const Vector64* position, Call& call)
 {
 	call.behind = BytesOf(*position);
 }
-void Visit(Matrix64* matrix, Call&)
+void VisitArgument(Matrix64* matrix, Call&)
 {
 	matrix->off = HOST_OFFSET;
 }
-void Visit(FalloffDataRecord* record, Call&)
+void VisitArgument(FalloffDataRecord* record, Call&)
 {
 	record->word528 = HOST_WORD528;
 }
-void Visit(Float64* weight, Call&)
+void VisitArgument(Float64* weight, Call&)
 {
 	*weight = HOST_WEIGHT;
 }
 // A Free entry sees the handle behind the address; it leaves it there, so clearing the caller's is the bridge's.
-void Visit(FalloffSampler** handle, Call& call)
+void VisitArgument(FalloffSampler** handle, Call& call)
 {
 	call.behind = BytesOf(*handle);
 }
-void Visit(SelectionConverter** handle, Call& call)
+void VisitArgument(SelectionConverter** handle, Call& call)
 {
 	call.behind = BytesOf(*handle);
 }
 
-template <typename T>
-Int WordOf(T value)
+struct Hooks
 {
-	if constexpr (std::is_pointer_v<T>)
-		return reinterpret_cast<Int>(value);
-	else
-		return static_cast<Int>(value);
-}
-
-// What an entry answers: distinct per offset, never a neutral value.
-template <typename R>
-R Answer(Int offset)
-{
-	if constexpr (std::is_same_v<R, Bool>)
-		return true;
-	else if constexpr (std::is_pointer_v<R>)
-		return reinterpret_cast<R>(0x60000 + offset);
-	else
-		return static_cast<R>(0x50000 + offset);
-}
-
-template <Int Offset, typename Function>
-struct Recorder;
-
-template <Int Offset, typename R, typename... P>
-struct Recorder<Offset, R (*)(P...)>
-{
-	static R Record(P... p)
+	template <Int Offset, typename T>
+	static void Visit(T argument, Call& call)
 	{
-		Call call{Offset, {WordOf(p)...}, {}};
-		(Visit(p, call), ...);
-		g_calls.push_back(call);
-		if constexpr (!std::is_void_v<R>)
-			return Answer<R>(Offset);
+		VisitArgument(argument, call);
 	}
 };
 
-// A library table with every entry its rows name, each a recorder; the offsets no row names stay null.
-template <Int Highest>
-struct LibraryTable
-{
-	hld::HLDLibrary header{1, static_cast<Int32>(Highest + 8)};
-	std::array<void*, Highest / 8> entries{};
-
-	void*& EntryAt(Int offset) { return entries[static_cast<std::size_t>(offset / 8 - 1)]; }
-};
 LibraryTable<hld::LibFalloff::HIGHEST_OFFSET> g_falloffs;
 LibraryTable<hld::LibSelectionHelper::HIGHEST_OFFSET> g_converters;
 
@@ -155,7 +96,8 @@ void FillTables()
 	g_falloffs = {};
 	g_converters = {};
 #define RECORDING_ENTRY(Table, Library, Offset, Ident)                                                                 \
-	Table.EntryAt(Offset) = reinterpret_cast<void*>(&Recorder<Offset, hld::Library::Ident##_Entry::Function>::Record);
+	Table.EntryAt(Offset) =                                                                                            \
+		reinterpret_cast<void*>(&Recorder<Hooks, Offset, hld::Library::Ident##_Entry::Function>::Record);
 #define FALLOFF_ENTRY(Library, Offset, Ident, Ret, Params) RECORDING_ENTRY(g_falloffs, Library, Offset, Ident)
 #define CONVERTER_ENTRY(Library, Offset, Ident, Ret, Params) RECORDING_ENTRY(g_converters, Library, Offset, Ident)
 	HLD_LIBRARY_ENTRIES_LibFalloff(FALLOFF_ENTRY);
@@ -201,31 +143,8 @@ const FalloffDataRecord RECORD = [] {
 const FalloffSampler::Words16 WORDS{21, 22};
 const Vector64 POSITION{0.5, -1.5, 2.5};
 
-// Argument words a row cannot know: a copy made by the wrapper (any address but the caller's record), or storage of
-// the wrapper's own.
-constexpr Int COPY = -1;
-constexpr Int ANY = -2;
-
-struct Row
-{
-	const char* name;
-	Int32 library;
-	Int offset;
-	std::function<Bytes()> call; // the wrapper with the row's arguments; its result and what it wrote, as bytes
-	Bytes neutral;				 // the answer without the library or the entry
-	Bytes reached;				 // the answer when the entry ran
-	std::vector<Int> words;		 // the arguments the entry receives
-	Bytes behind = {};			 // what the entry finds behind a record or handle address, when it looks
-};
-
 constexpr Int32 FALLOFFS = hld::LibFalloff::ID;
 constexpr Int32 CONVERTERS = hld::LibSelectionHelper::ID;
-
-template <typename R>
-Bytes Answered(Int offset)
-{
-	return BytesOf(Answer<R>(offset));
-}
 
 const Bool NO = false;
 const Int ZERO = 0;
@@ -512,67 +431,28 @@ protected:
 	Table _table{HLD_API_VERSION};
 };
 
-// How a library can fail a wrapper: not installed, its table ending before the entry, or the entry null.
-enum class Missing
-{
-	LIBRARY,
-	TABLE_TOO_SHORT,
-	ENTRY,
-};
-
 TEST_F(LibraryBridge, WithoutLibraryOrEntryEveryWrapperAnswersItsNeutralValueWithoutACall)
 {
-	for (const Row& row : Rows())
-		for (const Missing missing : {Missing::LIBRARY, Missing::TABLE_TOO_SHORT, Missing::ENTRY})
-		{
-			SCOPED_TRACE(std::string(row.name) + ", missing " + std::to_string(static_cast<int>(missing)));
-			FillTables();
-			Install();
-			hld::HLDLibrary& header = row.library == FALLOFFS ? g_falloffs.header : g_converters.header;
-			if (missing == Missing::LIBRARY)
-				g_host.libraries.erase(row.library);
-			else if (missing == Missing::TABLE_TOO_SHORT)
-				header.size = static_cast<Int32>(row.offset + 7);
-			else if (row.library == FALLOFFS)
-				g_falloffs.EntryAt(row.offset) = nullptr;
-			else
-				g_converters.EntryAt(row.offset) = nullptr;
-			ForgetLibraries();
-			g_calls.clear();
-
-			EXPECT_EQ(row.call(), row.neutral);
-			EXPECT_TRUE(g_calls.empty());
-		}
+	ExpectNeutralWithoutEntries(Rows(), [](const Row& row, Missing missing) {
+		FillTables();
+		Install();
+		hld::HLDLibrary& header = row.library == FALLOFFS ? g_falloffs.header : g_converters.header;
+		if (missing == Missing::LIBRARY)
+			g_host.libraries.erase(row.library);
+		else if (missing == Missing::TABLE_TOO_SHORT)
+			header.size = static_cast<Int32>(row.offset + 7);
+		else if (row.library == FALLOFFS)
+			g_falloffs.EntryAt(row.offset) = nullptr;
+		else
+			g_converters.EntryAt(row.offset) = nullptr;
+		ForgetLibraries();
+	});
 }
 
 TEST_F(LibraryBridge, EveryWrapperReachesItsEntryWithItsArgumentsAndAnswersItsResult)
 {
-	const std::set<Int> callersRecords = {reinterpret_cast<Int>(&MATRIX), reinterpret_cast<Int>(&RECORD),
-										  reinterpret_cast<Int>(&WORDS), reinterpret_cast<Int>(&POSITION)};
-	for (const Row& row : Rows())
-	{
-		SCOPED_TRACE(row.name);
-		g_calls.clear();
-		EXPECT_EQ(row.call(), row.reached);
-		ASSERT_EQ(g_calls.size(), 1u);
-		const Call& call = g_calls[0];
-		EXPECT_EQ(call.offset, row.offset);
-		ASSERT_EQ(call.words.size(), row.words.size());
-		for (std::size_t i = 0; i < row.words.size(); ++i)
-		{
-			SCOPED_TRACE("argument " + std::to_string(i));
-			if (row.words[i] == COPY)
-			{
-				EXPECT_NE(call.words[i], 0);
-				EXPECT_EQ(callersRecords.count(call.words[i]), 0u) << "the caller's own record, not a copy";
-			}
-			else if (row.words[i] != ANY)
-			{
-				EXPECT_EQ(call.words[i], row.words[i]);
-			}
-		}
-		EXPECT_EQ(call.behind, row.behind);
-	}
+	ExpectEntriesReached(Rows(), {reinterpret_cast<Int>(&MATRIX), reinterpret_cast<Int>(&RECORD),
+								  reinterpret_cast<Int>(&WORDS), reinterpret_cast<Int>(&POSITION)});
 }
 
 TEST_F(LibraryBridge, NullHandlesReachNoEntry)

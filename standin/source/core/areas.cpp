@@ -1,6 +1,7 @@
 #include "areas.h"
 
 #include "contentbrowser.h"
+#include "customdata.h"
 #include "dialogs.h"
 #include "dispatch.h"
 #include "documents.h"
@@ -52,6 +53,7 @@ void RegisterLinkListEntries();
 void RegisterPatternEntries();
 void RegisterFalloffEntries();
 void RegisterContentBrowserEntries();
+void RegisterCustomDataEntries();
 void RegisterSelectionConversionEntries();
 void RegisterDrawingEntries();
 void RegisterDialogEntries();
@@ -112,6 +114,7 @@ const std::vector<Area>& Areas()
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
 		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
 		{"contentbrowser", nullptr, &RegisterContentBrowserEntries, &contentbrowser::Reset},
+		{"customdata", nullptr, &RegisterCustomDataEntries, &customdata::Reset},
 		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
 		{"dialogs", nullptr, &RegisterDialogEntries, &dialogs::Reset},

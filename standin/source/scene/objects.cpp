@@ -71,8 +71,20 @@ struct TagState final : scene::Extension
 	Node* object = nullptr;
 	// The pointer a plug-in handed a tag of type 1001149 or 1007579 with message 23.
 	void* handed = nullptr;
+	// What the elements hold besides bytes; null for plain bytes.
+	const ElementKeeping* keeping = nullptr;
 
-	~TagState() override { memory::Release(data); }
+	~TagState() override
+	{
+		ReleaseElements(0, count);
+		memory::Release(data);
+	}
+
+	void ReleaseElements(Int32 first, Int32 end)
+	{
+		for (Int32 i = first; keeping != nullptr && i < end; ++i)
+			keeping->release(static_cast<unsigned char*>(data) + i * elementSize);
+	}
 
 	// False, leaving the elements as they were, when memory is short. New elements are zero; kept ones keep their
 	// values.
@@ -86,9 +98,10 @@ struct TagState final : scene::Extension
 			grown = memory::Allocate(newCount * elementSize, true, &TAG_DATA_LOCATION);
 			if (grown == nullptr)
 				return false;
-			if (data != nullptr)
-				std::memcpy(grown, data, static_cast<size_t>(std::min(count, newCount) * elementSize));
 		}
+		ReleaseElements(newCount, count);
+		if (grown != nullptr && data != nullptr)
+			std::memcpy(grown, data, static_cast<size_t>(std::min(count, newCount) * elementSize));
 		memory::Release(data);
 		data = grown;
 		count = newCount;
@@ -108,6 +121,9 @@ struct TagState final : scene::Extension
 		}
 		if (count > 0)
 			std::memcpy(copy->data, data, static_cast<size_t>(count * elementSize));
+		copy->keeping = keeping;
+		for (Int32 i = 0; keeping != nullptr && i < count; ++i)
+			keeping->retain(static_cast<unsigned char*>(copy->data) + i * elementSize);
 		return copy;
 	}
 };
@@ -294,12 +310,12 @@ bool AnswerTagMessage(Node* node, Int32 type, void* data)
 	return tag->handed != nullptr;
 }
 
-Node* NewTag(Int32 type, Int32 count)
+Node* NewTag(Int32 type, Int32 count, Int elementSize = 0)
 {
 	auto* state = new (std::nothrow) TagState;
 	if (state == nullptr)
 		return nullptr;
-	state->elementSize = ElementSize(type);
+	state->elementSize = elementSize > 0 ? elementSize : ElementSize(type);
 	if (!state->Resize(count))
 	{
 		delete state;
@@ -1128,6 +1144,32 @@ Node* AppendTag(Node* object, Int32 tagType, Int32 count)
 	AttachTag(object, tag, state->tags.empty() ? nullptr : state->tags.back());
 	Count(object, DATA);
 	return tag;
+}
+
+Node* AppendKeptTag(Node* object, Int32 tagType, Int elementSize, Int32 count, const ElementKeeping* keeping)
+{
+	ObjectState* state = StateOf(object);
+	Node* tag = state != nullptr && elementSize > 0 ? NewTag(tagType, count, elementSize) : nullptr;
+	if (tag == nullptr)
+		return nullptr;
+	TagOf(tag)->keeping = keeping;
+	AttachTag(object, tag, state->tags.empty() ? nullptr : state->tags.back());
+	Count(object, DATA);
+	return tag;
+}
+
+bool FreeTag(Node* tagNode)
+{
+	TagState* tag = TagOf(tagNode);
+	if (tag == nullptr)
+		return false;
+	if (ObjectState* state = StateOf(tag->object))
+	{
+		std::erase(state->tags, tagNode);
+		Count(tag->object, DATA);
+	}
+	scene::FreeNode(tagNode);
+	return true;
 }
 
 bool ResizeTagElements(Node* tagNode, Int32 count)

@@ -56,6 +56,18 @@ std::vector<scene::Node*> TagsOf(const scene::Node* object);
 // A new tag of the type with `count` zeroed elements, put after the object's last tag; null when memory is short or
 // the node is no object.
 scene::Node* AppendTag(scene::Node* object, Int32 tagType, Int32 count);
+// What a tag's elements hold besides plain bytes: references the tag owns. `retain` runs on each element a copy of the
+// tag takes over, `release` on each element the tag drops (when it is freed or shrunk).
+struct ElementKeeping
+{
+	void (*retain)(void* element);
+	void (*release)(void* element);
+};
+// AppendTag with elements of `elementSize` bytes kept as `keeping` says (null: plain bytes).
+scene::Node* AppendKeptTag(scene::Node* object, Int32 tagType, ostrid::Int elementSize, Int32 count,
+						   const ElementKeeping* keeping);
+// Takes a tag off its object (counting a data change) and frees it; false for a node that is no tag.
+bool FreeTag(scene::Node* tag);
 // Frees every tag of the object; counts a data change when there was one.
 void RemoveTags(scene::Node* object);
 // Gives a tag `count` elements, the new ones zero; false, leaving it as it was, when memory is short or the node is

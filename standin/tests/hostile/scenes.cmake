@@ -25,6 +25,8 @@ add_scene_case(link_to_nothing link_to_nothing.json "hldhost: group: parameter 1
 add_scene_case(int_out_of_range int_out_of_range.json "hldhost: group: parameter 1002: 4294967298 ${range}")
 add_scene_case(type_out_of_range type_out_of_range.json "hldhost: ghost: type 2147483648 ${range}")
 add_scene_case(cells_not_whole cells_not_whole.json "hldhost: patch: parameter 1000 holds an Int32: 2.5 ${range}")
+add_scene_case(withheld_libraries_not_ids withheld_libraries_not_ids.json
+  "hldhost: .*/withheld_libraries_not_ids.json: \"withheldLibraries\" is a list of library ids")
 # Clone generators: their settings, their effectors by name, and what is only theirs or only an effector's.
 add_scene_case(cloner_count_negative cloner_count_negative.json
   "hldhost: row: clones: count is a whole number from 0 to 10000000")
