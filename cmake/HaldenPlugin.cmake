@@ -14,9 +14,20 @@ set_property(GLOBAL PROPERTY HALDEN_BRIDGE_SOURCES "")
 set_property(GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES "")
 # Further bridge sources of one bridge-only generation N, as HALDEN_BRIDGE_ONLY_SOURCES_<N>.
 
-# What a library of each generation carries and exports is written once, in the generations header: a small program
-# compiled from it states them here, as HALDEN_GENERATIONS (the floors), HALDEN_RUNTIME_<floor> (FRAMEWORK or
-# BRIDGE_ONLY) and HALDEN_EXPORTS_<floor>, and each generation's version script is written from them.
+# The version script of a generation and platform.
+function(halden_exports_script VARIABLE API_VERSION PLATFORM)
+  if(PLATFORM STREQUAL "linux")
+    set(${VARIABLE} ${CMAKE_BINARY_DIR}/exports/api${API_VERSION}.map PARENT_SCOPE)
+  else()
+    set(${VARIABLE} ${CMAKE_BINARY_DIR}/exports/${PLATFORM}/api${API_VERSION}.map PARENT_SCOPE)
+  endif()
+endfunction()
+
+# What a library of each generation carries and exports is written once, in the generations and platforms headers: a
+# small program compiled from them states it here, one line per generation and platform, as HALDEN_GENERATIONS (the
+# floors), HALDEN_RUNTIME_<floor> (FRAMEWORK or BRIDGE_ONLY), HALDEN_PLATFORMS_<floor> and
+# HALDEN_EXPORTS_<floor>_<platform>, and the version script of each is written from them: exports/api<floor>.map for
+# Linux, exports/<platform>/api<floor>.map for another platform.
 try_run(facts_run facts_compiled ${CMAKE_BINARY_DIR}/generation_facts ${CMAKE_CURRENT_LIST_DIR}/generation_facts.cpp
   CMAKE_FLAGS
     "-DINCLUDE_DIRECTORIES=${HALDEN_ROOT}/frameworks/core.framework/source;${HALDEN_ROOT}/frameworks/halden.framework/source"
@@ -30,44 +41,61 @@ set(HALDEN_GENERATIONS "")
 string(REGEX MATCHALL "[^\n]+" facts_lines "${facts_output}")
 foreach(line IN LISTS facts_lines)
   string(REPLACE " " ";" fields "${line}")
-  list(POP_FRONT fields floor runtime)
-  list(APPEND HALDEN_GENERATIONS ${floor})
+  list(POP_FRONT fields floor runtime platform)
+  if(NOT floor IN_LIST HALDEN_GENERATIONS)
+    list(APPEND HALDEN_GENERATIONS ${floor})
+    set(HALDEN_PLATFORMS_${floor} "")
+  endif()
   set(HALDEN_RUNTIME_${floor} ${runtime})
-  set(HALDEN_EXPORTS_${floor} ${fields})
+  list(APPEND HALDEN_PLATFORMS_${floor} ${platform})
+  set(HALDEN_EXPORTS_${floor}_${platform} ${fields})
   list(JOIN fields ";\n    " globals)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/api${floor}.map
-    CONTENT "{\n  global:\n    ${globals};\n  local:\n    *;\n};\n")
+  halden_exports_script(script ${floor} ${platform})
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n    ${globals};\n  local:\n    *;\n};\n")
 endforeach()
 # A change of the header states them again at the next build.
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${HALDEN_ROOT}/frameworks/halden.framework/source/hld_generations.h ${CMAKE_CURRENT_LIST_DIR}/generation_facts.cpp)
+  ${HALDEN_ROOT}/frameworks/halden.framework/source/hld_generations.h
+  ${HALDEN_ROOT}/frameworks/halden.framework/source/hld_platforms.h ${CMAKE_CURRENT_LIST_DIR}/generation_facts.cpp)
 # The version script of the 23000 generation, for libraries built by hand.
 set(HALDEN_EXPORTS_SCRIPT ${CMAKE_BINARY_DIR}/exports/api23000.map)
 
+# The framework objects of one generation and platform (linux when none is given): the host bridge, the same on every
+# platform, as halden_bridge_<N>, and the core as ostrid_core_<N> on Linux and ostrid_core_<N>_<platform> on another
+# platform: the shared core sources with the platform's layer (HALDEN_CORE_SOURCES_<platform>).
 function(halden_framework_objects API_VERSION)
-  if(TARGET halden_bridge_${API_VERSION})
-    return()
+  set(platform linux)
+  if(ARGC GREATER 1)
+    set(platform ${ARGV1})
   endif()
   if(NOT API_VERSION IN_LIST HALDEN_GENERATIONS)
     message(FATAL_ERROR "${API_VERSION} is not the floor of a host generation (${HALDEN_GENERATIONS})")
   endif()
-  if(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
-    get_property(core_sources GLOBAL PROPERTY HALDEN_CORE_SOURCES)
-    get_property(bridge_sources GLOBAL PROPERTY HALDEN_BRIDGE_SOURCES)
-    set(parts core bridge)
-  else()
-    get_property(bridge_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES)
-    get_property(generation_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES_${API_VERSION})
-    list(APPEND bridge_sources ${generation_sources})
-    set(parts bridge)
+  if(NOT platform IN_LIST HALDEN_PLATFORMS_${API_VERSION})
+    message(FATAL_ERROR "no ${platform} build of the ${API_VERSION} generation (${HALDEN_PLATFORMS_${API_VERSION}})")
+  endif()
+  set(parts "")
+  if(NOT TARGET halden_bridge_${API_VERSION})
+    list(APPEND parts bridge)
+  endif()
+  halden_core_target(core_target ${API_VERSION} ${platform})
+  if(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK" AND NOT TARGET ${core_target})
+    list(APPEND parts core)
   endif()
   foreach(part IN LISTS parts)
     if(part STREQUAL "core")
-      set(target ostrid_core_${API_VERSION})
-      set(sources ${core_sources})
+      set(target ${core_target})
+      get_property(sources GLOBAL PROPERTY HALDEN_CORE_SOURCES)
+      get_property(platform_sources GLOBAL PROPERTY HALDEN_CORE_SOURCES_${platform})
+      list(APPEND sources ${platform_sources})
+    elseif(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
+      set(target halden_bridge_${API_VERSION})
+      get_property(sources GLOBAL PROPERTY HALDEN_BRIDGE_SOURCES)
     else()
       set(target halden_bridge_${API_VERSION})
-      set(sources ${bridge_sources})
+      get_property(sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES)
+      get_property(generation_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES_${API_VERSION})
+      list(APPEND sources ${generation_sources})
     endif()
     add_library(${target} OBJECT ${sources})
     target_compile_definitions(${target} PUBLIC HLD_API_VERSION=${API_VERSION})
@@ -78,57 +106,90 @@ function(halden_framework_objects API_VERSION)
   endforeach()
 endfunction()
 
-# add_halden_plugin(NAME API_VERSIONS <n...> SOURCES <files...> [FRAMEWORK_SOURCES <files...>] [RESOURCES <dir>])
-# Builds one library per host generation listed. The 23000 library is the target NAME, laid out as
-# plugins/<name>/<name>.so; the one of an older generation N is the target NAME_apiN in plugins/apiN/<name>/<name>.so;
-# each with res/ beside it in the build tree. Only the generation's exports are visible. FRAMEWORK_SOURCES are further
-# framework modules the library carries: linked after the host bridge and before the core, so their records sit
-# between the two in the module chain. With the tests, it adds two for each library: <target>.exports and
-# <target>.info.
+# The name of the core objects of a generation and platform.
+function(halden_core_target VARIABLE API_VERSION PLATFORM)
+  if(PLATFORM STREQUAL "linux")
+    set(${VARIABLE} ostrid_core_${API_VERSION} PARENT_SCOPE)
+  else()
+    set(${VARIABLE} ostrid_core_${API_VERSION}_${PLATFORM} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# add_halden_plugin(NAME API_VERSIONS <n...> [PLATFORMS <platform...>] SOURCES <files...> [FRAMEWORK_SOURCES <files...>]
+#                   [RESOURCES <dir>])
+# Builds one library per host generation and platform listed (PLATFORMS defaults to linux; darwin is the macOS layer,
+# for the generations that carry the core framework). The Linux library of 23000 is the target NAME, laid out as
+# plugins/<name>/<name>.so; the one of an older generation N is the target NAME_apiN in plugins/apiN/<name>/<name>.so.
+# Another platform's libraries are NAME_<platform> and NAME_<platform>_apiN, in plugins/<platform>/<name>/ and
+# plugins/<platform>/apiN/<name>/. Each has res/ beside it in the build tree, and only its generation's and platform's
+# exports are visible. The plug-in's own objects are compiled once per generation and linked into every platform's
+# library of it. FRAMEWORK_SOURCES are further framework modules the library carries: linked after the host bridge and
+# before the core, so their records sit between the two in the module chain. With the tests, it adds two for each
+# library: <target>.exports and <target>.info.
 function(add_halden_plugin NAME)
-  cmake_parse_arguments(PLUGIN "" "RESOURCES" "API_VERSIONS;SOURCES;FRAMEWORK_SOURCES" ${ARGN})
+  cmake_parse_arguments(PLUGIN "" "RESOURCES" "API_VERSIONS;PLATFORMS;SOURCES;FRAMEWORK_SOURCES" ${ARGN})
   if(NOT PLUGIN_API_VERSIONS)
     message(FATAL_ERROR "add_halden_plugin(${NAME}): API_VERSIONS is required")
   endif()
+  if(NOT PLUGIN_PLATFORMS)
+    set(PLUGIN_PLATFORMS linux)
+  endif()
   foreach(version IN LISTS PLUGIN_API_VERSIONS)
     if(version EQUAL 23000)
-      set(target ${NAME})
-      set(directory ${CMAKE_BINARY_DIR}/plugins/${NAME})
+      set(objects ${NAME})
     else()
-      set(target ${NAME}_api${version})
-      set(directory ${CMAKE_BINARY_DIR}/plugins/api${version}/${NAME})
+      set(objects ${NAME}_api${version})
     endif()
-    halden_plugin_library(${NAME} ${target} ${version} ${directory})
+    foreach(platform IN LISTS PLUGIN_PLATFORMS)
+      if(platform STREQUAL "linux")
+        set(target ${NAME})
+        set(directory ${CMAKE_BINARY_DIR}/plugins)
+      else()
+        set(target ${NAME}_${platform})
+        set(directory ${CMAKE_BINARY_DIR}/plugins/${platform})
+      endif()
+      if(NOT version EQUAL 23000)
+        string(APPEND target _api${version})
+        string(APPEND directory /api${version})
+      endif()
+      halden_plugin_library(${NAME} ${target} ${version} ${platform} ${directory}/${NAME} ${objects})
+    endforeach()
   endforeach()
 endfunction()
 
-# One library of add_halden_plugin, for one generation; reads the caller's PLUGIN_ arguments.
-function(halden_plugin_library NAME TARGET API_VERSION DIRECTORY)
-  halden_framework_objects(${API_VERSION})
-  set(exports_script ${CMAKE_BINARY_DIR}/exports/api${API_VERSION}.map)
+# One library of add_halden_plugin, for one generation and platform; its plug-in objects are OBJECTS_objects (and
+# OBJECTS_framework_objects), made by the first platform of the generation; reads the caller's PLUGIN_ arguments.
+function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECTS)
+  halden_framework_objects(${API_VERSION} ${PLATFORM})
+  halden_exports_script(exports_script ${API_VERSION} ${PLATFORM})
   # Link order is initialisation order: the plug-in's sources, then the host bridge, then the core, so that the
   # module chain reads core, host bridge, plug-in. The plug-in's own sources are an object library too: CMake
   # would otherwise put a target's own objects after the ones it is given.
-  add_library(${TARGET}_objects OBJECT ${PLUGIN_SOURCES})
-  target_compile_definitions(${TARGET}_objects PRIVATE HLD_API_VERSION=${API_VERSION})
-  target_include_directories(${TARGET}_objects PRIVATE
-    ${HALDEN_ROOT}/frameworks/core.framework/source
-    ${HALDEN_ROOT}/frameworks/halden.framework/source)
-  set_target_properties(${TARGET}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT TARGET ${OBJECTS}_objects)
+    add_library(${OBJECTS}_objects OBJECT ${PLUGIN_SOURCES})
+    target_compile_definitions(${OBJECTS}_objects PRIVATE HLD_API_VERSION=${API_VERSION})
+    target_include_directories(${OBJECTS}_objects PRIVATE
+      ${HALDEN_ROOT}/frameworks/core.framework/source
+      ${HALDEN_ROOT}/frameworks/halden.framework/source)
+    set_target_properties(${OBJECTS}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    if(PLUGIN_FRAMEWORK_SOURCES)
+      add_library(${OBJECTS}_framework_objects OBJECT ${PLUGIN_FRAMEWORK_SOURCES})
+      target_link_libraries(${OBJECTS}_framework_objects PRIVATE halden_bridge_${API_VERSION})
+      set_target_properties(${OBJECTS}_framework_objects PROPERTIES CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+  endif()
   set(framework_objects)
   if(PLUGIN_FRAMEWORK_SOURCES)
-    add_library(${TARGET}_framework_objects OBJECT ${PLUGIN_FRAMEWORK_SOURCES})
-    target_link_libraries(${TARGET}_framework_objects PRIVATE halden_bridge_${API_VERSION})
-    set_target_properties(${TARGET}_framework_objects PROPERTIES CXX_VISIBILITY_PRESET hidden
-      VISIBILITY_INLINES_HIDDEN ON)
-    set(framework_objects $<TARGET_OBJECTS:${TARGET}_framework_objects>)
+    set(framework_objects $<TARGET_OBJECTS:${OBJECTS}_framework_objects>)
   endif()
   set(core_objects)
-  if(TARGET ostrid_core_${API_VERSION})
-    set(core_objects $<TARGET_OBJECTS:ostrid_core_${API_VERSION}>)
+  halden_core_target(core_target ${API_VERSION} ${PLATFORM})
+  if(TARGET ${core_target})
+    set(core_objects $<TARGET_OBJECTS:${core_target}>)
   endif()
   add_library(${TARGET} MODULE
-    $<TARGET_OBJECTS:${TARGET}_objects>
+    $<TARGET_OBJECTS:${OBJECTS}_objects>
     $<TARGET_OBJECTS:halden_bridge_${API_VERSION}>
     ${framework_objects}
     ${core_objects})
@@ -147,8 +208,8 @@ function(halden_plugin_library NAME TARGET API_VERSION DIRECTORY)
       VERBATIM)
   endif()
   if(HALDEN_BUILD_TESTS)
-    # Exactly the generation's exports.
-    string(REPLACE ";" "$<SEMICOLON>" expected "${HALDEN_EXPORTS_${API_VERSION}}")
+    # Exactly the generation's and platform's exports.
+    string(REPLACE ";" "$<SEMICOLON>" expected "${HALDEN_EXPORTS_${API_VERSION}_${PLATFORM}}")
     add_test(NAME ${TARGET}.exports
       COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${TARGET}> -DEXPECTED=${expected}
               -P ${HALDEN_ROOT}/cmake/expect_exports.cmake)

@@ -3,11 +3,16 @@
 # A scene carries its own expectations (examples/README.md); `hldhost eval SCENE --check` reports each of them and
 # exits non-zero when one fails, when the run met an error the scene does not expect, or when it leaked.
 
-# add_halden_scene_test(NAME SCENE)
-# Registers test NAME: the scene (relative to the calling directory) against the plug-ins of this build tree.
+# add_halden_scene_test(NAME SCENE [PLATFORM])
+# Registers test NAME: the scene (relative to the calling directory) against the plug-ins of this build tree, those of
+# PLATFORM's layer (plugins/<platform>/) when one is given.
 function(add_halden_scene_test NAME SCENE)
   get_filename_component(scene ${SCENE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  add_test(NAME ${NAME} COMMAND hldhost eval ${scene} --plugins ${CMAKE_BINARY_DIR}/plugins --check)
+  set(plugins ${CMAKE_BINARY_DIR}/plugins)
+  if(ARGC GREATER 2)
+    set(plugins ${plugins}/${ARGV2})
+  endif()
+  add_test(NAME ${NAME} COMMAND hldhost eval ${scene} --plugins ${plugins} --check)
 endfunction()
 
 # add_halden_info_tests(PREFIX TARGET API_VERSION REGISTERED)

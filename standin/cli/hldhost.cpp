@@ -1,8 +1,9 @@
 // hldhost: the stand-in host on the command line.
 //
 //   hldhost info [--api N] [--trace] LIB...
-//     Loads each library, prints its chain export and first word (or "no module chain") and its module chain, its
-//     configuration entries, every hld_main answer, the registrations it made and the leak check after unloading.
+//     Loads each library, prints the names its file exports, its chain export and first word (or "no module chain")
+//     and its module chain, its configuration entries, every hld_main answer, the registrations it made and the leak
+//     check after unloading.
 //     Exits non-zero with the reason when a library cannot be loaded, bound or started. A LIB without a slash is a
 //     file in the working directory. --api N hands over the table of host API N (a positive whole number; 23000 by
 //     default): its generation's entries, with N as the version word.
@@ -159,6 +160,22 @@ std::string RecordLayoutText(const registry::Registration& r)
 	return text + ObjectEntriesText(r, layout);
 }
 
+// The names the library file exports, as the host could look them up.
+void PrintExports(const std::string& path)
+{
+	std::string error;
+	const std::vector<std::string> names = ExportedNames(path, &error);
+	if (!error.empty())
+	{
+		std::printf("  exports: unreadable (%s)\n", error.c_str());
+		return;
+	}
+	std::printf("  exports:%s", names.empty() ? " none" : "");
+	for (const std::string& name : names)
+		std::printf(" %s", name.c_str());
+	std::printf("\n");
+}
+
 void PrintChain(const Library& library)
 {
 	const ostrid::OstridBinary* binary = library.Binary();
@@ -252,6 +269,7 @@ bool Info(const std::string& path, const LoadOptions& options)
 		std::fprintf(stderr, "hldhost: %s\n", error.c_str());
 		return false;
 	}
+	PrintExports(path);
 	PrintChain(*library);
 	PrintConfiguration(*library);
 

@@ -110,6 +110,8 @@ TEST_F(ConsoleTest, TheHostsMaskFiltersKinds)
 	EXPECT_EQ(Report(OUTPUT::DIAGNOSTIC, "quiet", false), "");
 	EXPECT_EQ(Report(OUTPUT::WARNING, "loud", false), "WARNING: loud\n");
 	EXPECT_EQ(g_enabledOutput, 6u) << "a mask without the ask bit is kept";
+	standin::console::SetOutputMask(OUTPUT_ASK_HOST | 7);
+	EXPECT_EQ(Report(OUTPUT::DIAGNOSTIC, "still quiet", false), "") << "the host is not asked again";
 }
 
 TEST_F(ConsoleTest, AMaskWithTheAskBitIsAskedForOnEveryReport)

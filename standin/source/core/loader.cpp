@@ -7,8 +7,13 @@
 #include "values.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace standin
 {
@@ -33,6 +38,59 @@ std::string ExplicitPath(const std::string& path)
 }
 
 } // namespace
+
+std::vector<std::string> ExportedNames(const std::string& path, std::string* error)
+{
+	std::ifstream file(path, std::ios::binary);
+	const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	auto fail = [&](const std::string& reason) {
+		*error = path + ": " + reason;
+		return std::vector<std::string>();
+	};
+	// Every record read is checked to lie inside the file, so a truncated or foreign file is refused, not overrun.
+	auto inside = [&](Elf64_Off offset, Elf64_Xword bytes) {
+		return offset <= image.size() && bytes <= image.size() - offset;
+	};
+	Elf64_Ehdr header;
+	if (!inside(0, sizeof(header)))
+		return fail("not an ELF file");
+	std::memcpy(&header, image.data(), sizeof(header));
+	if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+		|| header.e_shentsize != sizeof(Elf64_Shdr)
+		|| !inside(header.e_shoff, Elf64_Xword(header.e_shnum) * sizeof(Elf64_Shdr)))
+		return fail("not a 64-bit ELF file");
+	auto section = [&](size_t index) {
+		Elf64_Shdr entry;
+		std::memcpy(&entry, image.data() + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof(entry));
+		return entry;
+	};
+	std::vector<std::string> names;
+	for (size_t i = 0; i < header.e_shnum; ++i)
+	{
+		const Elf64_Shdr symbols = section(i);
+		if (symbols.sh_type != SHT_DYNSYM)
+			continue;
+		if (symbols.sh_link >= header.e_shnum || symbols.sh_entsize != sizeof(Elf64_Sym)
+			|| !inside(symbols.sh_offset, symbols.sh_size))
+			return fail("malformed dynamic symbol table");
+		const Elf64_Shdr strings = section(symbols.sh_link);
+		if (!inside(strings.sh_offset, strings.sh_size))
+			return fail("malformed dynamic string table");
+		for (Elf64_Xword at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size; at += sizeof(Elf64_Sym))
+		{
+			Elf64_Sym symbol;
+			std::memcpy(&symbol, image.data() + symbols.sh_offset + at, sizeof(symbol));
+			const unsigned binding = ELF64_ST_BIND(symbol.st_info);
+			if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)
+				|| symbol.st_name >= strings.sh_size)
+				continue;
+			const char* name = image.data() + strings.sh_offset + symbol.st_name;
+			names.emplace_back(name, strnlen(name, strings.sh_size - symbol.st_name));
+		}
+	}
+	std::ranges::sort(names);
+	return names;
+}
 
 std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOptions& options, std::string* error)
 {

@@ -41,6 +41,10 @@ struct LeakReport
 
 using HldMain = int (*)(int message, void* p1, void* p2, void* p3);
 
+// The names a library file defines in its dynamic symbol table, sorted: what the host can look up in it. Empty, with
+// the reason, for a file that is not a 64-bit ELF shared object or cannot be read.
+std::vector<std::string> ExportedNames(const std::string& path, std::string* error);
+
 class Library
 {
 public:
