@@ -27,6 +27,7 @@ class SelectionConverter;
 struct BrowserNode;
 class BrowserUrl;
 class SDKBrowserContentNodeInfo;
+class NgonTranslation;
 
 namespace hld
 {

@@ -12,6 +12,7 @@
 #include "hostui.h"
 #include "jobs.h"
 #include "memory.h"
+#include "ngons.h"
 #include "objects.h"
 #include "resources.h"
 #include "threads.h"
@@ -51,6 +52,7 @@ void RegisterCloneDataEntries();
 void RegisterLinkListEntries();
 void RegisterPatternEntries();
 void RegisterFalloffEntries();
+void RegisterNgonEntries();
 void RegisterContentBrowserEntries();
 void RegisterSelectionConversionEntries();
 void RegisterDrawingEntries();
@@ -111,6 +113,7 @@ const std::vector<Area>& Areas()
 		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
 		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
+		{"ngons", nullptr, &RegisterNgonEntries, &ngons::Reset},
 		{"contentbrowser", nullptr, &RegisterContentBrowserEntries, &contentbrowser::Reset},
 		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},
 		{"drawing", nullptr, &RegisterDrawingEntries, nullptr},
