@@ -143,32 +143,41 @@ Int32 GetNgonCount(const BaseObject* object)
 	return node != nullptr ? static_cast<Int32>(objects::NgonsOf(node).size()) : 0;
 }
 
-Int32 GetOutlineLength(const BaseObject* object, Int32 ngon)
+// The size of a list of the object's n-gon at `ngon`, and the index at `position` in it (`none` out of range).
+using NgonList = std::vector<Int32> objects::NgonRecord::*;
+
+Int32 ListLength(const BaseObject* object, Int32 ngon, NgonList list)
 {
 	const objects::NgonRecord* found = NgonAt(object, ngon);
-	return found != nullptr ? static_cast<Int32>(found->outline.size()) : 0;
+	return found != nullptr ? static_cast<Int32>((found->*list).size()) : 0;
+}
+
+Int32 ListIndex(const BaseObject* object, Int32 ngon, Int32 position, NgonList list, Int32 none)
+{
+	const objects::NgonRecord* found = NgonAt(object, ngon);
+	if (found == nullptr || position < 0 || static_cast<size_t>(position) >= (found->*list).size())
+		return none;
+	return (found->*list)[static_cast<size_t>(position)];
+}
+
+Int32 GetOutlineLength(const BaseObject* object, Int32 ngon)
+{
+	return ListLength(object, ngon, &objects::NgonRecord::outline);
 }
 
 Int32 GetOutlinePoint(const BaseObject* object, Int32 ngon, Int32 position)
 {
-	const objects::NgonRecord* found = NgonAt(object, ngon);
-	if (found == nullptr || position < 0 || static_cast<size_t>(position) >= found->outline.size())
-		return -1;
-	return found->outline[static_cast<size_t>(position)];
+	return ListIndex(object, ngon, position, &objects::NgonRecord::outline, -1);
 }
 
 Int32 GetPolygonCount(const BaseObject* object, Int32 ngon)
 {
-	const objects::NgonRecord* found = NgonAt(object, ngon);
-	return found != nullptr ? static_cast<Int32>(found->polygons.size()) : 0;
+	return ListLength(object, ngon, &objects::NgonRecord::polygons);
 }
 
 Int32 GetPolygon(const BaseObject* object, Int32 ngon, Int32 position)
 {
-	const objects::NgonRecord* found = NgonAt(object, ngon);
-	if (found == nullptr || position < 0 || static_cast<size_t>(position) >= found->polygons.size())
-		return 0;
-	return found->polygons[static_cast<size_t>(position)];
+	return ListIndex(object, ngon, position, &objects::NgonRecord::polygons, 0);
 }
 
 // An entry whose role the host does not play: it records its call and answers neutrally.

@@ -4,7 +4,6 @@
 // too short, or with its entry null.
 #include "hld_ngon.h"
 
-#include "../recording.h"
 #include "clonestest.h"
 #include "libraries.h"
 #include "memory.h"
@@ -12,6 +11,8 @@
 #include "objects.h"
 #include "registry.h"
 #include "values.h"
+
+#include "../recording.h"
 
 #include <cstdint>
 #include <cstring>
