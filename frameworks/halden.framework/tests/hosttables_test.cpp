@@ -634,6 +634,11 @@ TEST(HostTables, EveryHostLibraryHasTheHostsIdAndEntryOffsets)
 		 {{16, "Convert"}, {40, "GetResult"}, {48, "Alloc"}, {56, "Free"}},
 		 {8, 24, 32}},
 		{"LibContentBrowser", 1017645, {{8, "RetainNode"}, {16, "ReleaseNode"}}, {}},
+		{"LibNgon", 1015903,
+		 {{8, "Alloc"}, {16, "Free"}, {32, "Init"}, {80, "GetNgonCount"}, {88, "GetOutlineLength"},
+		  {96, "GetOutlinePoint"}, {104, "Commit"}, {224, "GetPolygon"}, {272, "AddNgon"}, {280, "GetPolygonCount"}},
+		 {24, 40, 48, 56, 64, 72, 112, 120, 128, 136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216, 232, 240, 248,
+		  256, 264, 288, 296, 304}},
 	};
 	// clang-format on
 	const std::map<std::string, LibraryOfTheCode> code = LibrariesOfTheCode();
