@@ -77,8 +77,8 @@ Verdict Whole(const std::string& what, const json& expected, const ordered_json&
 	return {passed, what + ": " + (passed ? Shown(came) : Difference(expected, came, 0))};
 }
 
-// The value a check compares: the entry's cache, its point selections (empty when they select nothing), its
-// geometry's type (null when there is none), or a field of its geometry.
+// The value a check compares: the entry's cache, its point selections (empty when they select nothing), its n-gons
+// (empty when it has none), its geometry's type (null when there is none), or a field of its geometry.
 ordered_json Came(const ordered_json& entry, const std::string& key)
 {
 	if (key == "cache" || key == "effectors" || key == "count")
@@ -103,6 +103,8 @@ ordered_json Came(const ordered_json& entry, const std::string& key)
 		return ordered_json();
 	}
 	if (key == "pointSelection" || key == "secondPointSelection")
+		return entry.value(key, ordered_json::array());
+	if (key == "ngons")
 		return entry.value(key, ordered_json::array());
 	const ordered_json& geometry = entry["geometry"];
 	if (key == "geometry")

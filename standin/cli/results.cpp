@@ -276,6 +276,47 @@ void SelectionJson(Writer& writer, const char* key, const BaseSelect* selection)
 	JsonList(writer, static_cast<Int32>(indices.size()), [&](Int32 i) { writer.Integer(indices[static_cast<size_t>(i)]); });
 }
 
+// ,"ngons":[{"outline":[points],"polygons":[polygons]}, ...] for geometry that holds n-gons.
+void NgonsJson(Writer& writer, const Node* geometry)
+{
+	const std::vector<objects::NgonRecord>& ngons = objects::NgonsOf(geometry);
+	if (ngons.empty())
+		return;
+	const auto indices = [&](const std::vector<Int32>& list) {
+		JsonList(writer, static_cast<Int32>(list.size()),
+				 [&](Int32 i) { writer.Integer(list[static_cast<size_t>(i)]); });
+	};
+	writer.Text(",\"ngons\":");
+	JsonList(writer, static_cast<Int32>(ngons.size()), [&](Int32 n) {
+		const objects::NgonRecord& ngon = ngons[static_cast<size_t>(n)];
+		writer.Text("{\"outline\":");
+		indices(ngon.outline);
+		writer.Text(",\"polygons\":");
+		indices(ngon.polygons);
+		writer.Text("}");
+	});
+}
+
+// For each polygon, the n-gon written in its place: the first n-gon that covers it, when that n-gon's outline and
+// polygons all lie in the geometry; -1 for a polygon written as itself.
+std::vector<Int32> NgonOfPolygon(const Node* geometry, Int32 pointCount, Int32 polygonCount)
+{
+	std::vector<Int32> ngonOf(static_cast<size_t>(std::max(polygonCount, 0)), -1);
+	const std::vector<objects::NgonRecord>& ngons = objects::NgonsOf(geometry);
+	const auto below = [](const std::vector<Int32>& list, Int32 limit) {
+		return std::all_of(list.begin(), list.end(), [&](Int32 i) { return i >= 0 && i < limit; });
+	};
+	for (size_t n = 0; n < ngons.size(); ++n)
+	{
+		if (!below(ngons[n].outline, pointCount) || !below(ngons[n].polygons, polygonCount))
+			continue;
+		for (Int32 polygon : ngons[n].polygons)
+			if (ngonOf[static_cast<size_t>(polygon)] < 0)
+				ngonOf[static_cast<size_t>(polygon)] = static_cast<Int32>(n);
+	}
+	return ngonOf;
+}
+
 // OBJ has no text for what is not finite, and a reader that meets "nan" or "inf" may stop: 0 stands in.
 void ObjNumber(Writer& writer, double value, bool* nonFinite)
 {
@@ -668,6 +709,8 @@ void EvaluationJson(Writer& writer, int step, std::vector<Entry>& entries, bool 
 			writer.Text("null");
 		SelectionJson(writer, "pointSelection", entry.pointSelection);
 		SelectionJson(writer, "secondPointSelection", entry.secondPointSelection);
+		if (entry.geometry != nullptr)
+			NgonsJson(writer, entry.geometry);
 		if (entry.clones != nullptr)
 			ClonesJson(writer, entry, geometry);
 		writer.Text("}");
@@ -735,8 +778,27 @@ void Obj(Writer& writer, std::vector<Entry>& entries)
 		if (arrays.polygons != nullptr)
 		{
 			const bool textured = arrays.uvw != nullptr && arrays.uvwCount == arrays.polygonCount;
+			// An n-gon is one face, written where the first polygon it covers would be; its polygons are left out.
+			const std::vector<Int32> ngonOf = NgonOfPolygon(entry.geometry, arrays.pointCount, arrays.polygonCount);
+			const std::vector<objects::NgonRecord>& ngons = objects::NgonsOf(entry.geometry);
+			std::vector<bool> ngonWritten(ngons.size(), false);
 			for (Int32 i = 0; i < arrays.polygonCount; ++i)
 			{
+				if (const Int32 n = ngonOf[static_cast<size_t>(i)]; n >= 0)
+				{
+					if (!ngonWritten[static_cast<size_t>(n)])
+					{
+						ngonWritten[static_cast<size_t>(n)] = true;
+						writer.Text("f");
+						for (Int32 point : ngons[static_cast<size_t>(n)].outline)
+						{
+							writer.Text(" ");
+							writer.Integer(firstPoint + point);
+						}
+						writer.Text("\n");
+					}
+					continue;
+				}
 				const CPolygon& polygon = arrays.polygons[i];
 				const Int32 corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
 				// A triangle repeats its third point in the fourth corner.

@@ -1218,6 +1218,13 @@ const EntryCheck ENTRY_CHECKS[] = {
 	{"closed", "true or false", [](const json& v) { return v.is_boolean(); }},
 	{"pointSelection", "a list of point indices", IsIndexList},
 	{"secondPointSelection", "a list of point indices", IsIndexList},
+	{"ngons", "a list of n-gons, each {\"outline\": point indices, \"polygons\": polygon indices}",
+	 [](const json& v) {
+		 return IsListOf(v, [](const json& n) {
+			 return n.is_object() && n.size() == 2 && n.contains("outline") && n.contains("polygons")
+					&& IsIndexList(n["outline"]) && IsIndexList(n["polygons"]);
+		 });
+	 }},
 	{"effectors", "a list of object names",
 	 [](const json& v) { return IsListOf(v, [](const json& name) { return name.is_string(); }); }},
 	{"count", "a whole number of clones, or null for none",

@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
 				R"(expectation 1: "polygons" is a list of polygons of four indices)"},
 		Refused{R"([{"step": 1, "object": "a", "uvw": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]}])",
 				R"(expectation 1: "uvw" is a list of four corners of three numbers per polygon)"},
+		Refused{R"([{"step": 1, "object": "a", "ngons": [{"outline": [0, 1, 2]}]}])",
+				R"(expectation 1: "ngons" is a list of n-gons, each {"outline": point indices, "polygons": polygon )"
+				R"(indices})"},
 		Refused{R"([{"step": 1, "object": "a", "cache": "kept"}])",
 				R"(expectation 1: "cache" is "rebuilt" or "returned")"},
 		Refused{R"([{"step": 1, "object": "a", "geometry": "cube"}])",
@@ -135,7 +138,8 @@ Run TwoSteps()
 						  "polygons": [[0, 1, 2, 2]]}},
 			{"name": "square", "role": "deformed",
 			 "geometry": {"type": "polygon", "points": [[-1.0, 0.0, 2.0], [1.0, 0.0, 4.0], [1.0, 0.0, 2.0]],
-						  "polygons": [[0, 1, 2, 2]]}},
+						  "polygons": [[0, 1, 2, 2]]},
+			 "ngons": [{"outline": [0, 1, 2], "polygons": [0]}]},
 			{"name": "empty", "role": "generator", "cache": "returned", "geometry": null}]},
 		{"step": 2, "delete": "square"},
 		{"step": 3, "draw": "warp", "view": "front", "passes": [
@@ -207,6 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
 				 true, R"(step 1 "square" (deformed) points: 3 as expected (tolerance 1e-09))"},
 		StepCase{R"({"step": 1, "object": "square", "role": "object"})", false,
 				 R"(step 1 "square" (object): no such entry in the evaluation)"},
+		// An entry's n-gons, each compared whole; an entry without n-gons has none.
+		StepCase{
+			R"({"step": 1, "object": "square", "role": "deformed", "ngons": [{"polygons": [0], "outline": [0, 1, 2]}]})",
+			true, R"(step 1 "square" (deformed) ngons: 1 as expected)"},
+		StepCase{
+			R"({"step": 1, "object": "square", "role": "deformed", "ngons": [{"outline": [2, 1, 0], "polygons": [0]}]})",
+			false,
+			R"(step 1 "square" (deformed) ngons: item 0: expected {"outline":[2,1,0],"polygons":[0]}, came )"
+			R"({"outline":[0,1,2],"polygons":[0]})"},
+		StepCase{R"({"step": 1, "object": "square", "ngons": []})", true, R"(step 1 "square" ngons: 0 as expected)"},
 		StepCase{R"({"step": 1, "object": "empty", "geometry": null})", true, R"(step 1 "empty" geometry: null)"},
 		StepCase{R"({"step": 1, "object": "empty", "geometry": "null"})", false,
 				 R"(step 1 "empty" geometry: expected "null", came none)"},
@@ -223,8 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 		StepCase{R"({"step": 4, "record": {"shown": {"1127": "<-NO CACHE->", "1119": null, "4101": 0,)"
 				 R"( "1126": "0 bytes"}}})",
 				 true, R"(step 4 record shown: {"1126":"0 bytes","1127":"<-NO CACHE->","4101":0,"1119":null})"},
-		StepCase{R"({"step": 4, "record": {"shown": {"1127": "<-NO CACHE->", "1126": "0 bytes", "4101": 0}}})",
-				 false,
+		StepCase{R"({"step": 4, "record": {"shown": {"1127": "<-NO CACHE->", "1126": "0 bytes", "4101": 0}}})", false,
 				 R"(step 4 record shown: expected {"1126":"0 bytes","1127":"<-NO CACHE->","4101":0}, came )"
 				 R"({"1126":"0 bytes","1127":"<-NO CACHE->","4101":0,"1119":null})"},
 		StepCase{R"({"step": 4, "record": {"files": {"anim_00005.rvx": {"bytes": 3, "digest": "a8dbba8b3bd32c6b"}}}})",

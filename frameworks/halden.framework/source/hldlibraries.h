@@ -31,6 +31,7 @@ class CustomDataTag;
 struct CustomDataRecord16;
 struct CustomDataRecord32;
 struct CustomDataRecord64;
+class NgonTranslation;
 
 namespace hld
 {

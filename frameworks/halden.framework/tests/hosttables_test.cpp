@@ -639,6 +639,11 @@ TEST(HostTables, EveryHostLibraryHasTheHostsIdAndEntryOffsets)
 		  {152, "GetRecord16"}, {160, "SetRecord16"}, {168, "GetCornerRecord16"}, {176, "SetCornerRecord16"},
 		  {184, "GetRecord64"}, {192, "SetRecord64"}, {208, "Create"}},
 		 {8, 24, 32, 40, 56, 64, 80, 88, 96, 104, 112, 120, 136, 200, 216}},
+		{"LibNgon", 1015903,
+		 {{8, "Alloc"}, {16, "Free"}, {32, "Init"}, {80, "GetNgonCount"}, {88, "GetOutlineLength"},
+		  {96, "GetOutlinePoint"}, {104, "Commit"}, {224, "GetPolygon"}, {272, "AddNgon"}, {280, "GetPolygonCount"}},
+		 {24, 40, 48, 56, 64, 72, 112, 120, 128, 136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216, 232, 240, 248,
+		  256, 264, 288, 296, 304}},
 	};
 	// clang-format on
 	const std::map<std::string, LibraryOfTheCode> code = LibrariesOfTheCode();

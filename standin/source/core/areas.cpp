@@ -13,6 +13,7 @@
 #include "hostui.h"
 #include "jobs.h"
 #include "memory.h"
+#include "ngons.h"
 #include "objects.h"
 #include "resources.h"
 #include "threads.h"
@@ -52,6 +53,7 @@ void RegisterCloneDataEntries();
 void RegisterLinkListEntries();
 void RegisterPatternEntries();
 void RegisterFalloffEntries();
+void RegisterNgonEntries();
 void RegisterContentBrowserEntries();
 void RegisterCustomDataEntries();
 void RegisterSelectionConversionEntries();
@@ -113,6 +115,7 @@ const std::vector<Area>& Areas()
 		{"linklists", nullptr, &RegisterLinkListEntries, nullptr},
 		{"patterns", nullptr, &RegisterPatternEntries, nullptr},
 		{"falloffs", nullptr, &RegisterFalloffEntries, &falloffs::Reset},
+		{"ngons", nullptr, &RegisterNgonEntries, &ngons::Reset},
 		{"contentbrowser", nullptr, &RegisterContentBrowserEntries, &contentbrowser::Reset},
 		{"customdata", nullptr, &RegisterCustomDataEntries, &customdata::Reset},
 		{"selectionconversion", nullptr, &RegisterSelectionConversionEntries, nullptr},

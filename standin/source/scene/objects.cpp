@@ -159,6 +159,7 @@ struct ObjectState final : scene::Extension
 	std::array<BaseSelect*, SELECTION_KINDS> selections{};
 	// The object's mode words (GetMode, SetMode), by mode.
 	std::map<Int32, Int32> modes;
+	std::vector<NgonRecord> ngons;
 
 	ObjectState() { containers::ConstructContainer(&seen, -1); }
 	~ObjectState() override
@@ -177,6 +178,7 @@ struct ObjectState final : scene::Extension
 		if (state == nullptr)
 			return nullptr;
 		state->ml = ml;
+		state->ngons = ngons;
 		for (const Node* tag : tags)
 		{
 			Node* tagCopy = scene::CloneNode(tag);
@@ -1215,6 +1217,22 @@ const BaseSelect* FindSelection(const Node* object, SelectionKind kind)
 {
 	const ObjectState* state = StateOf(object);
 	return state != nullptr ? state->selections[static_cast<size_t>(kind)] : nullptr;
+}
+
+const std::vector<NgonRecord>& NgonsOf(const Node* object)
+{
+	static const std::vector<NgonRecord> none;
+	const ObjectState* state = StateOf(object);
+	return state != nullptr ? state->ngons : none;
+}
+
+bool SetNgons(Node* object, std::vector<NgonRecord> ngons)
+{
+	ObjectState* state = StateOf(object);
+	if (state == nullptr)
+		return false;
+	state->ngons = std::move(ngons);
+	return true;
 }
 
 void RemoveTags(Node* object)

@@ -109,4 +109,16 @@ void ResetDirtyMarks();
 // A variable tag of the type with `count` elements, made or resized; false when memory is short.
 bool MakeTagElements(scene::Node* object, Int32 tagType, Int32 count);
 
+// An n-gon the host keeps on a polygon object: the point indices of its outline in order, and the polygons it covers.
+struct NgonRecord
+{
+	std::vector<Int32> outline;
+	std::vector<Int32> polygons;
+	bool operator==(const NgonRecord&) const = default;
+};
+// The object's n-gons, which go and are copied with it; empty for a node that is no object.
+const std::vector<NgonRecord>& NgonsOf(const scene::Node* object);
+// Replaces the object's n-gons; false for a node that is no object.
+bool SetNgons(scene::Node* object, std::vector<NgonRecord> ngons);
+
 } // namespace standin::objects
