@@ -1225,6 +1225,14 @@ const EntryCheck ENTRY_CHECKS[] = {
 					&& IsIndexList(n["outline"]) && IsIndexList(n["polygons"]);
 		 });
 	 }},
+	{"customData", "a list of custom data tags, each {\"mode\", \"recordSize\", \"records\"} as the output writes it",
+	 [](const json& v) {
+		 return IsListOf(v, [](const json& t) {
+			 return t.is_object() && t.size() == 3 && t.contains("mode") && t["mode"].is_string()
+					&& t.contains("recordSize") && t["recordSize"].is_number_integer() && t.contains("records")
+					&& t["records"].is_array();
+		 });
+	 }},
 	{"effectors", "a list of object names",
 	 [](const json& v) { return IsListOf(v, [](const json& name) { return name.is_string(); }); }},
 	{"count", "a whole number of clones, or null for none",

@@ -2,15 +2,18 @@
 // deformer that moves its parent's points by a vector, a generator that keeps its square's side outside its
 // container, in its own data, for the tests of document files, and a point-object deformer that writes what the host
 // tells it about the objects into the points it deforms, and a deformer that takes its parameter through its own
-// SetDParameter and records an undo step before each edit, and a deformer that weighs its parent's points by a host
-// falloff.
+// SetDParameter and records an undo step before each edit, a deformer that weighs its parent's points by a host
+// falloff, and a generator that builds an n-gon as a fan of triangles with per-vertex and per-corner data.
 #include "hld_basecontainer.h"
 #include "hld_basedocument.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "hld_customdatatag.h"
 #include "hld_description.h"
 #include "hld_gedata.h"
+#include "hld_general.h"
 #include "hld_hyperfile.h"
+#include "hld_ngon.h"
 #include "hld_objectplugin.h"
 #include "hld_pmain.h"
 #include "hld_string.h"
@@ -18,6 +21,8 @@
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
 
+#include <cmath>
+#include <cstdio>
 #include <new>
 
 OSTRID_PLUGIN_MODULE("net.ostridexample.support.single_plugins.hld_testobjects",
@@ -36,6 +41,7 @@ constexpr Int32 KEEPER_ID = 1000203;
 constexpr Int32 PROBE_ID = 1000204;
 constexpr Int32 GATE_ID = 1000205;
 constexpr Int32 WEIGH_ID = 1000206;
+constexpr Int32 FAN_ID = 1000207;
 
 // An object's bit value that marks it active.
 constexpr Int32 BIT_ACTIVE = 2;
@@ -47,6 +53,7 @@ constexpr Int32 KEEPER_SEED = 1000;   // Float: the side the keeper takes at its
 constexpr Int32 KEEPER_FAULT = 1001;  // Int32: how the keeper's Read goes wrong (KeeperFault)
 constexpr Int32 PROBE_RADIUS = 1000;  // Vector: the radius the probe's GetDimension reports
 constexpr Int32 GATE_STEP = 1000;     // Float: twice what was set, added to x of every point; negative refused
+constexpr Int32 FAN_POINTS = 1000;	  // Int32: the corners of the fan's n-gon, 6 when unset; fewer than 3 refused
 
 // The message before an edit: its data's first field is the document.
 constexpr Int32 MESSAGE_BEFORE_EDIT = 16;
@@ -311,6 +318,100 @@ private:
 	Int32 _moves = 0;
 };
 
+// An n-gon of n points on a circle of radius 100 in the XZ plane, built as the fan of triangles (0, k, k + 1) and
+// registered with the host's n-gon library as one n-gon over all of them. Each point carries a weight record (its
+// index over n - 1, then 1 minus that) and each triangle corner a label record whose first text names the corner's
+// point ("v3") with the point as its value. What the host's libraries refuse is said on the host's console; the
+// triangles stay.
+class Fan : public ObjectData
+{
+public:
+	BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp*) override
+	{
+		const Int32 n = op->GetDataInstance()->GetInt32(FAN_POINTS, 6);
+		if (n < 3)
+			return nullptr;
+		PolygonObject* fan = PolygonObject::Alloc(n, n - 2);
+		if (fan == nullptr)
+			return nullptr;
+		Vector64* points = fan->GetPointW();
+		for (Int32 i = 0; i < n; ++i)
+		{
+			const Float angle = 2.0 * M_PI * i / n;
+			points[i] = Vector64{100.0 * std::cos(angle), 0.0, 100.0 * std::sin(angle)};
+		}
+		CPolygon* triangles = fan->GetPolygonW();
+		for (Int32 k = 1; k + 1 < n; ++k)
+			triangles[k - 1] = CPolygon{0, k, k + 1, k + 1};
+		if (!RegisterNgon(fan, n))
+			GePrint(ostrid::String("Fan: the n-gon was not registered"));
+		if (!StoreWeights(fan, n) || !StoreLabels(fan, n - 2))
+			GePrint(ostrid::String("Fan: the custom data was not stored"));
+		return fan;
+	}
+
+private:
+	static Bool RegisterNgon(PolygonObject* fan, Int32 n)
+	{
+		// The outline and the covered triangles as two n-gon records: every point in order, every triangle in order.
+		Ngon outline;
+		Ngon covered;
+		if (!outline.Alloc(n, 1) || !covered.Alloc(n - 2, 0))
+			return false;
+		for (Int32 i = 0; i < n; ++i)
+			outline.points[i] = i;
+		outline.segments[0] = n;
+		for (Int32 k = 0; k < n - 2; ++k)
+			covered.points[k] = k;
+		NgonTranslation* translation = NgonTranslation::Alloc();
+		if (translation == nullptr)
+			return false;
+		const Bool registered = translation->Init(fan)
+								&& translation->AddNgon(outline.points, outline.count, covered.points, covered.count)
+								&& translation->Commit();
+		NgonTranslation::Free(translation);
+		return registered;
+	}
+
+	static Bool StoreWeights(PolygonObject* fan, Int32 n)
+	{
+		CustomDataTag* weights = nullptr;
+		if (CustomDataTag::Create(fan, sizeof(CustomDataRecord16), CUSTOMDATATAG_MODE::VERTEX, &weights).IsError())
+			return false;
+		for (Int32 i = 0; i < n; ++i)
+		{
+			const Float weight = Float(i) / Float(n - 1);
+			weights->SetRecord16(CustomDataRecord16{{weight, 1.0 - weight}}, i);
+		}
+		return true;
+	}
+
+	static Bool StoreLabels(PolygonObject* fan, Int32 triangleCount)
+	{
+		CustomDataTag* labels = nullptr;
+		if (CustomDataTag::Create(fan, sizeof(CustomDataRecord64), CUSTOMDATATAG_MODE::POLYVERTEX, &labels).IsError())
+			return false;
+		const CPolygon* triangles = fan->GetPolygonR();
+		for (Int32 p = 0; p < triangleCount; ++p)
+		{
+			const Int32 corners[3] = {triangles[p].a, triangles[p].b, triangles[p].c};
+			for (Int32 corner = 0; corner < 3; ++corner)
+			{
+				char text[16];
+				std::snprintf(text, sizeof text, "v%d", corners[corner]);
+				CustomDataRecord64 label;
+				label.fields[0].text = ostrid::String(text);
+				label.fields[0].value = corners[corner];
+				// A text the host had no memory for would leave the corner unnamed.
+				if (label.fields[0].text.IsEmpty())
+					return false;
+				labels->SetRecord64(std::move(label), p * 4 + corner);
+			}
+		}
+		return true;
+	}
+};
+
 } // namespace
 
 ostrid::Bool PluginStart()
@@ -326,6 +427,8 @@ ostrid::Bool PluginStart()
 		   && RegisterObjectPlugin(GATE_ID, ostrid::String(), OBJECTINFO_MODIFIER, &Allocate<Gate>, ostrid::String(),
 								   nullptr, 0)
 		   && RegisterObjectPlugin(WEIGH_ID, ostrid::String(), OBJECTINFO_MODIFIER, &Allocate<Weigh>, ostrid::String(),
+								   nullptr, 0)
+		   && RegisterObjectPlugin(FAN_ID, ostrid::String(), OBJECTINFO_GENERATOR, &Allocate<Fan>, ostrid::String(),
 								   nullptr, 0);
 }
 
