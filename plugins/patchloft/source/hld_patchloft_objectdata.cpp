@@ -5,6 +5,8 @@
 #include "hld_baselink.h"
 #include "hld_basetag.h"
 #include "hld_description.h"
+#include "hld_general.h"
+#include "hld_patchloft_generation.h"
 #include "hld_patchloft_scenehookdata.h"
 #include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
@@ -25,6 +27,25 @@ constexpr ostrid::Float PHONG_ANGLE = 0.6981317007977318; // 40 degrees
 BaseObject* NewNullObject()
 {
 	return BaseObject::Alloc(Onull);
+}
+
+// A line of the checks on the host's console, in the builds that print them: the text, the tolerance as the host
+// writes numbers (as many digits before the point as it takes, three after it, no exponent) and "]". A line that
+// cannot be made for want of memory is left out; the checks go on regardless.
+void PrintCheck(const ostrid::Char* text, ostrid::Float64 tolerance)
+{
+	if (!patchloft::generation::PRINTS_CHECKS)
+		return;
+	ostrid::Result<ostrid::StringObject*> number;
+	ostrid::hostif::StringConversion::FloatToString64(&number, tolerance, -1, 3, false,
+													  patchloft::generation::TOLERANCE_FILL, nullptr);
+	if (number.IsError())
+		return;
+	const ostrid::String digits = ostrid::String::Adopt(number.value);
+	ostrid::String line(text);
+	if (line.IsEmpty() || line.Append(digits).IsError() || line.Append("]").IsError())
+		return;
+	GePrint(line);
 }
 
 // Frees every length record on the way out, whichever way the sampling went.
@@ -243,6 +264,8 @@ ostrid::Result<void> hld_patchloft_ObjectGenerator::PrepareCurves()
 void hld_patchloft_ObjectGenerator::CheckDirections(const std::array<patchloft::CurveEnds, 4>& ends)
 {
 	const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, _settings.checks.tolerance);
+	for (int pair = 0; pair < 2; ++pair)
+		PrintCheck(patchloft::DirectionCaseText(pair, check.pairs[pair]), _settings.checks.tolerance);
 	_directionsSettled = _directionsSettled || check.ok;
 	for (std::size_t k = 0; k < 4; ++k)
 		_curves[k].reversed = check.reversed[k];
@@ -256,7 +279,12 @@ bool hld_patchloft_ObjectGenerator::SettleDirections(bool checksChanged)
 	const auto joined = [&] {
 		const std::array<bool, 4> reversed = {_curves[0].reversed, _curves[1].reversed, _curves[2].reversed,
 											  _curves[3].reversed};
-		return patchloft::CheckCurvesJunctions(ends, reversed, _settings.checks.tolerance).ok;
+		const patchloft::JunctionCheck check =
+			patchloft::CheckCurvesJunctions(ends, reversed, _settings.checks.tolerance);
+		for (int junction = 0; junction < 4; ++junction)
+			if (!check.joined[junction])
+				PrintCheck(patchloft::JunctionFailureText(junction), _settings.checks.tolerance);
+		return check.ok;
 	};
 	const bool checked = !_directionsSettled || checksChanged;
 	if (checked)

@@ -88,6 +88,31 @@ JunctionCheck CheckCurvesJunctions(const std::array<CurveEnds, 4>& ends, const s
 	return check;
 }
 
+const char* DirectionCaseText(int pair, EndsMet met)
+{
+	// By pair, then in the order of EndsMet; S names curve 1 or 3, T curve 2 or 4.
+	static constexpr const char* TEXTS[2][5] = {
+		{"Patchloft >> S0 and T0 are aligned [ Tol: ", "Patchloft >> S0 has been aligned [ Tol: ",
+		 "Patchloft >> T0 has been aligned [ Tol: ", "Patchloft >> S0 and T0 have been aligned [ Tol: ",
+		 "Patchloft >> S0 and T0 are not aligned [ Tol: "},
+		{"Patchloft >> S1 and T1 have been aligned [ Tol: ", "Patchloft >> S1 has been aligned [ Tol: ",
+		 "Patchloft >> T1 has been aligned [ Tol: ", "Patchloft >> S1 and T1 are aligned [ Tol: ",
+		 "Patchloft >> S1 and T1 are not aligned [ Tol: "},
+	};
+	return TEXTS[pair][static_cast<int>(met)];
+}
+
+const char* JunctionFailureText(int junction)
+{
+	static constexpr const char* TEXTS[4] = {
+		"Patchloft >> Curve 1 and 2 are not joined [ Tol: ",
+		"Patchloft >> Curve 2 and 3 are not joined [ Tol: ",
+		"Patchloft >> Curve 3 and 4 are not joined [ Tol: ",
+		"Patchloft >> Curve 4 and 1 are not joined [ Tol: ",
+	};
+	return TEXTS[junction];
+}
+
 std::optional<GridSize> SizeGrid(Int32 cellsU, Int32 cellsV)
 {
 	if (cellsU < 1 || cellsV < 1)

@@ -64,6 +64,12 @@ struct JunctionCheck
 JunctionCheck CheckCurvesJunctions(const std::array<CurveEnds, 4>& ends, const std::array<bool, 4>& reversed,
 	Float64 tolerance);
 
+// What the console says of each outcome (the builds that print them add the tolerance and "]"): the case that settled
+// pair 0 (curves 1 and 2) or pair 1 (curves 3 and 4), and a junction (in the order of JunctionCheck::joined) that
+// failed.
+const char* DirectionCaseText(int pair, EndsMet met);
+const char* JunctionFailureText(int junction);
+
 // ---------------------------------------------------------------------------------------------------------------
 // The grid and the surface.
 

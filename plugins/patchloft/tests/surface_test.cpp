@@ -66,6 +66,20 @@ std::array<CurveEnds, 4> SquareEnds(double side = 1.0)
 	}};
 }
 
+// The unit square's ends with some curves drawn backwards and one (unless -1) shifted far from the others.
+std::array<CurveEnds, 4> SquareEndsChanged(const std::vector<int>& drawnBackwards, int movedAway)
+{
+	std::array<CurveEnds, 4> ends = SquareEnds();
+	for (int k : drawnBackwards)
+		std::swap(ends[k].first, ends[k].last);
+	if (movedAway >= 0)
+	{
+		ends[movedAway].first.z += 10.0;
+		ends[movedAway].last.z += 10.0;
+	}
+	return ends;
+}
+
 std::array<Curve, 4> SquareCurves(double side)
 {
 	const std::array<CurveEnds, 4> ends = SquareEnds(side);
@@ -170,19 +184,43 @@ TEST(PatchDirectionTest, EachPairIsSettledByWhereItsCurvesMeet)
 	};
 	for (const Case& c : cases)
 	{
-		std::array<CurveEnds, 4> ends = SquareEnds();
-		for (int k : c.drawnBackwards)
-			std::swap(ends[k].first, ends[k].last);
-		if (c.movedAway >= 0)
-		{
-			ends[c.movedAway].first.z += 10.0;
-			ends[c.movedAway].last.z += 10.0;
-		}
-		const patchloft::DirectionCheck check = patchloft::CheckCurvesDirection(ends, 0.1);
+		const patchloft::DirectionCheck check =
+			patchloft::CheckCurvesDirection(SquareEndsChanged(c.drawnBackwards, c.movedAway), 0.1);
 		EXPECT_EQ(check.reversed, c.flags) << c.name;
 		EXPECT_EQ(check.pairs[0], c.pair1) << c.name;
 		EXPECT_EQ(check.pairs[1], c.pair2) << c.name;
 		EXPECT_EQ(check.ok, c.pair1 != EndsMet::none && c.pair2 != EndsMet::none) << c.name;
+	}
+}
+
+TEST(PatchDirectionTest, TheConsoleSaysWhichCaseSettledEachPair)
+{
+	// Curves 1 and 2 are S0 and T0, curves 3 and 4 S1 and T1; every case of both pairs has its own words.
+	struct Case
+	{
+		std::string name;
+		std::vector<int> drawnBackwards;
+		int movedAway;
+		std::string said1;
+		std::string said2;
+	};
+	const Case cases[] = {
+		{"square", {}, -1, "S0 and T0 are aligned", "S1 and T1 are aligned"},
+		{"curve 2 backwards", {1}, -1, "S0 has been aligned", "S1 and T1 are aligned"},
+		{"curve 1 backwards", {0}, -1, "T0 has been aligned", "S1 and T1 are aligned"},
+		{"curves 1 and 2 backwards", {0, 1}, -1, "S0 and T0 have been aligned", "S1 and T1 are aligned"},
+		{"curves 3 and 4 backwards", {2, 3}, -1, "S0 and T0 are aligned", "S1 and T1 have been aligned"},
+		{"curve 3 backwards", {2}, -1, "S0 and T0 are aligned", "S1 has been aligned"},
+		{"curve 4 backwards", {3}, -1, "S0 and T0 are aligned", "T1 has been aligned"},
+		{"curve 2 apart", {}, 1, "S0 and T0 are not aligned", "S1 and T1 are aligned"},
+		{"curve 4 apart", {}, 3, "S0 and T0 are aligned", "S1 and T1 are not aligned"},
+	};
+	for (const Case& c : cases)
+	{
+		const patchloft::DirectionCheck check =
+			patchloft::CheckCurvesDirection(SquareEndsChanged(c.drawnBackwards, c.movedAway), 0.1);
+		EXPECT_EQ(patchloft::DirectionCaseText(0, check.pairs[0]), "Patchloft >> " + c.said1 + " [ Tol: ") << c.name;
+		EXPECT_EQ(patchloft::DirectionCaseText(1, check.pairs[1]), "Patchloft >> " + c.said2 + " [ Tol: ") << c.name;
 	}
 }
 
@@ -235,16 +273,17 @@ TEST(PatchJunctionTest, EachJunctionFailsWhenItsEndsAreNotCloserThanTheTolerance
 		bool lastEnd;
 		double gap;
 		std::array<bool, 4> joined;
+		std::string said; // the console's line of the open junction
 	};
 	const Case cases[] = {
-		{"closed square", 0, false, 0.0, {true, true, true, true}},
-		{"curve 1 start 1.5 off", 0, false, 1.5, {false, true, true, true}},
-		{"curve 2 end 1.5 off", 1, true, 1.5, {true, false, true, true}},
-		{"curve 3 end 1.5 off", 2, true, 1.5, {true, true, false, true}},
-		{"curve 4 start 1.5 off", 3, false, 1.5, {true, true, true, false}},
-		{"curve 1 end 1.5 off", 0, true, 1.5, {true, true, true, false}},
-		{"gap equal to the tolerance", 2, false, 1.0, {true, false, true, true}},
-		{"gap below the tolerance", 2, false, 0.9, {true, true, true, true}},
+		{"closed square", 0, false, 0.0, {true, true, true, true}, ""},
+		{"curve 1 start 1.5 off", 0, false, 1.5, {false, true, true, true}, "Curve 1 and 2 are not joined"},
+		{"curve 2 end 1.5 off", 1, true, 1.5, {true, false, true, true}, "Curve 2 and 3 are not joined"},
+		{"curve 3 end 1.5 off", 2, true, 1.5, {true, true, false, true}, "Curve 3 and 4 are not joined"},
+		{"curve 4 start 1.5 off", 3, false, 1.5, {true, true, true, false}, "Curve 4 and 1 are not joined"},
+		{"curve 1 end 1.5 off", 0, true, 1.5, {true, true, true, false}, "Curve 4 and 1 are not joined"},
+		{"gap equal to the tolerance", 2, false, 1.0, {true, false, true, true}, "Curve 2 and 3 are not joined"},
+		{"gap below the tolerance", 2, false, 0.9, {true, true, true, true}, ""},
 	};
 	for (const Case& c : cases)
 	{
@@ -254,6 +293,13 @@ TEST(PatchJunctionTest, EachJunctionFailsWhenItsEndsAreNotCloserThanTheTolerance
 		const patchloft::JunctionCheck check = patchloft::CheckCurvesJunctions(ends, {}, 1.0);
 		EXPECT_EQ(check.joined, c.joined) << c.name;
 		EXPECT_EQ(check.ok, c.joined == (std::array<bool, 4>{true, true, true, true})) << c.name;
+		for (int junction = 0; junction < 4; ++junction)
+		{
+			if (!check.joined[junction])
+			{
+				EXPECT_EQ(patchloft::JunctionFailureText(junction), "Patchloft >> " + c.said + " [ Tol: ") << c.name;
+			}
+		}
 	}
 }
 
