@@ -3,22 +3,28 @@
 # A scene carries its own expectations (examples/README.md); `hldhost eval SCENE --check` reports each of them and
 # exits non-zero when one fails, when the run met an error the scene does not expect, or when it leaked.
 
-# add_halden_scene_test(NAME SCENE [PLATFORM] [API N])
+# add_halden_scene_test(NAME SCENE [PLATFORM] [API <N>])
 # Registers test NAME: the scene (relative to the calling directory) against the plug-ins of this build tree, those of
-# PLATFORM's layer (plugins/<platform>/) when one is given, each library handed the host table of API N (hldhost's
-# --api) when one is given.
+# PLATFORM's layer (plugins/<platform>/) when one other than linux is given, with the host table of API version N when
+# one is given (the libraries of that generation, plugins[/<platform>]/api<floor>/).
 function(add_halden_scene_test NAME SCENE)
   cmake_parse_arguments(SCENE_TEST "" "API" "" ${ARGN})
   get_filename_component(scene ${SCENE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  set(plugins ${CMAKE_BINARY_DIR}/plugins)
-  if(SCENE_TEST_UNPARSED_ARGUMENTS)
-    set(plugins ${plugins}/${SCENE_TEST_UNPARSED_ARGUMENTS})
-  endif()
+  halden_plugins_directory(plugins "${SCENE_TEST_UNPARSED_ARGUMENTS}")
   set(api)
   if(SCENE_TEST_API)
     set(api --api ${SCENE_TEST_API})
   endif()
-  add_test(NAME ${NAME} COMMAND hldhost eval ${scene} ${api} --plugins ${plugins} --check)
+  add_test(NAME ${NAME} COMMAND hldhost eval ${scene} --plugins ${plugins} ${api} --check)
+endfunction()
+
+# The folder of the build tree that holds the libraries of PLATFORM's layer (the Linux ones for linux or none).
+function(halden_plugins_directory VARIABLE PLATFORM)
+  set(plugins ${CMAKE_BINARY_DIR}/plugins)
+  if(PLATFORM AND NOT PLATFORM STREQUAL "linux")
+    set(plugins ${plugins}/${PLATFORM})
+  endif()
+  set(${VARIABLE} ${plugins} PARENT_SCOPE)
 endfunction()
 
 # add_halden_info_tests(PREFIX TARGET API_VERSION REGISTERED)

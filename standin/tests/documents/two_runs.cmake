@@ -1,9 +1,11 @@
 # Runs two scenes with `hldhost eval --check`, the second after the first, from copies in WORK (so that the document
 # file the first saves beside it is the one the second loads, and the source tree stays as it is). With OBJ each run
 # writes its last evaluation instead, and the two files must be the same. SECOND may be left out; with DUMP the
-# document file of that name in WORK is listed with `hldhost dump` at the end.
+# document file of that name in WORK is listed with `hldhost dump` at the end. With API both runs are handed that host
+# API version; SECOND_API and SECOND_PLUGINS give the second run another version and plug-in folder, so that a document
+# saved by one generation's libraries is loaded by another's.
 #   cmake -DHLDHOST=... -DPLUGINS=... -DWORK=... -DFIRST=scene.json [-DSECOND=scene.json] [-DOBJ=ON]
-#         [-DDUMP=name.doc] -P two_runs.cmake
+#         [-DDUMP=name.doc] [-DAPI=N] [-DSECOND_API=N] [-DSECOND_PLUGINS=DIR] -P two_runs.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${FIRST} ${SECOND} DESTINATION ${WORK})
@@ -22,7 +24,20 @@ set(index 0)
 foreach(scene ${FIRST} ${SECOND})
   math(EXPR index "${index} + 1")
   get_filename_component(name ${scene} NAME)
-  set(arguments eval ${WORK}/${name} --plugins ${PLUGINS})
+  set(plugins ${PLUGINS})
+  set(api ${API})
+  if(index EQUAL 2)
+    if(SECOND_PLUGINS)
+      set(plugins ${SECOND_PLUGINS})
+    endif()
+    if(SECOND_API)
+      set(api ${SECOND_API})
+    endif()
+  endif()
+  set(arguments eval ${WORK}/${name} --plugins ${plugins})
+  if(api)
+    list(APPEND arguments --api ${api})
+  endif()
   if(OBJ)
     list(APPEND arguments --out ${WORK}/run${index}.obj)
   else()
