@@ -143,7 +143,7 @@ TEST_F(NgonsTest, EntriesTheHostDoesNotPlayRecordTheirCallsAndAnswerNeutrally)
 	EXPECT_EQ(NGON_ENTRY(Entry24)(nullptr, 1), 0);
 	NGON_ENTRY(Entry200)(nullptr, 1, 2, 3, 4, 5);
 	EXPECT_EQ(NGON_ENTRY(Entry304)(nullptr, 1, 2, 3), 0);
-	EXPECT_EQ(ngons::Calls(), (std::vector<long long>{24, 200, 304}));
+	EXPECT_EQ(ngons::Calls(), (std::vector<ostrid::Int>{24, 200, 304}));
 }
 
 TEST_F(NgonsTest, TheEvaluationListsTheNgonsAndObjWritesEachAsOneFace)

@@ -18,6 +18,21 @@
 namespace standin::libraries
 {
 
+// An entry of a host library whose role the host does not play: it appends its byte offset to `*Calls` and answers
+// the neutral value.
+template <std::vector<ostrid::Int>* Calls, ostrid::Int Offset, typename Function>
+struct RecordedEntry;
+
+template <std::vector<ostrid::Int>* Calls, ostrid::Int Offset, typename R, typename... P>
+struct RecordedEntry<Calls, Offset, R (*)(P...)>
+{
+	static R Answer(P...)
+	{
+		Calls->push_back(Offset);
+		return R();
+	}
+};
+
 using ostrid::Int32;
 
 struct Level

@@ -295,20 +295,6 @@ void SetRecord64(CustomDataTag* handle, CustomDataRecord64* copy, Int32 index)
 	ReleaseTexts(copy);
 }
 
-// An entry whose role the host does not play: it records its call and answers neutrally.
-template <Int Offset, typename Function>
-struct Recorded;
-
-template <Int Offset, typename R, typename... P>
-struct Recorded<Offset, R (*)(P...)>
-{
-	static R Answer(P...)
-	{
-		g_calls.push_back(Offset);
-		return R();
-	}
-};
-
 } // namespace
 
 std::vector<TagView> TagsOf(const Node* object)
@@ -356,7 +342,8 @@ void RegisterCustomDataEntries()
 #define STANDIN_RECORDED_ENTRY(Library, Offset, Ident, Ret, Params)                                                    \
 	libraries::SetLibraryEntry(                                                                                        \
 		::hld::Library::ID, Offset,                                                                                    \
-		reinterpret_cast<void*>(&Recorded<Offset, ::hld::Library::Ident##_Entry::Function>::Answer));
+		reinterpret_cast<void*>(                                                                                       \
+			&libraries::RecordedEntry<&g_calls, Offset, ::hld::Library::Ident##_Entry::Function>::Answer));
 	HLD_LIBRARY_ENTRIES_LibCustomDataTag(STANDIN_RECORDED_ENTRY)
 #undef STANDIN_RECORDED_ENTRY
 		STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibCustomDataTag, Create, Create);

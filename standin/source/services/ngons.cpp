@@ -34,7 +34,7 @@ struct Translation
 	std::vector<objects::NgonRecord> collected;
 };
 
-std::vector<long long> g_calls;
+std::vector<Int> g_calls;
 
 Translation* TranslationOf(NgonTranslation* handle, Int offset, const char* function)
 {
@@ -180,23 +180,9 @@ Int32 GetPolygon(const BaseObject* object, Int32 ngon, Int32 position)
 	return ListIndex(object, ngon, position, &objects::NgonRecord::polygons, 0);
 }
 
-// An entry whose role the host does not play: it records its call and answers neutrally.
-template <Int Offset, typename Function>
-struct Recorded;
-
-template <Int Offset, typename R, typename... P>
-struct Recorded<Offset, R (*)(P...)>
-{
-	static R Answer(P...)
-	{
-		g_calls.push_back(Offset);
-		return R();
-	}
-};
-
 } // namespace
 
-const std::vector<long long>& Calls()
+const std::vector<Int>& Calls()
 {
 	return g_calls;
 }
@@ -216,7 +202,8 @@ void RegisterNgonEntries()
 #define STANDIN_RECORDED_NGON_ENTRY(Library, Offset, Ident, Ret, Params)                                               \
 	libraries::SetLibraryEntry(                                                                                        \
 		::hld::Library::ID, Offset,                                                                                    \
-		reinterpret_cast<void*>(&Recorded<Offset, ::hld::Library::Ident##_Entry::Function>::Answer));
+		reinterpret_cast<void*>(                                                                                       \
+			&libraries::RecordedEntry<&g_calls, Offset, ::hld::Library::Ident##_Entry::Function>::Answer));
 	HLD_LIBRARY_ENTRIES_LibNgon(STANDIN_RECORDED_NGON_ENTRY)
 #undef STANDIN_RECORDED_NGON_ENTRY
 		STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibNgon, Alloc, ngons::Alloc);

@@ -18,7 +18,7 @@ namespace standin::ngons
 {
 
 // The offsets of the entries called that the host does not play, in order, since the last Reset.
-const std::vector<long long>& Calls();
+const std::vector<ostrid::Int>& Calls();
 void Reset();
 
 } // namespace standin::ngons

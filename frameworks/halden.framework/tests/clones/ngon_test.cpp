@@ -495,7 +495,7 @@ TEST_F(NgonLibraryTest, EntriesWhoseRoleTheHostDoesNotPlayAreRecorded)
 	EXPECT_EQ(NgonLib::Entry40(nullptr, 1, 2, 3), 0);
 	EXPECT_EQ(NgonLib::Entry256(nullptr, 1, 2, 3, 4, 5, 6), 0);
 	NgonLib::Entry160(nullptr);
-	EXPECT_EQ(standin::ngons::Calls(), (std::vector<long long>{40, 256, 160}));
+	EXPECT_EQ(standin::ngons::Calls(), (std::vector<ostrid::Int>{40, 256, 160}));
 }
 
 // The library's table in the registry in place of the host's: recorders at every entry, built from the rows.
