@@ -2,15 +2,14 @@
 // whole (no clone data, no cache), nothing is left behind, and the next pass lays the clones out again. What the host
 // hands plug-ins around the pass: the effector library's description gate, the generator's cache tag, and the pass a
 // plug-in asks for over its document.
-#include "benchscene.h"
 #include "clonedata.h"
 #include "clonegenerators.h"
 #include "containers.h"
 #include "documents.h"
 #include "effectors.h"
-#include "loader.h"
 #include "memory.h"
 #include "objects.h"
+#include "scenelibrarytest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,6 @@
 namespace
 {
 
-using standin::Library;
-using standin::LoadOptions;
 namespace clones = standin::clones;
 
 const char* const SCENE = R"([
@@ -52,30 +49,8 @@ void ExpectWholePass(const std::vector<standin::evaluation::Outcome>& outcomes)
 	EXPECT_EQ(state->Effectors().size(), 2u);
 }
 
-// A scene over the test effectors' library, closed and the library unloaded, with nothing leaked, after each test.
-class ClonePass : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		library = Library::Open(TEST_EFFECTORS_PATH, LoadOptions{}, &error);
-		ASSERT_NE(library, nullptr) << error;
-		ASSERT_TRUE(library->Start(&error)) << error;
-	}
-
-	void TearDown() override
-	{
-		scene.Close();
-		if (library != nullptr)
-		{
-			EXPECT_TRUE(library->Unload().Clean());
-		}
-	}
-
-	std::string error;
-	std::unique_ptr<Library> library;
-	BenchScene scene;
-};
+constexpr char EFFECTORS_LIBRARY[] = TEST_EFFECTORS_PATH;
+using ClonePass = standin::testing::SceneLibraryTest<EFFECTORS_LIBRARY>;
 
 TEST_F(ClonePass, EachAllocationFailedInTurnLeavesNothingAndTheNextPassIsWhole)
 {

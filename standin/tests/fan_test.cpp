@@ -1,12 +1,11 @@
 // The fan generator of the test objects with each allocation of its pass failed in turn, its n-gon records' among
 // them: a pass short of memory loses at most the n-gon or the custom data (or the whole fan), nothing is left behind,
 // and the next pass registers the n-gon and stores the data again.
-#include "benchscene.h"
 #include "binding.h"
 #include "customdata.h"
-#include "loader.h"
 #include "memory.h"
 #include "objects.h"
+#include "scenelibrarytest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +16,6 @@
 namespace
 {
 
-using standin::Library;
-using standin::LoadOptions;
 using standin::objects::NgonRecord;
 
 const char* const SCENE = R"([{"name": "fan", "type": 1000207, "parameters": {"1000": {"int": 6}}}])";
@@ -39,29 +36,8 @@ void ExpectWholeFan(const standin::scene::Node* fan)
 	EXPECT_NE(standin::customdata::TextAt(tags[1].records + 64 * 14, 0), nullptr) << "the last triangle's third corner";
 }
 
-class FanPass : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		library = Library::Open(TEST_OBJECTS_PATH, LoadOptions{}, &error);
-		ASSERT_NE(library, nullptr) << error;
-		ASSERT_TRUE(library->Start(&error)) << error;
-	}
-
-	void TearDown() override
-	{
-		scene.Close();
-		if (library != nullptr)
-		{
-			EXPECT_TRUE(library->Unload().Clean());
-		}
-	}
-
-	std::string error;
-	std::unique_ptr<Library> library;
-	BenchScene scene;
-};
+constexpr char OBJECTS_LIBRARY[] = TEST_OBJECTS_PATH;
+using FanPass = standin::testing::SceneLibraryTest<OBJECTS_LIBRARY>;
 
 TEST_F(FanPass, EachAllocationFailedInTurnLeavesNothingAndTheNextPassIsWhole)
 {
