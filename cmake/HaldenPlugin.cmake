@@ -62,7 +62,9 @@ set(HALDEN_EXPORTS_SCRIPT ${CMAKE_BINARY_DIR}/exports/api23000.map)
 
 # The framework objects of one generation and platform (linux when none is given): the host bridge, the same on every
 # platform, as halden_bridge_<N>, and the core as ostrid_core_<N> on Linux and ostrid_core_<N>_<platform> on another
-# platform: the shared core sources with the platform's layer (HALDEN_CORE_SOURCES_<platform>).
+# platform: the shared core sources with the platform's probe (HALDEN_PROBE_SOURCES_<platform>) and layer
+# (HALDEN_CORE_SOURCES_<platform>). A bridge-only generation has no core; its bridge carries the probe instead and is
+# halden_bridge_<N>_<platform> on a platform other than Linux.
 function(halden_framework_objects API_VERSION)
   set(platform linux)
   if(ARGC GREATER 1)
@@ -75,27 +77,29 @@ function(halden_framework_objects API_VERSION)
     message(FATAL_ERROR "no ${platform} build of the ${API_VERSION} generation (${HALDEN_PLATFORMS_${API_VERSION}})")
   endif()
   set(parts "")
-  if(NOT TARGET halden_bridge_${API_VERSION})
+  halden_bridge_target(bridge_target ${API_VERSION} ${platform})
+  if(NOT TARGET ${bridge_target})
     list(APPEND parts bridge)
   endif()
   halden_core_target(core_target ${API_VERSION} ${platform})
   if(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK" AND NOT TARGET ${core_target})
     list(APPEND parts core)
   endif()
+  get_property(probe_sources GLOBAL PROPERTY HALDEN_PROBE_SOURCES_${platform})
   foreach(part IN LISTS parts)
     if(part STREQUAL "core")
       set(target ${core_target})
       get_property(sources GLOBAL PROPERTY HALDEN_CORE_SOURCES)
       get_property(platform_sources GLOBAL PROPERTY HALDEN_CORE_SOURCES_${platform})
-      list(APPEND sources ${platform_sources})
+      list(APPEND sources ${probe_sources} ${platform_sources})
     elseif(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
-      set(target halden_bridge_${API_VERSION})
+      set(target ${bridge_target})
       get_property(sources GLOBAL PROPERTY HALDEN_BRIDGE_SOURCES)
     else()
-      set(target halden_bridge_${API_VERSION})
+      set(target ${bridge_target})
       get_property(sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES)
       get_property(generation_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES_${API_VERSION})
-      list(APPEND sources ${generation_sources})
+      list(APPEND sources ${probe_sources} ${generation_sources})
     endif()
     add_library(${target} OBJECT ${sources})
     target_compile_definitions(${target} PUBLIC HLD_API_VERSION=${API_VERSION})
@@ -104,6 +108,16 @@ function(halden_framework_objects API_VERSION)
       ${HALDEN_ROOT}/frameworks/halden.framework/source)
     set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   endforeach()
+endfunction()
+
+# The name of the host bridge's objects of a generation and platform: one per generation, but for a bridge-only
+# generation one per platform, since it carries the platform's probe.
+function(halden_bridge_target VARIABLE API_VERSION PLATFORM)
+  if(PLATFORM STREQUAL "linux" OR HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
+    set(${VARIABLE} halden_bridge_${API_VERSION} PARENT_SCOPE)
+  else()
+    set(${VARIABLE} halden_bridge_${API_VERSION}_${PLATFORM} PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The name of the core objects of a generation and platform.
@@ -118,7 +132,7 @@ endfunction()
 # add_halden_plugin(NAME API_VERSIONS <n...> [PLATFORMS <platform...>] SOURCES <files...> [FRAMEWORK_SOURCES <files...>]
 #                   [RESOURCES <dir>])
 # Builds one library per host generation and platform listed (PLATFORMS defaults to linux; darwin is the macOS layer,
-# for the generations that carry the core framework). The Linux library of 23000 is the target NAME, laid out as
+# for the generations that carry the core framework and for 17000 and 15000). The Linux library of 23000 is the target NAME, laid out as
 # plugins/<name>/<name>.so; the one of an older generation N is the target NAME_apiN in plugins/apiN/<name>/<name>.so.
 # Another platform's libraries are NAME_<platform> and NAME_<platform>_apiN, in plugins/<platform>/<name>/ and
 # plugins/<platform>/apiN/<name>/. Each has res/ beside it in the build tree, and only its generation's and platform's
@@ -161,6 +175,7 @@ endfunction()
 # OBJECTS_framework_objects), made by the first platform of the generation; reads the caller's PLUGIN_ arguments.
 function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECTS)
   halden_framework_objects(${API_VERSION} ${PLATFORM})
+  halden_bridge_target(bridge_target ${API_VERSION} ${PLATFORM})
   halden_exports_script(exports_script ${API_VERSION} ${PLATFORM})
   # Link order is initialisation order: the plug-in's sources, then the host bridge, then the core, so that the
   # module chain reads core, host bridge, plug-in. The plug-in's own sources are an object library too: CMake
@@ -174,7 +189,7 @@ function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECT
     set_target_properties(${OBJECTS}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     if(PLUGIN_FRAMEWORK_SOURCES)
       add_library(${OBJECTS}_framework_objects OBJECT ${PLUGIN_FRAMEWORK_SOURCES})
-      target_link_libraries(${OBJECTS}_framework_objects PRIVATE halden_bridge_${API_VERSION})
+      target_link_libraries(${OBJECTS}_framework_objects PRIVATE ${bridge_target})
       set_target_properties(${OBJECTS}_framework_objects PROPERTIES CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
     endif()
@@ -190,7 +205,7 @@ function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECT
   endif()
   add_library(${TARGET} MODULE
     $<TARGET_OBJECTS:${OBJECTS}_objects>
-    $<TARGET_OBJECTS:halden_bridge_${API_VERSION}>
+    $<TARGET_OBJECTS:${bridge_target}>
     ${framework_objects}
     ${core_objects})
   set_target_properties(${TARGET} PROPERTIES LINKER_LANGUAGE CXX)

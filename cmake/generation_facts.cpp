@@ -14,7 +14,7 @@ int main()
 	for (const Generation& generation : GENERATIONS)
 		for (const PlatformFacts& platform : PLATFORMS)
 		{
-			if (platform.frameworkGenerationsOnly && generation.runtime != Runtime::FRAMEWORK)
+			if (!IsBuiltFor(platform, generation))
 				continue;
 			std::printf("%d %s %s hld_main", static_cast<int>(generation.floor),
 						generation.runtime == Runtime::FRAMEWORK ? "FRAMEWORK" : "BRIDGE_ONLY", platform.name);

@@ -5,13 +5,12 @@
 #include "ostrid/platform/sysctl.h"
 
 #include "hosttest.h"
+#include "tracedchild.h"
 
-#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,40 +78,17 @@ TEST_F(DarwinProbeTest, AsksForThisProcessAtLoadAndAtTheFirstReportOnly)
 	EXPECT_EQ(platform::ProcessQueryCallsSoFar().count, 1) << "later reports only read the flag";
 }
 
-// A child of the test process reports its first line, traced by its parent (PTRACE_TRACEME) or not, and hands the
-// line back through a pipe.
+// A child of the test process reports its first line, traced by its parent or not, and hands the line back.
 std::string ReportFromChild(bool traced, int* status)
 {
-	int pipeEnds[2];
-	if (pipe(pipeEnds) != 0)
-		return "no pipe";
-	const pid_t child = fork();
-	if (child == 0)
-	{
-		close(pipeEnds[0]);
-		if (traced)
-		{
-			if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-				_exit(2);
-			raise(SIGSTOP);
-		}
-		const std::string lines = FirstReport();
-		const bool written = write(pipeEnds[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
-		_exit(written ? 0 : 3);
-	}
-	close(pipeEnds[1]);
-	// The parent follows its traced child through every stop, handing each signal but its own stop back to it.
-	while (waitpid(child, status, 0) == child && WIFSTOPPED(*status))
-	{
-		const int signal = WSTOPSIG(*status) == SIGSTOP ? 0 : WSTOPSIG(*status);
-		ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
-	}
-	std::string line;
-	char buffer[256];
-	for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
-		line.append(buffer, static_cast<size_t>(got));
-	close(pipeEnds[0]);
-	return line;
+	return standin::testing::OutputOfChild(
+		traced,
+		[](int fd) {
+			const std::string lines = FirstReport();
+			const bool written = write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+			_exit(written ? 0 : 3);
+		},
+		status);
 }
 
 TEST_F(DarwinProbeTest, ATracedProcessPutsTheFullPathFirst)
