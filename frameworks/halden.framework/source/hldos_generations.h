@@ -284,7 +284,8 @@ struct ChosenRow
 	const char* ident;
 };
 
-// Sub-tables taken whole from 23000 by a generation, every row at 23000's number (chosen as a whole).
+// Sub-tables taken whole from 23000 by a generation, every row at 23000's number as the generation moves it (chosen as
+// a whole; a moved row stands at the host's number).
 struct ChosenTable
 {
 	Int32 floor;
@@ -313,6 +314,7 @@ inline constexpr ChosenTable CHOSEN_TABLES[] = {
 	{17000, "NeighborFunctions"},
 	{17000, "BaseLinkFunctions"},
 	{17000, "GeDataFunctions"},
+	{17000, "BaseDocumentFunctions"},
 	// The plug-in path, the icon's file and the resources of the 19000 build.
 	{19000, "FilenameFunctions"},
 	{19000, "GeResourceFunctions"},

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -37,7 +38,7 @@ bool Printed(const std::string& text)
 {
 	const std::vector<std::string> lines = console::Lines();
 	return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-		return PLAIN_WARNINGS ? line == text : line.find(text) != std::string::npos;
+		return PLAIN_WARNINGS ? line == text + "\n" : line.find(text) != std::string::npos;
 	});
 }
 
@@ -114,13 +115,12 @@ TEST_F(PatchloftLibraryTest, TheResourceMessageAnswersWhetherTheResourceDirector
 	std::filesystem::remove_all(alone);
 }
 
-// The unit square of four curves, one cell.
-const char* const SQUARE = R"([
-	{"name": "patch", "type": 1038329, "parameters": {"1001": {"int": 1}, "1002": {"int": 1}}, "children": [
-		{"name": "edge u0", "type": "spline", "points": [[0, 0, 0], [1, 0, 0]]},
-		{"name": "edge v1", "type": "spline", "points": [[1, 0, 0], [1, 1, 0]]},
-		{"name": "edge u1", "type": "spline", "points": [[1, 1, 0], [0, 1, 0]]},
-		{"name": "edge v0", "type": "spline", "points": [[0, 1, 0], [0, 0, 0]]}]}])";
+// The unit square of four curves, one cell: the objects of the example scene.
+nlohmann::json Square()
+{
+	std::ifstream file(FLAT_SQUARE_SCENE);
+	return nlohmann::json::parse(file)["objects"];
+}
 
 // The generator's cache is the one-cell patch, with its UVW record.
 bool HasPatch(const scene::Node* patch)
@@ -164,7 +164,7 @@ using PatchloftPass = standin::testing::SceneLibraryTest<LIBRARY, API_VERSION>;
 // the next pass builds the patch again.
 TEST_F(PatchloftPass, EachAllocationOfARebuildFailedInTurnLeavesNothingAndTheNextPassBuilds)
 {
-	ASSERT_TRUE(scene.Build(nlohmann::json::parse(SQUARE), &error)) << error;
+	ASSERT_TRUE(scene.Build(Square(), &error)) << error;
 	scene::Node* patch = scene.builder->Find("patch");
 	scene::Node* edge = scene.builder->Find("edge v0");
 	ASSERT_NE(patch, nullptr);
