@@ -1,24 +1,16 @@
 // The Patchloft generator rebuilding a 1024 x 1024-cell patch from four cubic splines, loaded and evaluated by the
 // stand-in host as a scene would be, against a memcpy of the bytes the patch holds (points, polygons, UVW records).
 // The program prints the ratio of the rebuild to the copy after the runs.
-#include "documents.h"
-#include "hld_basetag.h"
-#include "evaluation.h"
 #include "loader.h"
-#include "objects.h"
-#include "scenefile.h"
 
 #include <benchmark/benchmark.h>
 
-#include "benchscene.h"
-#include "patchscene.h"
+#include "patchfixture.h"
 #include "ratioreporter.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,10 +21,7 @@
 namespace
 {
 
-using namespace standin;
-using ostrid::Int32;
-
-constexpr int CELLS = 1024;
+constexpr int CELLS = PatchFixture::CELLS;
 constexpr size_t POINT_BYTES = 24;   // three doubles
 constexpr size_t POLYGON_BYTES = 16; // four 32-bit indices
 constexpr size_t UVW_BYTES = 96;     // four corners of three Float64, the host's UVW record
@@ -40,70 +29,11 @@ constexpr size_t PATCH_BYTES = size_t{CELLS + 1} * (CELLS + 1) * POINT_BYTES
 							   + size_t{CELLS} * CELLS * POLYGON_BYTES + size_t{CELLS} * CELLS * UVW_BYTES;
 
 // The host, the plug-in and the scene, set up once for the whole program.
-struct Fixture
-{
-	std::unique_ptr<Library> library;
-	BenchScene run;
-	scene::Node* patch = nullptr;
-	scene::Node* edge = nullptr;
-
-	bool Open(std::string* error)
-	{
-		library = Library::Open(PATCHLOFT_LIBRARY, LoadOptions{}, error);
-		if (library == nullptr || !library->Start(error))
-			return false;
-		if (!run.Build(nlohmann::json::parse(PatchScene(CELLS))["objects"], error))
-			return false;
-		patch = run.builder->Find("patch");
-		edge = run.builder->Find("edge v0");
-		if (patch == nullptr || edge == nullptr)
-			return false;
-		// The patch must have every cell, each with its UVW record.
-		const scene::Node* geometry = Rebuild();
-		Int32 records = 0;
-		if (geometry == nullptr || objects::TagElements(geometry, Tuvw, &records) == nullptr
-			|| records != CELLS * CELLS)
-		{
-			*error = "the generator built no " + std::to_string(CELLS) + " x " + std::to_string(CELLS) + " patch";
-			return false;
-		}
-		return true;
-	}
-
-	void Close()
-	{
-		run.Close();
-		if (library != nullptr)
-			library->Unload();
-		library.reset();
-	}
-
-	// One pass with an input marked changed, so the generator builds the patch anew; the pass frees the last one.
-	const scene::Node* Rebuild()
-	{
-		objects::SetLocalMatrix(edge, objects::LocalMatrix(edge));
-		for (const evaluation::Outcome& outcome : run.evaluator->Evaluate())
-			if (outcome.object == patch)
-				return outcome.rebuilt ? outcome.geometry : nullptr;
-		return nullptr;
-	}
-};
-
-Fixture g_fixture;
+PatchFixture g_fixture;
 
 void PatchRebuild(benchmark::State& state)
 {
-	for (auto _ : state)
-	{
-		const scene::Node* geometry = g_fixture.Rebuild();
-		if (geometry == nullptr)
-		{
-			state.SkipWithError("the generator did not rebuild the patch");
-			break;
-		}
-		benchmark::DoNotOptimize(geometry);
-		benchmark::ClobberMemory();
-	}
+	g_fixture.TimeRebuilds(state);
 }
 
 void PatchBytesMemcpy(benchmark::State& state)
@@ -143,7 +73,7 @@ BENCHMARK(PatchBytesMemcpyFreshTarget)->Unit(benchmark::kMillisecond)->MinTime(3
 int main(int argc, char** argv)
 {
 	std::string error;
-	if (!g_fixture.Open(&error))
+	if (!g_fixture.Open(PATCHLOFT_LIBRARY, standin::LoadOptions{}.apiVersion, &error))
 	{
 		std::fprintf(stderr, "cannot set up the patch in the stand-in host: %s\n", error.c_str());
 		g_fixture.Close();

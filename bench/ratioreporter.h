@@ -15,17 +15,26 @@ public:
 	void ReportRuns(const std::vector<Run>& reports) override
 	{
 		ConsoleReporter::ReportRuns(reports);
+		// With repetitions, the median of them is reported after them and stands for the benchmark.
 		for (const Run& run : reports)
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+			if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
 				times[run.run_name.function_name] = run.GetAdjustedRealTime();
 	}
 
-	void PrintRatio(const char* name, const char* baseline) const
+	// Prints the ratio of the two runs' times and answers it; prints nothing and answers 0 when either did not run.
+	// With a `limit`, the line also says whether the ratio is within it.
+	double PrintRatio(const char* name, const char* baseline, double limit = 0) const
 	{
 		const auto found = times.find(name);
 		const auto base = times.find(baseline);
-		if (found != times.end() && base != times.end() && base->second > 0)
-			std::printf("%-40s / %-24s = %.2f\n", name, baseline, found->second / base->second);
+		if (found == times.end() || base == times.end() || base->second <= 0)
+			return 0;
+		const double ratio = found->second / base->second;
+		std::printf("%-40s / %-24s = %.2f", name, baseline, ratio);
+		if (limit > 0)
+			std::printf("  (%s %.2f)", ratio <= limit ? "within" : "OVER", limit);
+		std::printf("\n");
+		return ratio;
 	}
 
 	std::map<std::string, double> times;
