@@ -149,14 +149,32 @@ std::string RecordLayoutText(const registry::Registration& r)
 		|| r.record.size() < sizeof(NODEPLUGIN))
 		return "";
 	char text[160];
-	int written = std::snprintf(text, sizeof(text), ", %d layout: node methods at 0x%llx", layout.floor,
+	int written = std::snprintf(text, sizeof(text), ", %d layout: allocator at 0x%llx, node methods at 0x%llx",
+								layout.floor, static_cast<unsigned long long>(layout.nodePart.allocator),
 								static_cast<unsigned long long>(hld::generations::NodeMethodOffset(layout, 0)));
+	// The word a layout leaves ahead of the moved entries, as the library wrote it.
+	ostrid::Int zeroWord = -1;
 	if (r.type == PLUGINTYPE_OBJECT)
-		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", object entries at 0x%llx",
-					  static_cast<unsigned long long>(hld::generations::ObjectEntryOffset(layout, 0)));
+	{
+		written += std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written),
+								 ", object entries at 0x%llx",
+								 static_cast<unsigned long long>(hld::generations::ObjectEntryOffset(layout, 0)));
+		zeroWord = layout.objectRecord.zeroWord;
+	}
 	else if (r.type == PLUGINTYPE_SCENEHOOK)
-		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", display control at 0x%llx",
-					  static_cast<unsigned long long>(hld::generations::DisplayControlOffset(layout, 0)));
+	{
+		written += std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written),
+								 ", display control at 0x%llx",
+								 static_cast<unsigned long long>(hld::generations::DisplayControlOffset(layout, 0)));
+		zeroWord = layout.sceneHookRecord.zeroWord;
+	}
+	if (zeroWord >= 0 && r.record.size() >= static_cast<size_t>(zeroWord) + 8)
+	{
+		ostrid::UInt64 word = 0;
+		std::memcpy(&word, r.record.data() + zeroWord, sizeof(word));
+		std::snprintf(text + written, sizeof(text) - static_cast<size_t>(written), ", 0x%llx %s",
+					  static_cast<unsigned long long>(zeroWord), word == 0 ? "zero" : "set");
+	}
 	return text + ObjectEntriesText(r, layout);
 }
 

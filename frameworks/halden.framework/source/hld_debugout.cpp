@@ -114,7 +114,13 @@ void ConsoleOutputFormatted(OUTPUT flags, Int64 line, const Char* file, const Ch
 namespace ostrid
 {
 
-// The bridge-only form of the framework's stop report: the same critical line, through the debug output.
+// The bridge-only forms of the framework's reports: through the debug output.
+void _ConsoleOutputHLD(OUTPUT flags, const Char* text, Int64 line, const Char* file)
+{
+	hld::debugout::ConsoleOutput(flags, text, line, file);
+}
+
+// The same critical line as the framework's stop report.
 void ReportStop(const Char* file, Int64 line)
 {
 	hld::debugout::ConsoleOutput(OUTPUT::HEADER | OUTPUT::CRITICAL, "Stop", line, file);

@@ -40,11 +40,6 @@ Bool GeRegisterPlugin(PLUGINTYPE type, Int32 id, const ostrid::String& name, voi
 												 recordSize);
 }
 
-HostPlugin* FindPlugin(Int32 id, PLUGINTYPE type)
-{
-	return hld::GeneralFunctions::FindPlugin(id, type);
-}
-
 void* HostPlugin::GetPluginRecord()
 {
 	return hld::GeneralFunctions::GetPluginRecord(this);
@@ -56,11 +51,6 @@ Int32 HostPlugin::GetInfo()
 }
 
 // ---- the user ----
-
-void GePrint(const ostrid::String& text)
-{
-	hld::GeneralFunctions::Print(&text);
-}
 
 void GePrintMarked(const ostrid::String& text)
 {

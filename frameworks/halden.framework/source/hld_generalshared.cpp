@@ -1,4 +1,4 @@
-// The general functions that the object and dialog units of every generation reach: at the numbers every table that
+// The general functions that the object, scene-hook and dialog units of every generation reach: at the numbers every table that
 // has them shares with 23000, or, for the view colour, in the form without the Bool where the generation has that.
 #include "hld_general.h"
 
@@ -18,6 +18,16 @@ Vector64 GetViewColor(Int32 colorId, Bool flag)
 	else
 		hld::api20004::GeneralFunctions::GetViewColor(&color, colorId);
 	return color;
+}
+
+void GePrint(const ostrid::String& text)
+{
+	hld::GeneralFunctions::Print(&text);
+}
+
+HostPlugin* FindPlugin(Int32 id, PLUGINTYPE type)
+{
+	return hld::GeneralFunctions::FindPlugin(id, type);
 }
 
 Bool SendModelingCommand(Int32 command, ModelingCommandData* data)

@@ -182,6 +182,36 @@ constexpr const Generation* GenerationOf(Int32 apiVersion)
 	return nullptr;
 }
 
+// Entries a generation holds at other places than 23000 does: in the sub-table at byte `offset` of HLDOS, 23000's
+// entries `first` to `last` lie `shift` places later. The bridge calls 23000's wrappers by name and each reaches its
+// entry where this build's generation holds it; the generation's own table (hldos_<floor>.def) lists the same places.
+struct MovedEntries
+{
+	Int32 floor;
+	Int offset;
+	Int first;
+	Int last;
+	Int shift;
+};
+
+// The 17000 object table holds every entry from Touch on one place later; the host console print, the active
+// document and the hierarchy help's thread also lie one later.
+inline constexpr MovedEntries MOVED_ENTRIES[] = {
+	{17000, 0x90, 58, 1000, 1}, // BaseObjectFunctions from Touch
+	{17000, 0x08, 0, 0, 1},		// GeneralFunctions Print
+	{17000, 0x08, 37, 37, 1},	// GeneralFunctions GetActiveDocument
+	{17000, 0x98, 29, 29, 1},	// BaseDocumentFunctions HierarchyHelpGetThread
+};
+
+// Where a generation holds 23000's entry of the sub-table at byte `offset`.
+constexpr Int MovedEntry(Int32 floor, Int offset, Int entry)
+{
+	for (const MovedEntries& moved : MOVED_ENTRIES)
+		if (moved.floor == floor && moved.offset == offset && entry >= moved.first && entry <= moved.last)
+			return entry + moved.shift;
+	return entry;
+}
+
 // The generation of exactly this floor, or null when no generation starts there.
 constexpr const Generation* GenerationAtFloor(Int32 floor)
 {

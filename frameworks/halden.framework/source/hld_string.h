@@ -15,6 +15,11 @@ enum STRINGENCODING : ostrid::Int32
 // held before is not released: this is a construction.
 ostrid::String* ConstructSharedString(void* storage, const ostrid::String& source);
 
+// The host's text of a number: `before` digits before the point (-1: as many as it takes), `after` after it, with or
+// without an exponent, unused places before the point filled with `fill`. Empty when the host could not make it.
+ostrid::String FloatToString(ostrid::Float64 value, ostrid::Int32 before, ostrid::Int32 after, ostrid::Bool exponent,
+							 ostrid::UInt32 fill);
+
 // The text in the encoding as a new zero-terminated C string from the host allocator, which the caller frees with
 // it. Null for an empty text, and for no memory (the out-of-memory error is then current).
 ostrid::Char* CopyToNewCString(const ostrid::String& text, STRINGENCODING encoding);

@@ -2,6 +2,7 @@
 // its offset, read the function pointer at 8 x entry, call it with the arguments passed on unchanged.
 #pragma once
 
+#include "hld_generations.h"
 #include "ostrid/apibase.h"
 #include "ostrid/records.h"
 #include "ostrid/string.h"
@@ -148,12 +149,18 @@ struct HostEntry<Table, Entry, R(P...)>
 		return Ident##_Entry::Call(std::forward<A>(a)...);                                                           \
 	}
 
+// 23000's rows as this build calls them: each at the place this build's generation holds it.
+#define HLD_BUILD_ENTRY_WRAPPER(Table, EntryIndex, Ident, Ret, Params)                                               \
+	HLD_ENTRY_WRAPPER(Table,                                                                                         \
+					  ::hld::generations::MovedEntry(HLD_API_VERSION, offsetof(::hld::HLDOS, Table), EntryIndex),    \
+					  Ident, Ret, Params)
+
 #define HLD_DECLARE_SUBTABLE(Name, Offset, Highest)                                                                  \
 	namespace Name                                                                                                   \
 	{                                                                                                                \
 	inline constexpr Int OFFSET = Offset;                                                                            \
 	inline constexpr Int HIGHEST_ENTRY = Highest;                                                                    \
-	HLD_ENTRIES_##Name(HLD_ENTRY_WRAPPER)                                                                            \
+	HLD_ENTRIES_##Name(HLD_BUILD_ENTRY_WRAPPER)                                                                      \
 	}
 HLD_SUBTABLES(HLD_DECLARE_SUBTABLE)
 

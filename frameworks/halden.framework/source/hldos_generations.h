@@ -234,6 +234,46 @@ static_assert(TableIsWellFormed(15000), "a row of 15000 is out of its sub-table 
 static_assert(TableIsWellFormed(14000), "a row of 14000 is out of its sub-table or out of order");
 static_assert(std::size(ENTRY_TABLES) == GENERATIONS.size(), "a generation without an entry table");
 
+// A bridge-only generation's row that bears the name of a 23000 row of the same sub-table stands where the bridge's
+// wrapper of that name calls: at 23000's entry, moved where the generation moves it. (Rows named after their position
+// say nothing of what they do and are left out, and so is the registration, which the bridge calls at the generation's
+// own entry.)
+constexpr bool IsPositionalName(std::string_view ident)
+{
+	return ident.size() > 5 && ident.starts_with("Entry") && ident.find_first_not_of("0123456789", 5) == ident.npos;
+}
+
+constexpr bool RowsStandWhereTheBridgeCalls(const EntryTable& table, Int registrationEntry)
+{
+	for (const EntryRow& row : table.rows)
+	{
+		if (IsPositionalName(row.ident)
+			|| (row.table == std::string_view("GeneralFunctions") && row.entry == registrationEntry))
+			continue;
+		for (const EntryRow& newest : rows::ROWS_23000)
+			if (std::string_view(newest.table) == row.table && std::string_view(newest.ident) == row.ident)
+			{
+				Int offset = -1;
+				for (const SubTableRow& subTable : table.subTables)
+					if (std::string_view(subTable.name) == row.table)
+						offset = subTable.offset;
+				if (MovedEntry(table.floor, offset, newest.entry) != row.entry)
+					return false;
+			}
+	}
+	return true;
+}
+
+constexpr bool RowsStandWhereTheBridgeCalls(Int32 floor)
+{
+	for (const Generation& generation : GENERATIONS)
+		for (const EntryTable& table : ENTRY_TABLES)
+			if (generation.floor == floor && table.floor == floor)
+				return RowsStandWhereTheBridgeCalls(table, generation.registrationEntry);
+	return false;
+}
+static_assert(RowsStandWhereTheBridgeCalls(17000), "a row of 17000 is not where the bridge's wrapper of its name calls");
+
 // The rows whose numbers the host does not give us, in one place: each keeps the number it has in 23000 where that
 // entry is free in its generation, else takes a free one of our choosing.
 struct ChosenRow
@@ -244,7 +284,8 @@ struct ChosenRow
 	const char* ident;
 };
 
-// Sub-tables taken whole from 23000 by a generation, every row at 23000's number (chosen as a whole).
+// Sub-tables taken whole from 23000 by a generation, every row at 23000's number as the generation moves it (chosen as
+// a whole; a moved row stands at the host's number).
 struct ChosenTable
 {
 	Int32 floor;
@@ -257,6 +298,23 @@ inline constexpr ChosenTable CHOSEN_TABLES[] = {
 	{15000, "GeResourceFunctions"},
 	{14000, "FilenameFunctions"},
 	{14000, "GeResourceFunctions"},
+	// The object plug-ins of the 17000 build: the plug-in path and resources, the icons, the nodes' containers, tags,
+	// selections, drawing, links, values and record files, and the threads' break test.
+	{17000, "HyperFileFunctions"},
+	{17000, "BaseBitmapFunctions"},
+	{17000, "FilenameFunctions"},
+	{17000, "GeResourceFunctions"},
+	{17000, "BaseList2DFunctions"},
+	{17000, "BaseTagFunctions"},
+	{17000, "ThreadFunctions"},
+	{17000, "TagFamilyFunctions"},
+	{17000, "BaseSelectFunctions"},
+	{17000, "BaseDrawFunctions"},
+	{17000, "BaseViewFunctions"},
+	{17000, "NeighborFunctions"},
+	{17000, "BaseLinkFunctions"},
+	{17000, "GeDataFunctions"},
+	{17000, "BaseDocumentFunctions"},
 	// The plug-in path, the icon's file and the resources of the 19000 build.
 	{19000, "FilenameFunctions"},
 	{19000, "GeResourceFunctions"},
@@ -280,10 +338,6 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{14000, "GeneralFunctions", 49, "Realloc"},
 	{14000, "GeneralFunctions", 50, "Free"},
 	{14000, "GeneralFunctions", 51, "DebugOut"},
-	// The plug-in path's file-name entries of the bridge-only generations.
-	{17000, "FilenameFunctions", 17, "Construct"},
-	{17000, "FilenameFunctions", 18, "Destruct"},
-	{17000, "FilenameFunctions", 19, "CopyTo"},
 	// The classic String entries of the bridge-only generations.
 	{19000, "StringFunctions", 1, "Construct"},
 	{19000, "StringFunctions", 2, "Destruct"},
@@ -299,6 +353,7 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{17000, "StringFunctions", 14, "GetCStringLength"},
 	{17000, "StringFunctions", 15, "GetCString"},
 	{17000, "StringFunctions", 16, "Compare"},
+	{17000, "StringFunctions", 17, "FloatToString"},
 	{15000, "StringFunctions", 1, "Construct"},
 	{15000, "StringFunctions", 2, "Destruct"},
 	{15000, "StringFunctions", 3, "CopyTo"},
@@ -355,6 +410,15 @@ inline constexpr ChosenRow CHOSEN_ROWS[] = {
 	{15000, "GeneralFunctions", 59, "RegistryGetNext"},
 	{15000, "GeneralFunctions", 60, "RegistryRead"},
 	// The object entries of 17000 that are neither 23000's up to 49 nor one later from Touch on.
+	// The start-up path, the registry and the plug-in lookup of the 17000 build's resources, descriptions and scene
+	// hook.
+	{17000, "GeneralFunctions", 8, "GetStartupPath"},
+	{17000, "GeneralFunctions", 54, "RegistryAdd"},
+	{17000, "GeneralFunctions", 56, "RegistryFind"},
+	{17000, "GeneralFunctions", 58, "RegistryGetFirst"},
+	{17000, "GeneralFunctions", 59, "RegistryGetNext"},
+	{17000, "GeneralFunctions", 60, "RegistryRead"},
+	{17000, "GeneralFunctions", 66, "FindPlugin"},
 	{17000, "BaseObjectFunctions", 16, "GetRad"},
 	{17000, "BaseObjectFunctions", 50, "Entry50"},
 	{17000, "BaseObjectFunctions", 52, "Entry52"},

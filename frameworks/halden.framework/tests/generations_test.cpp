@@ -274,11 +274,17 @@ protected:
 					if (position.first == table.table)
 					{
 						held.emplace_back(position.second, ident);
-						chosen.insert({floor, position.first, position.second});
+						// A row the generation moves stands at the host's number, not at one of ours.
+						if (pinned.count({floor, position.first, position.second}) == 0)
+							chosen.insert({floor, position.first, position.second});
 					}
+				Int offset = -1;
+				for (const auto& subTable : hld::generations::EntryTableAtFloor(floor)->subTables)
+					if (subTable.name == table.table)
+						offset = subTable.offset;
 				for (const auto& [position, ident] : RowsAt(23000))
 					if (position.first == table.table)
-						of23000.emplace_back(position.second, ident);
+						of23000.emplace_back(hld::generations::MovedEntry(floor, offset, position.second), ident);
 				EXPECT_EQ(held, of23000) << floor << ": " << table.table << " is chosen as 23000's whole";
 			}
 		for (const auto& [position, ident] : rows)
@@ -303,7 +309,9 @@ protected:
 			{"BaseDocumentFunctions", 0x98}, {"ThreadFunctions", 0xa0},		{"GeListNodeFunctions", 0x110},
 			{"GeResourceFunctions", 0x78},	 {"BaseList2DFunctions", 0x80}, {"BaseBitmapFunctions", 0x30},
 			{"BaseSelectFunctions", 0xb8},	 {"BaseDrawFunctions", 0xc8},	{"GeDataFunctions", 0x108},
-			{"DialogFunctions", 0x60},
+			{"DialogFunctions", 0x60},		 {"HyperFileFunctions", 0x18},	{"BaseTagFunctions", 0x88},
+			{"TagFamilyFunctions", 0xb0},	 {"BaseViewFunctions", 0xd0},	{"NeighborFunctions", 0xd8},
+			{"BaseLinkFunctions", 0xf8},
 		};
 		const EntryTable* table = hld::generations::EntryTableAtFloor(floor);
 		ASSERT_NE(table, nullptr);
@@ -369,8 +377,12 @@ TEST_F(OlderTables, The15000TableHasTheHostsNumbers)
 
 TEST_F(OlderTables, The17000TableHasTheHostsNumbers)
 {
-	ExpectSubTables(17000, {"GeneralFunctions", "BaseContainerFunctions", "StringFunctions", "FilenameFunctions",
-							"BaseObjectFunctions", "BaseDocumentFunctions", "GeListNodeFunctions"});
+	ExpectSubTables(17000,
+					{"GeneralFunctions",	"HyperFileFunctions",  "BaseContainerFunctions", "StringFunctions",
+					 "BaseBitmapFunctions", "FilenameFunctions",   "GeResourceFunctions",	 "BaseList2DFunctions",
+					 "BaseTagFunctions",	"BaseObjectFunctions", "BaseDocumentFunctions",	 "ThreadFunctions",
+					 "TagFamilyFunctions",	"BaseSelectFunctions", "BaseDrawFunctions",		 "BaseViewFunctions",
+					 "NeighborFunctions",	"BaseLinkFunctions",   "GeDataFunctions",		 "GeListNodeFunctions"});
 	ExpectRows(17000, {{"GeneralFunctions", 1, "Print"},
 					   {"GeneralFunctions", 38, "GetActiveDocument"},
 					   {"GeneralFunctions", 45, "RegisterPlugin"},

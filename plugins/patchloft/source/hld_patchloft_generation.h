@@ -23,4 +23,8 @@ inline constexpr bool PRINTS_CHECKS = false;
 #endif
 inline constexpr ostrid::UInt32 TOLERANCE_FILL = HLD_API_VERSION == 17000 ? '0' : ' ';
 
+// A refused registration is a warning on the console; the 17000 build, which has no framework console, hands its text
+// to the host's print function as it stands.
+inline constexpr bool WARN_THROUGH_CONSOLE = HLD_API_VERSION != 17000;
+
 } // namespace patchloft::generation

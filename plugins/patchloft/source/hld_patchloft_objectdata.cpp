@@ -8,9 +8,12 @@
 #include "hld_general.h"
 #include "hld_patchloft_generation.h"
 #include "hld_patchloft_scenehookdata.h"
+#include "hld_string.h"
 #include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
 #include "ostrid/module.h"
+
+#include <cstring>
 
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 OSTRID_UNIT_USES("ostrid/interfaces.h",
@@ -36,16 +39,17 @@ void PrintCheck(const ostrid::Char* text, ostrid::Float64 tolerance)
 {
 	if (!patchloft::generation::PRINTS_CHECKS)
 		return;
-	ostrid::Result<ostrid::StringObject*> number;
-	ostrid::hostif::StringConversion::FloatToString64(&number, tolerance, -1, 3, false,
-													  patchloft::generation::TOLERANCE_FILL, nullptr);
-	if (number.IsError())
+	ostrid::Char* digits = CopyToNewCString(FloatToString(tolerance, -1, 3, false, patchloft::generation::TOLERANCE_FILL),
+											STRINGENCODING_UTF8);
+	if (digits == nullptr)
 		return;
-	const ostrid::String digits = ostrid::String::Adopt(number.value);
-	ostrid::String line(text);
-	if (line.IsEmpty() || line.Append(digits).IsError() || line.Append("]").IsError())
-		return;
-	GePrint(line);
+	ostrid::BaseArray<ostrid::Char> line;
+	const ostrid::Bool made = line.AppendBlock(text, static_cast<ostrid::Int>(std::strlen(text)))
+							  && line.AppendBlock(digits, static_cast<ostrid::Int>(std::strlen(digits)))
+							  && line.AppendBlock("]", 2);
+	ostrid::DefaultAllocator::Free(digits);
+	if (made)
+		GePrint(ostrid::String(line.GetFirst()));
 }
 
 // Frees every length record on the way out, whichever way the sampling went.

@@ -1,6 +1,7 @@
 // The Patchloft library's entry points: the generator and the scene hook that keeps its curve registry.
 #include "hld_basebitmap.h"
 #include "hld_general.h"
+#include "hld_patchloft_generation.h"
 #include "hld_objectplugin.h"
 #include "hld_patchloft_objectdata.h"
 #include "hld_patchloft_scenehookdata.h"
@@ -24,7 +25,10 @@ constexpr ostrid::Int64 SCENEHOOK_FAILURE_LINE = 43;
 
 void Warn(const ostrid::Char* text, ostrid::Int64 line)
 {
-	ostrid::_ConsoleOutputHLD(ostrid::OUTPUT::WARNING | ostrid::OUTPUT::HEADER, text, line, "main");
+	if constexpr (patchloft::generation::WARN_THROUGH_CONSOLE)
+		ostrid::_ConsoleOutputHLD(ostrid::OUTPUT::WARNING | ostrid::OUTPUT::HEADER, text, line, "main");
+	else
+		GePrint(ostrid::String(text));
 }
 
 } // namespace

@@ -1,14 +1,20 @@
 // The Patchloft library started by the stand-in's loader as the host starts it: what it says and answers when the
-// host refuses one of its registrations, and the resource message with and without a resource directory.
+// host refuses one of its registrations, the resource message with and without a resource directory, and a start and
+// a pass with each allocation failed in turn. The program is built for the library of each generation it names.
+#include "hld_basetag.h"
 #include "hld_ids.h"
 #include "hostconsole.h"
 #include "loader.h"
+#include "memory.h"
+#include "objects.h"
 #include "registry.h"
 
 #include "librarytest.h"
+#include "scenelibrarytest.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -17,15 +23,30 @@ namespace
 {
 
 using namespace standin;
+using ostrid::Int32;
 
 constexpr int GENERATOR_ID = 1038329;
 constexpr int SCENEHOOK_ID = 1038330;
 
+// The host API version the library is given: the floor of the generation it is built for.
+constexpr int API_VERSION = TEST_API_VERSION;
+// The 17000 library prints its warnings as plain lines through the host; the others as console warnings, whose line
+// carries a prefix and the location besides the text.
+constexpr bool PLAIN_WARNINGS = API_VERSION == 17000;
+
 bool Printed(const std::string& text)
 {
 	const std::vector<std::string> lines = console::Lines();
-	return std::any_of(lines.begin(), lines.end(),
-					   [&](const std::string& line) { return line.find(text) != std::string::npos; });
+	return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+		return PLAIN_WARNINGS ? line == text + "\n" : line.find(text) != std::string::npos;
+	});
+}
+
+LoadOptions AtThisGeneration()
+{
+	LoadOptions options;
+	options.apiVersion = API_VERSION;
+	return options;
 }
 
 class PatchloftLibraryTest : public standin::testing::LibraryTest
@@ -49,7 +70,7 @@ TEST_F(PatchloftLibraryTest, ARefusedRegistrationStopsTheStartAndSaysWhich)
 	{
 		SCOPED_TRACE(c.name);
 		console::Clear();
-		std::unique_ptr<Library> library = Open();
+		std::unique_ptr<Library> library = Open(AtThisGeneration());
 		ASSERT_NE(library, nullptr);
 		registry::RefuseRegistrationsOf(c.refused);
 		EXPECT_EQ(library->Initialise(), 1);
@@ -84,7 +105,7 @@ TEST_F(PatchloftLibraryTest, TheResourceMessageAnswersWhetherTheResourceDirector
 	{
 		SCOPED_TRACE(c.name);
 		std::string error;
-		std::unique_ptr<Library> library = Library::Open(c.path, LoadOptions{}, &error);
+		std::unique_ptr<Library> library = Library::Open(c.path, AtThisGeneration(), &error);
 		ASSERT_NE(library, nullptr) << error;
 		EXPECT_EQ(library->Initialise(), 1);
 		EXPECT_EQ(library->Send(6, reinterpret_cast<void*>(1)), c.resourceAnswer);
@@ -92,6 +113,83 @@ TEST_F(PatchloftLibraryTest, TheResourceMessageAnswersWhetherTheResourceDirector
 		ExpectCleanUnload(std::move(library));
 	}
 	std::filesystem::remove_all(alone);
+}
+
+// The unit square of four curves, one cell: the objects of the example scene.
+nlohmann::json Square()
+{
+	std::ifstream file(FLAT_SQUARE_SCENE);
+	return nlohmann::json::parse(file)["objects"];
+}
+
+// The generator's cache is the one-cell patch, with its UVW record.
+bool HasPatch(const scene::Node* patch)
+{
+	const scene::Node* cache = objects::CacheOf(patch);
+	Int32 records = 0;
+	return cache != nullptr && objects::TagElements(cache, Tuvw, &records) != nullptr && records == 1;
+}
+
+// Marks an input changed, so that the next pass builds the patch anew.
+void TouchEdge(scene::Node* edge)
+{
+	objects::SetLocalMatrix(edge, objects::LocalMatrix(edge));
+}
+
+// Each allocation of the start failed in turn: the start fails or succeeds, and the library leaves nothing behind.
+TEST_F(PatchloftLibraryTest, EachAllocationOfTheStartFailedInTurnLeavesNothing)
+{
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 400);
+		std::unique_ptr<Library> library = Open(AtThisGeneration());
+		ASSERT_NE(library, nullptr);
+		const ostrid::Int before = memory::AllocationCount();
+		memory::FailAllocation(n);
+		std::string error;
+		library->Start(&error);
+		memory::FailAllocation(0);
+		const bool allFailedOnce = memory::AllocationCount() - before < n;
+		ExpectCleanUnload(std::move(library));
+		if (allFailedOnce)
+			break;
+	}
+}
+
+constexpr char LIBRARY[] = TEST_PLUGIN_PATH;
+using PatchloftPass = standin::testing::SceneLibraryTest<LIBRARY, API_VERSION>;
+
+// Each allocation of a rebuild failed in turn: the patch is lost for that pass at most, nothing is kept from it, and
+// the next pass builds the patch again.
+TEST_F(PatchloftPass, EachAllocationOfARebuildFailedInTurnLeavesNothingAndTheNextPassBuilds)
+{
+	ASSERT_TRUE(scene.Build(Square(), &error)) << error;
+	scene::Node* patch = scene.builder->Find("patch");
+	scene::Node* edge = scene.builder->Find("edge v0");
+	ASSERT_NE(patch, nullptr);
+	ASSERT_NE(edge, nullptr);
+	scene.evaluator->Evaluate();
+	ASSERT_TRUE(HasPatch(patch));
+	const ostrid::Int whole = memory::Live().blocks;
+	for (ostrid::Int n = 1;; ++n)
+	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 400);
+		TouchEdge(edge);
+		const ostrid::Int before = memory::AllocationCount();
+		memory::FailAllocation(n);
+		scene.evaluator->Evaluate();
+		memory::FailAllocation(0);
+		const bool allFailedOnce = memory::AllocationCount() - before < n;
+		TouchEdge(edge);
+		scene.evaluator->Evaluate();
+		EXPECT_TRUE(HasPatch(patch));
+		ClearCurrentErrors();
+		EXPECT_EQ(memory::Live().blocks, whole) << "nothing kept from the failed pass";
+		if (allFailedOnce)
+			break;
+	}
 }
 
 } // namespace

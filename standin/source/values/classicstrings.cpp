@@ -144,6 +144,12 @@ Int32 Compare(const String* first, const String* second)
 	return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+// The host's text of a number, into the caller's constructed String.
+void FloatToString(String* text, Float64 value, Int32 before, Int32 after, Bool exponent, UInt32 fill)
+{
+	Replace(text, FloatText(value, before, after, exponent, fill));
+}
+
 } // namespace
 
 void RegisterClassicStringEntries()
@@ -160,6 +166,7 @@ void RegisterClassicStringEntries()
 	STANDIN_IMPLEMENT_CLASSIC_ENTRY(StringFunctions, Destruct, Destruct);
 	STANDIN_IMPLEMENT_CLASSIC_ENTRY(StringFunctions, CopyTo, CopyTo);
 	STANDIN_IMPLEMENT_CLASSIC_ENTRY(StringFunctions, SetCString, SetCString);
+	STANDIN_IMPLEMENT_GENERATION_ENTRY(17000, StringFunctions, FloatToString, FloatToString);
 }
 
 } // namespace standin

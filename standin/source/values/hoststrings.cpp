@@ -729,6 +729,8 @@ CStringObject* CStringGetAndCacheConstString(const Char* text, Int length)
 
 // ---- the string-conversion interface ----
 
+} // namespace
+
 // Digits before the point: at least `before` (padded with fill), as many as it takes for -1. Digits after it:
 // exactly `after`, or for a negative value up to -after with trailing zeros dropped. With exponent, the
 // scientific form with |after| digits.
@@ -763,6 +765,10 @@ std::u32string FloatText(Float64 value, Int32 before, Int32 after, Bool exponent
 		result.insert(digitsFrom, static_cast<size_t>(before) - digits, static_cast<char32_t>(fill));
 	return result;
 }
+
+namespace
+{
+
 
 void FloatToString32(Result<StringObject*>* out, Float32 value, Int32 before, Int32 after, Bool exponent, UInt32 fill,
 					 const FormatStatement*)

@@ -24,6 +24,10 @@ std::u32string Utf32Of(const ostrid::StringObject* string);
 void ReleaseString(const ostrid::StringObject* string);
 
 ostrid::CStringObject* MakeCString(const std::string& text);
+
+// The host's text of a number, for the string conversion and the classic String alike.
+std::u32string FloatText(ostrid::Float64 value, ostrid::Int32 before, ostrid::Int32 after, ostrid::Bool exponent,
+						 ostrid::UInt32 fill);
 std::string TextOf(const ostrid::CStringObject* string);
 
 // The host's UTF-8 decoding or encoding object for its declaration id, or null for another id. Both convert through

@@ -1,5 +1,5 @@
-// A fixture for tests that run one test plug-in library's objects in a scene: the library opened and started before
-// each test, the scene closed and the library unloaded with nothing of it left after.
+// A fixture for tests that run one plug-in library's objects in a scene, given the host API version of its
+// generation: the library opened and started before each test, the scene closed and the library unloaded with nothing of it left after.
 #pragma once
 
 #include "benchscene.h"
@@ -13,13 +13,15 @@
 namespace standin::testing
 {
 
-template <const char* Path>
+template <const char* Path, int ApiVersion = 23000>
 class SceneLibraryTest : public ::testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		library = Library::Open(Path, LoadOptions{}, &error);
+		LoadOptions options;
+		options.apiVersion = ApiVersion;
+		library = Library::Open(Path, options, &error);
 		ASSERT_NE(library, nullptr) << error;
 		ASSERT_TRUE(library->Start(&error)) << error;
 	}

@@ -10,6 +10,10 @@
 #include "interfaces.h"
 #include "result.h"
 
+#if HLD_BRIDGE_ONLY
+#include "hld_classicmemory.h"
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,6 +72,18 @@ inline constexpr SourceLocation LOCATION_HASHMAP =
 void ReportCriticalError(ErrorWord error);
 
 // The host's allocator; it has no state.
+#if HLD_BRIDGE_ONLY
+// The bridge-only builds allocate through the host table's classic allocation.
+struct DefaultAllocator
+{
+	static void* Alloc(Int size, const SourceLocation& location)
+	{
+		return hld::classicmemory::Alloc(size, location.file, static_cast<Int32>(location.line));
+	}
+	static void* Realloc(void* block, Int size, const SourceLocation&) { return hld::classicmemory::Realloc(block, size); }
+	static void Free(void* block) { hld::classicmemory::Free(block); }
+};
+#else
 struct DefaultAllocator
 {
 	static void* Alloc(Int size, const SourceLocation& location) { return hostif::System::Alloc(size, location); }
@@ -77,6 +93,7 @@ struct DefaultAllocator
 	}
 	static void Free(void* block) { hostif::System::Free(block); }
 };
+#endif
 
 namespace collections
 {

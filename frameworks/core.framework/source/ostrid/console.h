@@ -25,6 +25,21 @@ namespace System
 void _ConsoleOutputHLD(const Char* line, const SourceLocation& location);
 } // namespace System
 
+#if HLD_BRIDGE_ONLY
+// The bridge-only builds report through the host's debug output and hold no framework strings: a report of an error
+// keeps its template and the error word, and "@" becomes the error's name as the line is written.
+struct ErrorReport
+{
+	const Char* text;
+	ErrorWord error;
+};
+inline ErrorReport FormatCString(const Char* templateText, const ObjectInstance* error)
+{
+	return ErrorReport{templateText, const_cast<ObjectInstance*>(error)};
+}
+void _ConsoleOutputFormatted(OUTPUT flags, const ErrorReport& report, Int64 line, const Char* file);
+#endif
+
 class String;
 
 // Reports a framework String (a null String reports the empty text).

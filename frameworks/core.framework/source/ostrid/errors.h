@@ -27,6 +27,45 @@ enum class NULL_RETURN_REASON : Int32
 	NULLIMPL = 3,
 };
 
+#if HLD_BRIDGE_ONLY
+// The bridge-only builds have no error objects: a failure is its calling thread's current error, a record of the
+// failure's kind and location, and the error word points at that record. A later failure on the same thread takes its
+// place, as the host's current error would.
+struct ClassicError
+{
+	ERROR_TYPE kind;
+	Bool unexpected; // the unexpected error, which has no kind of its own (kind UNKNOWN)
+	SourceLocation location;
+};
+
+// Makes a failure of a kind at a location the thread's current error and returns its word. Kinds above UNRESOLVED
+// make the unknown error. Never null.
+ErrorWord SetCurrentErrorOfType(const SourceLocation& location, ERROR_TYPE kind);
+// The same for the unexpected error.
+ErrorWord SetCurrentUnexpectedError(const SourceLocation& location);
+
+// The record behind an error word; null for null.
+const ClassicError* ClassicErrorOf(ErrorWord error);
+// The name of the error's class as the framework's errors are named ("net.ostrid.interface.illegalargumenterror"),
+// "" for null.
+const Char* ErrorName(ErrorWord error);
+// The location an error carries, or null.
+const SourceLocation* ErrorLocation(ErrorWord error);
+
+inline ErrorWord MakeError(ERROR_TYPE kind, const Char* file, Int64 line)
+{
+	return SetCurrentErrorOfType(SourceLocation{file, line, nullptr}, kind);
+}
+
+inline ErrorWord MakeUnexpectedError(const Char* file, Int64 line)
+{
+	return SetCurrentUnexpectedError(SourceLocation{file, line, nullptr});
+}
+
+} // namespace ostrid
+
+#else
+
 // A counted reference to an error object.
 using Error = ObjectRef;
 
@@ -78,3 +117,5 @@ inline ErrorWord MakeUnexpectedError(const Char* file, Int64 line)
 }
 
 } // namespace ostrid
+
+#endif // HLD_BRIDGE_ONLY

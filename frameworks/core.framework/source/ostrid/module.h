@@ -32,6 +32,10 @@ namespace ostrid_plugin_module
 {
 extern ::ostrid::ModuleDefinition g_module;
 }
+// A bridge-only build carries no module records: the plug-in's module is its host-table entry point alone.
+#if HLD_BRIDGE_ONLY
+#define OSTRID_PLUGIN_MODULE(moduleId, ...)
+#else
 #define OSTRID_PLUGIN_MODULE(moduleId, ...)                                                                           \
 	namespace ostrid_plugin_module                                                                                   \
 	{                                                                                                                \
@@ -43,6 +47,7 @@ extern ::ostrid::ModuleDefinition g_module;
 											   sizeof(g_dependencies) / sizeof(g_dependencies[0])),                  \
 						 0);                                                                                         \
 	}
+#endif
 
 // An identifier the framework uses as an attribute or option name: a global InternedId and its node on the core
 // module's interned-id list. The host interns the text into it when it binds the module; the InternedId's own
