@@ -534,9 +534,12 @@ bool SceneLibraries(const json& scene, const std::string& sceneDirectory, const 
 		if (!ReadSceneLibrary(entries[i], i, apiVersion, &name, &library.apiVersion, error))
 			return false;
 		const Int32 floor = ServedGeneration(library.apiVersion).floor;
-		const std::filesystem::path directory =
-			floor == newest ? std::filesystem::path(pluginDirectory)
-							: std::filesystem::path(pluginDirectory) / ("api" + std::to_string(floor));
+		// A directory that already is the generation's folder of the build tree is taken as it stands.
+		const std::string folder = "api" + std::to_string(floor);
+		const std::filesystem::path given(pluginDirectory);
+		const bool isFolder =
+			given.filename() == folder || (given.filename().empty() && given.parent_path().filename() == folder);
+		const std::filesystem::path directory = floor == newest || isFolder ? given : given / folder;
 		if (name.find('/') != std::string::npos || name.ends_with(".so"))
 			library.path = (std::filesystem::path(sceneDirectory) / name).string();
 		else

@@ -565,6 +565,33 @@ TEST(SceneLibraries, EachLibraryHasItsApiVersionAndItsGenerationsDirectory)
 	}
 }
 
+// A directory named for the generation is the folder its libraries lie in; one named for another generation is not.
+TEST(SceneLibraries, ADirectoryThatIsTheGenerationsFolderIsTakenAsItStands)
+{
+	const nlohmann::json scene =
+		nlohmann::json::parse(R"({"plugins": ["patchloft", {"name": "gridwarp", "api": 20004}]})");
+	const struct
+	{
+		const char* directory;
+		const char* patchloft;
+		const char* gridwarp;
+	} cases[] = {
+		{"plugins/api17000", "plugins/api17000/patchloft/patchloft.so",
+		 "plugins/api17000/api20004/gridwarp/gridwarp.so"},
+		{"plugins/darwin/api17000/", "plugins/darwin/api17000/patchloft/patchloft.so",
+		 "plugins/darwin/api17000/api20004/gridwarp/gridwarp.so"},
+	};
+	for (const auto& c : cases)
+	{
+		std::vector<scenefile::SceneLibrary> libraries;
+		std::string error;
+		ASSERT_TRUE(scenefile::SceneLibraries(scene, "scenes", c.directory, 17000, &libraries, &error)) << error;
+		ASSERT_EQ(libraries.size(), 2u);
+		EXPECT_EQ(libraries[0].path, c.patchloft) << c.directory;
+		EXPECT_EQ(libraries[1].path, c.gridwarp) << c.directory;
+	}
+}
+
 TEST(SceneLibraries, AnEntryWrittenWrongIsRefusedSayingWhy)
 {
 	const std::pair<const char*, const char*> cases[] = {
