@@ -7,6 +7,7 @@
 #include "ostrid/apibase.h"
 
 #include <array>
+#include <cstdint>
 
 namespace hld::generations
 {
@@ -194,13 +195,16 @@ struct MovedEntries
 	Int shift;
 };
 
+// The last entry of a sub-table, whatever its size.
+inline constexpr Int LAST_ENTRY = INT64_MAX / 8;
+
 // The 17000 object table holds every entry from Touch on one place later; the host console print, the active
 // document and the hierarchy help's thread also lie one later.
 inline constexpr MovedEntries MOVED_ENTRIES[] = {
-	{17000, 0x90, 58, 1000, 1}, // BaseObjectFunctions from Touch
-	{17000, 0x08, 0, 0, 1},		// GeneralFunctions Print
-	{17000, 0x08, 37, 37, 1},	// GeneralFunctions GetActiveDocument
-	{17000, 0x98, 29, 29, 1},	// BaseDocumentFunctions HierarchyHelpGetThread
+	{17000, 0x90, 58, LAST_ENTRY, 1}, // BaseObjectFunctions from Touch
+	{17000, 0x08, 0, 0, 1},			  // GeneralFunctions Print
+	{17000, 0x08, 37, 37, 1},		  // GeneralFunctions GetActiveDocument
+	{17000, 0x98, 29, 29, 1},		  // BaseDocumentFunctions HierarchyHelpGetThread
 };
 
 // Where a generation holds 23000's entry of the sub-table at byte `offset`.
