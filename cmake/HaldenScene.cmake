@@ -18,6 +18,17 @@ function(add_halden_scene_test NAME SCENE)
   add_test(NAME ${NAME} COMMAND hldhost eval ${scene} --plugins ${plugins} ${api} --check)
 endfunction()
 
+# add_halden_scene_program(NAME SOURCES...)
+# A test program that loads plug-in libraries into the stand-in and lays out their scenes with hldhost's scene reader,
+# with the fixtures of standin/tests/support and bench/ at hand.
+function(add_halden_scene_program NAME)
+  find_package(nlohmann_json REQUIRED)
+  add_executable(${NAME} ${ARGN} ${HALDEN_ROOT}/standin/cli/scenefile.cpp)
+  target_include_directories(${NAME} PRIVATE ${HALDEN_ROOT}/standin/tests/support ${HALDEN_ROOT}/standin/cli
+    ${HALDEN_ROOT}/bench)
+  target_link_libraries(${NAME} PRIVATE standin nlohmann_json::nlohmann_json GTest::gtest_main)
+endfunction()
+
 # The folder of the build tree that holds the libraries of PLATFORM's layer (the Linux ones for linux or none).
 function(halden_plugins_directory VARIABLE PLATFORM)
   set(plugins ${CMAKE_BINARY_DIR}/plugins)

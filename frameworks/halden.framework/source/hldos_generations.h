@@ -234,14 +234,16 @@ static_assert(TableIsWellFormed(15000), "a row of 15000 is out of its sub-table 
 static_assert(TableIsWellFormed(14000), "a row of 14000 is out of its sub-table or out of order");
 static_assert(std::size(ENTRY_TABLES) == GENERATIONS.size(), "a generation without an entry table");
 
-// A bridge-only generation's row that bears the name of a 23000 row of the same sub-table stands where the bridge's
-// wrapper of that name calls: at 23000's entry, moved where the generation moves it. (Rows named after their position
-// say nothing of what they do and are left out, and so is the registration, which the bridge calls at the generation's
-// own entry.)
+// A name such as Entry63 says where a pass-through row stands, not what it does: it names the same entry only at the
+// same position.
 constexpr bool IsPositionalName(std::string_view ident)
 {
 	return ident.size() > 5 && ident.starts_with("Entry") && ident.find_first_not_of("0123456789", 5) == ident.npos;
 }
+
+// A bridge-only generation's row that bears the name of a 23000 row of the same sub-table stands where the bridge's
+// wrapper of that name calls: at 23000's entry, moved where the generation moves it. (Rows named after their position
+// are left out, and so is the registration, which the bridge calls at the generation's own entry.)
 
 constexpr bool RowsStandWhereTheBridgeCalls(const EntryTable& table, Int registrationEntry)
 {

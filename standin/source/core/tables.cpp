@@ -212,14 +212,6 @@ TrapName GenerationTrapName(int index, Int entry)
 	return {subTable.name, "no row of the " + std::to_string(subTable.floor) + " table names it"};
 }
 
-// A name such as Entry63 says where a pass-through row stands, not what it does: it names the same entry only at the
-// same position.
-bool IsPositional(std::string_view ident)
-{
-	return ident.size() > 5 && ident.starts_with("Entry")
-		   && ident.find_first_not_of("0123456789", 5) == std::string_view::npos;
-}
-
 // The implementation of a row: one written for the rows only older generations have first, then 23000's of the same
 // ident and signature; null when there is none.
 void* ImplementationOf(const TypedRow& row)
@@ -231,7 +223,7 @@ void* ImplementationOf(const TypedRow& row)
 			continue;
 		if (known.entry < 0)
 			return known.function;
-		if (!IsPositional(row.ident) || known.entry == row.entry)
+		if (!hld::generations::IsPositionalName(row.ident) || known.entry == row.entry)
 			found = &known;
 	}
 	return found != nullptr ? found->function : nullptr;
