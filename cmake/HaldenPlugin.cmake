@@ -60,11 +60,12 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 # The version script of the 23000 generation, for libraries built by hand.
 set(HALDEN_EXPORTS_SCRIPT ${CMAKE_BINARY_DIR}/exports/api23000.map)
 
-# The framework objects of one generation and platform (linux when none is given): the host bridge, the same on every
-# platform, as halden_bridge_<N>, and the core as ostrid_core_<N> on Linux and ostrid_core_<N>_<platform> on another
-# platform: the shared core sources with the platform's probe (HALDEN_PROBE_SOURCES_<platform>) and layer
-# (HALDEN_CORE_SOURCES_<platform>). A bridge-only generation has no core; its bridge carries the probe instead and is
-# halden_bridge_<N>_<platform> on a platform other than Linux.
+# The framework objects of one generation and platform (linux when none is given). What does not depend on the
+# platform is compiled once per generation and shared by its platforms: the host bridge as halden_bridge_<N> (for a
+# bridge-only generation with its further sources HALDEN_BRIDGE_ONLY_SOURCES_<N> as halden_bridge_<N>_generation), and
+# the core as ostrid_core_<N>. What a platform adds is ostrid_platform_<N>_<platform>: its debugger probe
+# (HALDEN_PROBE_SOURCES_<platform>) and, for a generation with the core, its layer (HALDEN_CORE_SOURCES_<platform>).
+# halden_framework_object_files() gives the objects of a library's parts in link order.
 function(halden_framework_objects API_VERSION)
   set(platform linux)
   if(ARGC GREATER 1)
@@ -76,57 +77,77 @@ function(halden_framework_objects API_VERSION)
   if(NOT platform IN_LIST HALDEN_PLATFORMS_${API_VERSION})
     message(FATAL_ERROR "no ${platform} build of the ${API_VERSION} generation (${HALDEN_PLATFORMS_${API_VERSION}})")
   endif()
-  set(parts "")
-  halden_bridge_target(bridge_target ${API_VERSION} ${platform})
-  if(NOT TARGET ${bridge_target})
-    list(APPEND parts bridge)
-  endif()
-  halden_core_target(core_target ${API_VERSION} ${platform})
-  if(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK" AND NOT TARGET ${core_target})
-    list(APPEND parts core)
-  endif()
   get_property(probe_sources GLOBAL PROPERTY HALDEN_PROBE_SOURCES_${platform})
-  foreach(part IN LISTS parts)
-    if(part STREQUAL "core")
-      set(target ${core_target})
-      get_property(sources GLOBAL PROPERTY HALDEN_CORE_SOURCES)
-      get_property(platform_sources GLOBAL PROPERTY HALDEN_CORE_SOURCES_${platform})
-      list(APPEND sources ${probe_sources} ${platform_sources})
-    elseif(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
-      set(target ${bridge_target})
-      get_property(sources GLOBAL PROPERTY HALDEN_BRIDGE_SOURCES)
+  if(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
+    get_property(bridge_sources GLOBAL PROPERTY HALDEN_BRIDGE_SOURCES)
+    get_property(core_sources GLOBAL PROPERTY HALDEN_CORE_SOURCES)
+    get_property(generation_sources GLOBAL PROPERTY HALDEN_CORE_SOURCES_${platform})
+    set(platform_sources ${probe_sources} ${generation_sources})
+    set(generation_sources)
+  else()
+    get_property(bridge_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES)
+    set(core_sources)
+    get_property(generation_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES_${API_VERSION})
+    set(platform_sources ${probe_sources})
+  endif()
+  halden_framework_object_library(halden_bridge_${API_VERSION} ${API_VERSION} ${bridge_sources})
+  halden_framework_object_library(halden_bridge_${API_VERSION}_generation ${API_VERSION} ${generation_sources})
+  halden_framework_object_library(ostrid_core_${API_VERSION} ${API_VERSION} ${core_sources})
+  halden_framework_object_library(ostrid_platform_${API_VERSION}_${platform} ${API_VERSION} ${platform_sources})
+endfunction()
+
+# One object library of the framework for a generation, unless it is made already or has no sources.
+function(halden_framework_object_library TARGET API_VERSION)
+  if(TARGET ${TARGET} OR ARGC LESS 3)
+    return()
+  endif()
+  add_library(${TARGET} OBJECT ${ARGN})
+  target_compile_definitions(${TARGET} PUBLIC HLD_API_VERSION=${API_VERSION})
+  target_include_directories(${TARGET} PUBLIC
+    ${HALDEN_ROOT}/frameworks/core.framework/source
+    ${HALDEN_ROOT}/frameworks/halden.framework/source)
+  set_target_properties(${TARGET} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# halden_framework_object_files(VARIABLE API_VERSION PLATFORM PART...)
+# The object files of the framework PARTs of a generation and platform, in the order given and each in link order:
+# bridge is the host bridge (a bridge-only generation's with the platform's probe), core the core framework with the
+# platform's probe and layer (nothing for a bridge-only generation), and entries the plug-in entry points of a library
+# without classes, for test programs of the bridge.
+function(halden_framework_object_files VARIABLE API_VERSION PLATFORM)
+  halden_framework_objects(${API_VERSION} ${PLATFORM})
+  set(files)
+  foreach(part IN LISTS ARGN)
+    if(part STREQUAL "bridge")
+      set(targets halden_bridge_${API_VERSION})
+      if(HALDEN_RUNTIME_${API_VERSION} STREQUAL "BRIDGE_ONLY")
+        list(APPEND targets ostrid_platform_${API_VERSION}_${PLATFORM} halden_bridge_${API_VERSION}_generation)
+      endif()
+    elseif(part STREQUAL "core")
+      set(targets)
+      if(HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
+        set(targets ostrid_core_${API_VERSION} ostrid_platform_${API_VERSION}_${PLATFORM})
+      endif()
+    elseif(part STREQUAL "entries")
+      set(targets halden_plugin_entries_${API_VERSION})
+      halden_framework_object_library(${targets} ${API_VERSION}
+        ${HALDEN_ROOT}/frameworks/halden.framework/tests/pluginentries.cpp)
     else()
-      set(target ${bridge_target})
-      get_property(sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES)
-      get_property(generation_sources GLOBAL PROPERTY HALDEN_BRIDGE_ONLY_SOURCES_${API_VERSION})
-      list(APPEND sources ${probe_sources} ${generation_sources})
+      message(FATAL_ERROR "halden_framework_object_files: no framework part ${part}")
     endif()
-    add_library(${target} OBJECT ${sources})
-    target_compile_definitions(${target} PUBLIC HLD_API_VERSION=${API_VERSION})
-    target_include_directories(${target} PUBLIC
-      ${HALDEN_ROOT}/frameworks/core.framework/source
-      ${HALDEN_ROOT}/frameworks/halden.framework/source)
-    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    foreach(target IN LISTS targets)
+      if(TARGET ${target})
+        list(APPEND files $<TARGET_OBJECTS:${target}>)
+      endif()
+    endforeach()
   endforeach()
+  set(${VARIABLE} ${files} PARENT_SCOPE)
 endfunction()
 
-# The name of the host bridge's objects of a generation and platform: one per generation, but for a bridge-only
-# generation one per platform, since it carries the platform's probe.
-function(halden_bridge_target VARIABLE API_VERSION PLATFORM)
-  if(PLATFORM STREQUAL "linux" OR HALDEN_RUNTIME_${API_VERSION} STREQUAL "FRAMEWORK")
-    set(${VARIABLE} halden_bridge_${API_VERSION} PARENT_SCOPE)
-  else()
-    set(${VARIABLE} halden_bridge_${API_VERSION}_${PLATFORM} PARENT_SCOPE)
-  endif()
-endfunction()
-
-# The name of the core objects of a generation and platform.
-function(halden_core_target VARIABLE API_VERSION PLATFORM)
-  if(PLATFORM STREQUAL "linux")
-    set(${VARIABLE} ostrid_core_${API_VERSION} PARENT_SCOPE)
-  else()
-    set(${VARIABLE} ostrid_core_${API_VERSION}_${PLATFORM} PARENT_SCOPE)
-  endif()
+# The target whose usage requirements (HLD_API_VERSION, the framework's include directories) a generation's further
+# framework modules take.
+function(halden_bridge_target VARIABLE API_VERSION)
+  set(${VARIABLE} halden_bridge_${API_VERSION} PARENT_SCOPE)
 endfunction()
 
 # add_halden_plugin(NAME API_VERSIONS <n...> [PLATFORMS <platform...>] SOURCES <files...> [FRAMEWORK_SOURCES <files...>]
@@ -174,8 +195,9 @@ endfunction()
 # One library of add_halden_plugin, for one generation and platform; its plug-in objects are OBJECTS_objects (and
 # OBJECTS_framework_objects), made by the first platform of the generation; reads the caller's PLUGIN_ arguments.
 function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECTS)
-  halden_framework_objects(${API_VERSION} ${PLATFORM})
-  halden_bridge_target(bridge_target ${API_VERSION} ${PLATFORM})
+  halden_framework_object_files(bridge_objects ${API_VERSION} ${PLATFORM} bridge)
+  halden_framework_object_files(core_objects ${API_VERSION} ${PLATFORM} core)
+  halden_bridge_target(bridge_target ${API_VERSION})
   halden_exports_script(exports_script ${API_VERSION} ${PLATFORM})
   # Link order is initialisation order: the plug-in's sources, then the host bridge, then the core, so that the
   # module chain reads core, host bridge, plug-in. The plug-in's own sources are an object library too: CMake
@@ -198,14 +220,9 @@ function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECT
   if(PLUGIN_FRAMEWORK_SOURCES)
     set(framework_objects $<TARGET_OBJECTS:${OBJECTS}_framework_objects>)
   endif()
-  set(core_objects)
-  halden_core_target(core_target ${API_VERSION} ${PLATFORM})
-  if(TARGET ${core_target})
-    set(core_objects $<TARGET_OBJECTS:${core_target}>)
-  endif()
   add_library(${TARGET} MODULE
     $<TARGET_OBJECTS:${OBJECTS}_objects>
-    $<TARGET_OBJECTS:${bridge_target}>
+    ${bridge_objects}
     ${framework_objects}
     ${core_objects})
   set_target_properties(${TARGET} PROPERTIES LINKER_LANGUAGE CXX)
@@ -244,9 +261,8 @@ endfunction()
 # a host table of the tests' own (frameworks/halden.framework/tests), and the plug-in entry points of a library without
 # classes; the calling plug-in's source/ is on the include path. Its tests are named apiN.<suite>.<test>.
 function(add_halden_bridge_test NAME API_VERSION)
-  halden_framework_objects(${API_VERSION})
-  add_executable(${NAME} ${ARGN} ${HALDEN_ROOT}/frameworks/halden.framework/tests/pluginentries.cpp
-    $<TARGET_OBJECTS:halden_bridge_${API_VERSION}>)
+  halden_framework_object_files(objects ${API_VERSION} linux bridge entries)
+  add_executable(${NAME} ${ARGN} ${objects})
   target_compile_definitions(${NAME} PRIVATE HLD_API_VERSION=${API_VERSION})
   target_include_directories(${NAME} PRIVATE
     ${HALDEN_ROOT}/frameworks/core.framework/source

@@ -22,11 +22,9 @@ endfunction()
 # A test program that loads plug-in libraries into the stand-in and lays out their scenes with hldhost's scene reader,
 # with the fixtures of standin/tests/support and bench/ at hand.
 function(add_halden_scene_program NAME)
-  find_package(nlohmann_json REQUIRED)
-  add_executable(${NAME} ${ARGN} ${HALDEN_ROOT}/standin/cli/scenefile.cpp)
-  target_include_directories(${NAME} PRIVATE ${HALDEN_ROOT}/standin/tests/support ${HALDEN_ROOT}/standin/cli
-    ${HALDEN_ROOT}/bench)
-  target_link_libraries(${NAME} PRIVATE standin nlohmann_json::nlohmann_json GTest::gtest_main)
+  add_executable(${NAME} ${ARGN})
+  target_include_directories(${NAME} PRIVATE ${HALDEN_ROOT}/standin/tests/support ${HALDEN_ROOT}/bench)
+  target_link_libraries(${NAME} PRIVATE hldhost_scenes GTest::gtest_main)
 endfunction()
 
 # The folder of the build tree that holds the libraries of PLATFORM's layer (the Linux ones for linux or none).

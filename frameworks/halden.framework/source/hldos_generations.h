@@ -1,7 +1,7 @@
 // The HLDOS entry table of every host generation, gathered from the .def files, and the checks that make a malformed
 // row fail the build: every row is expanded into a typed wrapper in the generation's namespace (hld::api<floor>), and
-// every sub-table's offset, entry range and order is asserted. The bridge of a generation and the stand-in host read
-// the same rows.
+// every sub-table's offset, entry range and order is asserted (the offsets here, the rows in hldos_generations.cpp,
+// which every build compiles). The bridge of a generation and the stand-in host read the same rows.
 //
 //   23000                 hldos.def
 //   22000, 21000, 20004   hldos.def with the differences of hldos_20004_22000.def
@@ -184,97 +184,12 @@ inline std::vector<EntryRow> RowsOf(const EntryTable& table)
 	return result;
 }
 
-// Rows of one sub-table follow each other in rising entries, and every entry lies within its sub-table. (Indices
-// rather than pointers: under the sanitizers the compiler does not take a pointer's comparison with null as constant.)
-constexpr bool RowsAreWellFormed(const EntryTable& table)
-{
-	for (size_t i = 0; i < table.rows.size(); ++i)
-	{
-		const EntryRow& row = table.rows[i];
-		bool within = false;
-		for (const SubTableRow& subTable : table.subTables)
-			within = within || (row.table == std::string_view(subTable.name) && row.entry >= 0 &&
-								row.entry <= subTable.highest);
-		if (!within)
-			return false;
-		if (i > 0 && table.rows[i - 1].table == std::string_view(row.table) && table.rows[i - 1].entry >= row.entry)
-			return false;
-	}
-	return true;
-}
-
-// Each difference takes the place of a row the table has.
-constexpr bool DifferencesReplaceRows(const EntryTable& table)
-{
-	for (const EntryRow& difference : table.differences)
-	{
-		bool found = false;
-		for (const EntryRow& row : table.rows)
-			found = found || (row.entry == difference.entry && std::string_view(row.table) == difference.table);
-		if (!found)
-			return false;
-	}
-	return true;
-}
-
-constexpr bool TableIsWellFormed(Int32 floor)
-{
-	for (const EntryTable& table : ENTRY_TABLES)
-		if (table.floor == floor)
-			return RowsAreWellFormed(table) && DifferencesReplaceRows(table);
-	return false;
-}
-static_assert(TableIsWellFormed(23000), "a row of 23000 is out of its sub-table or out of order");
-static_assert(TableIsWellFormed(22000), "a row of 22000 is out of its sub-table or out of order");
-static_assert(TableIsWellFormed(21000), "a row of 21000 is out of its sub-table or out of order");
-static_assert(TableIsWellFormed(20004), "a difference of 20004 replaces no row of 23000");
-static_assert(TableIsWellFormed(19000), "a row of 19000 is out of its sub-table or out of order");
-static_assert(TableIsWellFormed(17000), "a row of 17000 is out of its sub-table or out of order");
-static_assert(TableIsWellFormed(15000), "a row of 15000 is out of its sub-table or out of order");
-static_assert(TableIsWellFormed(14000), "a row of 14000 is out of its sub-table or out of order");
-static_assert(std::size(ENTRY_TABLES) == GENERATIONS.size(), "a generation without an entry table");
-
 // A name such as Entry63 says where a pass-through row stands, not what it does: it names the same entry only at the
 // same position.
 constexpr bool IsPositionalName(std::string_view ident)
 {
 	return ident.size() > 5 && ident.starts_with("Entry") && ident.find_first_not_of("0123456789", 5) == ident.npos;
 }
-
-// A bridge-only generation's row that bears the name of a 23000 row of the same sub-table stands where the bridge's
-// wrapper of that name calls: at 23000's entry, moved where the generation moves it. (Rows named after their position
-// are left out, and so is the registration, which the bridge calls at the generation's own entry.)
-
-constexpr bool RowsStandWhereTheBridgeCalls(const EntryTable& table, Int registrationEntry)
-{
-	for (const EntryRow& row : table.rows)
-	{
-		if (IsPositionalName(row.ident)
-			|| (row.table == std::string_view("GeneralFunctions") && row.entry == registrationEntry))
-			continue;
-		for (const EntryRow& newest : rows::ROWS_23000)
-			if (std::string_view(newest.table) == row.table && std::string_view(newest.ident) == row.ident)
-			{
-				Int offset = -1;
-				for (const SubTableRow& subTable : table.subTables)
-					if (std::string_view(subTable.name) == row.table)
-						offset = subTable.offset;
-				if (MovedEntry(table.floor, offset, newest.entry) != row.entry)
-					return false;
-			}
-	}
-	return true;
-}
-
-constexpr bool RowsStandWhereTheBridgeCalls(Int32 floor)
-{
-	for (const Generation& generation : GENERATIONS)
-		for (const EntryTable& table : ENTRY_TABLES)
-			if (generation.floor == floor && table.floor == floor)
-				return RowsStandWhereTheBridgeCalls(table, generation.registrationEntry);
-	return false;
-}
-static_assert(RowsStandWhereTheBridgeCalls(17000), "a row of 17000 is not where the bridge's wrapper of its name calls");
 
 // The rows whose numbers the host does not give us, in one place: each keeps the number it has in 23000 where that
 // entry is free in its generation, else takes a free one of our choosing.

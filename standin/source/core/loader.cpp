@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace standin
 {
@@ -41,27 +40,37 @@ std::string ExplicitPath(const std::string& path)
 
 std::vector<std::string> ExportedNames(const std::string& path, std::string* error)
 {
+	// Only the header, the section table and the dynamic symbols with their strings are read: a library built with
+	// debug information is tens of megabytes, almost none of it needed here.
 	std::ifstream file(path, std::ios::binary);
-	const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	file.seekg(0, std::ios::end);
+	const std::streamoff end = file ? std::streamoff(file.tellg()) : 0;
+	const Elf64_Xword fileSize = end > 0 ? Elf64_Xword(end) : 0;
 	auto fail = [&](const std::string& reason) {
 		*error = path + ": " + reason;
 		return std::vector<std::string>();
 	};
 	// Every record read is checked to lie inside the file, so a truncated or foreign file is refused, not overrun.
-	auto inside = [&](Elf64_Off offset, Elf64_Xword bytes) {
-		return offset <= image.size() && bytes <= image.size() - offset;
+	auto inside = [&](Elf64_Off offset, Elf64_Xword bytes) { return offset <= fileSize && bytes <= fileSize - offset; };
+	auto read = [&](Elf64_Off offset, Elf64_Xword bytes, std::string* into) {
+		into->resize(bytes);
+		file.seekg(std::streamoff(offset));
+		return file.read(into->data(), std::streamsize(bytes)) && file.gcount() == std::streamsize(bytes);
 	};
+	std::string headerBytes;
 	Elf64_Ehdr header;
-	if (!inside(0, sizeof(header)))
+	if (!inside(0, sizeof(header)) || !read(0, sizeof(header), &headerBytes))
 		return fail("not an ELF file");
-	std::memcpy(&header, image.data(), sizeof(header));
+	std::memcpy(&header, headerBytes.data(), sizeof(header));
+	std::string sectionTable;
 	if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
 		|| header.e_shentsize != sizeof(Elf64_Shdr)
-		|| !inside(header.e_shoff, Elf64_Xword(header.e_shnum) * sizeof(Elf64_Shdr)))
+		|| !inside(header.e_shoff, Elf64_Xword(header.e_shnum) * sizeof(Elf64_Shdr))
+		|| !read(header.e_shoff, Elf64_Xword(header.e_shnum) * sizeof(Elf64_Shdr), &sectionTable))
 		return fail("not a 64-bit ELF file");
 	auto section = [&](size_t index) {
 		Elf64_Shdr entry;
-		std::memcpy(&entry, image.data() + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof(entry));
+		std::memcpy(&entry, sectionTable.data() + index * sizeof(Elf64_Shdr), sizeof(entry));
 		return entry;
 	};
 	std::vector<std::string> names;
@@ -70,21 +79,23 @@ std::vector<std::string> ExportedNames(const std::string& path, std::string* err
 		const Elf64_Shdr symbols = section(i);
 		if (symbols.sh_type != SHT_DYNSYM)
 			continue;
+		std::string symbolBytes;
 		if (symbols.sh_link >= header.e_shnum || symbols.sh_entsize != sizeof(Elf64_Sym)
-			|| !inside(symbols.sh_offset, symbols.sh_size))
+			|| !inside(symbols.sh_offset, symbols.sh_size) || !read(symbols.sh_offset, symbols.sh_size, &symbolBytes))
 			return fail("malformed dynamic symbol table");
 		const Elf64_Shdr strings = section(symbols.sh_link);
-		if (!inside(strings.sh_offset, strings.sh_size))
+		std::string stringBytes;
+		if (!inside(strings.sh_offset, strings.sh_size) || !read(strings.sh_offset, strings.sh_size, &stringBytes))
 			return fail("malformed dynamic string table");
 		for (Elf64_Xword at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size; at += sizeof(Elf64_Sym))
 		{
 			Elf64_Sym symbol;
-			std::memcpy(&symbol, image.data() + symbols.sh_offset + at, sizeof(symbol));
+			std::memcpy(&symbol, symbolBytes.data() + at, sizeof(symbol));
 			const unsigned binding = ELF64_ST_BIND(symbol.st_info);
 			if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)
 				|| symbol.st_name >= strings.sh_size)
 				continue;
-			const char* name = image.data() + strings.sh_offset + symbol.st_name;
+			const char* name = stringBytes.data() + symbol.st_name;
 			names.emplace_back(name, strnlen(name, strings.sh_size - symbol.st_name));
 		}
 	}
