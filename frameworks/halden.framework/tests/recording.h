@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <tuple>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace recording
@@ -56,12 +57,6 @@ T ArgumentAt(int position)
 		return static_cast<T>(17 + 31 * position);
 }
 
-template <typename... P, std::size_t... I>
-std::tuple<P...> DistinctArguments(std::index_sequence<I...>)
-{
-	return {ArgumentAt<P>(static_cast<int>(I))...};
-}
-
 // The handle every recorder that answers a pointer gives back.
 inline constexpr UInt64 ANSWER = 0x5a50;
 
@@ -96,22 +91,62 @@ struct Recorder<Table, Entry, R(P...)>
 template <typename EntryType>
 using Signature = std::remove_pointer_t<typename EntryType::Function>;
 
-// Calls a wrapper with distinct arguments; the one call recorded must be the row's entry with them, and the wrapper
-// must answer the host's answer.
+// Calls a wrapper of a row whose entry takes P... with distinct arguments, each ArgumentAt its position: the wrapper's
+// answer as a word, or none for a row without one. (The arguments are made in place rather than held in a tuple: a
+// test instantiates this for each of some thousand rows, and each tuple and apply would be more functions to compile.)
 template <typename R, typename... P, typename Wrapper>
-void CheckRow(R (*)(P...), Int table, Int entry, const char* name, Wrapper wrapper)
+std::optional<UInt64> CallWithDistinctArguments(R (*)(P...), Wrapper& wrapper)
 {
-	g_calls.clear();
-	const std::tuple<P...> distinct = DistinctArguments<P...>(std::index_sequence_for<P...>());
+	return [&]<std::size_t... I>(std::index_sequence<I...>) -> std::optional<UInt64> {
+		if constexpr (std::is_void_v<R>)
+		{
+			wrapper(ArgumentAt<P>(static_cast<int>(I))...);
+			return std::nullopt;
+		}
+		else
+			return WordOf(wrapper(ArgumentAt<P>(static_cast<int>(I))...));
+	}(std::index_sequence_for<P...>());
+}
+
+// The words of the distinct arguments a wrapper of an entry that takes P... is called with.
+template <typename... P>
+Words DistinctWords()
+{
+	return []<std::size_t... I>(std::index_sequence<I...>) {
+		return Words{WordOf(ArgumentAt<P>(static_cast<int>(I)))...};
+	}(std::index_sequence_for<P...>());
+}
+
+// The recorder's answer as a word, or none for a row without one.
+template <typename R>
+std::optional<UInt64> AnswerWord()
+{
 	if constexpr (std::is_void_v<R>)
-		std::apply(wrapper, distinct);
+		return std::nullopt;
 	else
-		EXPECT_EQ(std::apply(wrapper, distinct), Answer<R>()) << name << ": the host's answer";
-	const Words expected = std::apply([](auto... a) { return Words{WordOf(a)...}; }, distinct);
+		return WordOf(Answer<R>());
+}
+
+// What a row's wrapper did: the one call recorded must be the row's entry with the words it was given, and the
+// wrapper's answer the recorder's.
+inline void ExpectRowCall(const char* name, Int table, Int entry, const Words& given, std::optional<UInt64> answered,
+						  std::optional<UInt64> answer)
+{
+	EXPECT_EQ(answered, answer) << name << ": the host's answer";
 	ASSERT_EQ(g_calls.size(), 1u) << name;
 	EXPECT_EQ(g_calls[0].table, table) << name << ": table";
 	EXPECT_EQ(g_calls[0].entry, entry) << name << ": entry";
-	EXPECT_EQ(g_calls[0].words, expected) << name << ": arguments";
+	EXPECT_EQ(g_calls[0].words, given) << name << ": arguments";
+}
+
+// Calls a wrapper with distinct arguments; the one call recorded must be the row's entry with them, and the wrapper
+// must answer the host's answer.
+template <typename R, typename... P, typename Wrapper>
+void CheckRow(R (*row)(P...), Int table, Int entry, const char* name, Wrapper wrapper)
+{
+	g_calls.clear();
+	const std::optional<UInt64> answered = CallWithDistinctArguments(row, wrapper);
+	ExpectRowCall(name, table, entry, DistinctWords<P...>(), answered, AnswerWord<R>());
 }
 
 // A call a case expects; words equal to ANY are not compared (the address of a wrapper's own temporary).

@@ -560,13 +560,13 @@ protected:
 	}
 
 	template <typename R, typename... P, typename Wrapper>
-	static void CallNeutral(R (*)(P...), Wrapper wrapper, recording::UInt64 neutral)
+	static void CallNeutral(R (*row)(P...), Wrapper wrapper, recording::UInt64 neutral)
 	{
-		const auto distinct = recording::DistinctArguments<P...>(std::index_sequence_for<P...>());
-		if constexpr (std::is_void_v<R>)
-			std::apply(wrapper, distinct);
-		else
-			EXPECT_EQ(recording::WordOf(std::apply(wrapper, distinct)), neutral);
+		const std::optional<recording::UInt64> answered = recording::CallWithDistinctArguments(row, wrapper);
+		if constexpr (!std::is_void_v<R>)
+		{
+			EXPECT_EQ(answered, neutral);
+		}
 	}
 };
 

@@ -25,14 +25,14 @@ using ostrid::Int32;
 
 // The neutral answer of a library wrapper whose library is missing; nothing is called.
 template <typename R, typename... P, typename Wrapper>
-void CheckNeutral(R (*)(P...), const char* name, Wrapper wrapper)
+void CheckNeutral(R (*row)(P...), const char* name, Wrapper wrapper)
 {
 	g_calls.clear();
-	const std::tuple<P...> distinct = DistinctArguments<P...>(std::index_sequence_for<P...>());
-	if constexpr (std::is_void_v<R>)
-		std::apply(wrapper, distinct);
-	else
-		EXPECT_EQ(std::apply(wrapper, distinct), R()) << name;
+	const std::optional<UInt64> answered = CallWithDistinctArguments(row, wrapper);
+	if constexpr (!std::is_void_v<R>)
+	{
+		EXPECT_EQ(answered, WordOf(R())) << name;
+	}
 	EXPECT_TRUE(g_calls.empty()) << name;
 }
 
