@@ -9,6 +9,7 @@
 #include "hld_pmain.h"
 #include "ostrid/debugbreak.h"
 #include "ostrid/platform/sysctl.h"
+#include "wholematch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,7 +111,7 @@ TEST_F(DarwinClassic, AsksTheKernelForThisProcessOnceAtLoad)
 
 TEST_F(DarwinClassic, ATracedProcessReportsThroughTheDebugOutputWithTheTimeHeaderAfterTheText)
 {
-	const std::string pieces = R"(\|WARNING: \|T\| \[[0-9]{2}:[0-9]{2}:[0-9]{2} /src/plugins/main\.cpp L42\]\|\n)";
+	const std::string pieces = "\\|WARNING: \\|T\\| \\[[0-9]{2}:[0-9]{2}:[0-9]{2} /src/plugins/main\\.cpp L42\\]\\|\n";
 	const struct Case
 	{
 		bool traced;
@@ -124,7 +124,7 @@ TEST_F(DarwinClassic, ATracedProcessReportsThroughTheDebugOutputWithTheTimeHeade
 	{
 		int status = 0;
 		const std::string report = ReportFromNewProcess(c.traced, &status);
-		EXPECT_TRUE(std::regex_match(report, std::regex(c.report))) << "traced " << c.traced << ": " << report;
+		EXPECT_TRUE(MatchesWholly(report, c.report)) << "traced " << c.traced << ": " << report;
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "traced " << c.traced << ", status " << status;
 	}
 }

@@ -5,11 +5,11 @@
 
 #include "hldos.h"
 #include "ostrid/debugbreak.h"
+#include "wholematch.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -156,7 +156,7 @@ TEST_F(DebugOutConsole, WithoutAFixedClockTheLocationShowsTheLocalTime)
 	EXPECT_EQ(hld::debugout::SetLocalClock(nullptr), &FixedClock);
 	hld::debugout::ConsoleOutput(HEADER | WARNING, "text", 1, "/src");
 	ASSERT_EQ(g_pieces.size(), 4u);
-	EXPECT_TRUE(std::regex_match(g_pieces[2], std::regex(R"( \[\d\d:\d\d:\d\d /src L1\])"))) << g_pieces[2];
+	EXPECT_TRUE(MatchesWholly(g_pieces[2], R"( \[[0-9]{2}:[0-9]{2}:[0-9]{2} /src L1\])")) << g_pieces[2];
 }
 
 TEST_F(DebugOutConsole, TheMaskFiltersAndOnlyTheFormattedVariantResetsItWhileItAsks)
