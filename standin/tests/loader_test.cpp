@@ -14,8 +14,7 @@ namespace
 
 using namespace standin;
 
-// Message-6 id the test plug-in answers by writing GeGetPluginPath into a 4096-byte buffer (see testplugin/main.cpp).
-constexpr long PLUGIN_PATH = 4;
+using standin::testing::PLUGIN_PATH;
 
 class LibraryOpenTest : public standin::testing::LibraryTest
 {

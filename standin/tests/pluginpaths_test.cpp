@@ -4,6 +4,7 @@
 #include "loader.h"
 
 #include "hosttest.h"
+#include "librarytest.h"
 
 #include <filesystem>
 
@@ -12,9 +13,8 @@ namespace
 
 using namespace standin;
 
-// Message-6 ids the test plug-in answers (see testplugin/main.cpp); each writes a path into a 4096-byte buffer.
-constexpr long PLUGIN_PATH = 4;
-constexpr long STARTUP_PATH = 5;
+using standin::testing::PLUGIN_PATH;
+using standin::testing::STARTUP_PATH;
 
 class PluginPathTest : public standin::testing::HostTest
 {

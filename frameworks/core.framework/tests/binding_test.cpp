@@ -5,6 +5,7 @@
 #include "ostrid/internedids.h"
 #include "ostrid/startup.h"
 
+#include "breakcounter.h"
 #include "generationfacts.h"
 #include "hosttest.h"
 #include "values.h"
@@ -197,11 +198,8 @@ TEST_F(BindingTest, ReleaseGivesTheTablesBackAsTheyWereBeforeBinding)
 	hostif::System::Free(nullptr); // reaches the placeholder, which lets null pass
 }
 
-int g_breaks = 0;
-void CountBreak()
-{
-	++g_breaks;
-}
+using breakcounter::CountBreak;
+using breakcounter::g_breaks;
 
 TEST_F(BindingTest, MissingInitializerIsAssertedAndTheInterfaceReadsUnresolved)
 {

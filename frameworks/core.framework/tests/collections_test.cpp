@@ -1,6 +1,7 @@
 #include "ostrid/collections.h"
 
 #include "hosttest.h"
+#include "texts.h"
 
 #include <algorithm>
 #include <functional>
@@ -13,6 +14,7 @@ namespace
 
 using namespace ostrid;
 using standin::testing::BoundTest;
+using texts::Text;
 namespace memory = standin::memory;
 
 constexpr Int MAX_INT = std::numeric_limits<Int>::max();
@@ -572,11 +574,6 @@ void AppendText(InlineBufferArray& array, Int length, Char from = 'a')
 	for (Int k = 0; k < length; ++k)
 		text[static_cast<size_t>(k)] = static_cast<Char>(from + k % 26);
 	ASSERT_TRUE(array.AppendBlock(text.data(), length));
-}
-
-std::string Text(const InlineBufferArray& array)
-{
-	return std::string(array.GetFirst(), static_cast<size_t>(array.GetCount()));
 }
 
 TEST(CollectionInlineBuffer, StorageMovesBetweenTheInlineBufferAndTheHeapByTheTargetCapacity)

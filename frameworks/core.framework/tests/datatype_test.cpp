@@ -6,8 +6,10 @@
 #include "ostrid/errors.h"
 #include "ostrid/interfaces.h"
 
+#include "breakcounter.h"
 #include "datatypes.h"
 #include "hosttest.h"
+#include "texts.h"
 #include "values.h"
 
 #include <array>
@@ -21,6 +23,7 @@ namespace
 
 using namespace ostrid;
 using standin::testing::BoundTest;
+using texts::Text;
 namespace types = standin::datatypes;
 
 class DataTypeTest : public BoundTest
@@ -206,11 +209,8 @@ TEST_F(DataTypeTest, AnErrorWithoutClassIsReportedAsNullptr)
 	EXPECT_EQ(lines[0], "Error while initializing data type: nullptr\n");
 }
 
-int g_breaks = 0;
-void CountBreak()
-{
-	++g_breaks;
-}
+using breakcounter::CountBreak;
+using breakcounter::g_breaks;
 
 // Reports as the console writes them: the first report has probed the debugger, which then reads as present (lines
 // begin with the location, and breaks are counted) or absent (the location follows in brackets).
@@ -425,11 +425,6 @@ void Hold(TypedValue& value, const DataTypeObject* type, Int64 first)
 {
 	ASSERT_TRUE(value.Init(type).IsOk());
 	FirstOf(value) = first;
-}
-
-std::string Text(const String& text)
-{
-	return standin::TextOf(text.Object());
 }
 
 // An error as "kind: message", or "ok".

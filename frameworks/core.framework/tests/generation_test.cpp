@@ -6,6 +6,7 @@
 #include "ostrid/interfaces.h"
 #include "ostrid/records.h"
 
+#include "breakcounter.h"
 #include "generationfacts.h"
 #include "hostconsole.h"
 #include "hosttest.h"
@@ -88,11 +89,8 @@ TEST(GenerationRecords, ModulesCarryTheGenerationsFlagsAndChainWords)
 	EXPECT_EQ(WordAt(*first, 152), AddressOf(binary));
 }
 
-int g_breaks = 0;
-void CountBreak()
-{
-	++g_breaks;
-}
+using breakcounter::CountBreak;
+using breakcounter::g_breaks;
 
 // Every single flag bit given to a constructor: the refused ones break (once), the others are kept.
 TEST(GenerationRecords, ConstructorsRefuseExactlyTheGenerationsMask)

@@ -2,6 +2,7 @@
 #include "ostrid/interfaces.h"
 #include "ostrid/records.h"
 
+#include "breakcounter.h"
 #include "generationfacts.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,8 @@ namespace
 using namespace ostrid;
 using namespace ostrid::EntityBase;
 
-int g_breaks = 0;
-void CountBreak()
-{
-	++g_breaks;
-}
+using breakcounter::CountBreak;
+using breakcounter::g_breaks;
 
 std::string Text(const IdWords& id)
 {

@@ -5,6 +5,7 @@
 #include "ostrid/interfaces.h"
 #include "ostrid/startup.h"
 
+#include "breakcounter.h"
 #include "datatypes.h"
 #include "hosttest.h"
 
@@ -17,11 +18,8 @@ namespace
 using namespace ostrid;
 using standin::testing::BoundTest;
 
-int g_breaks = 0;
-void CountBreak()
-{
-	++g_breaks;
-}
+using breakcounter::CountBreak;
+using breakcounter::g_breaks;
 
 class UnboundFreeTest : public BoundTest
 {

@@ -6,6 +6,7 @@
 
 #include "datatypes.h"
 #include "hosttest.h"
+#include "texts.h"
 #include "values.h"
 
 #include <algorithm>
@@ -20,16 +21,7 @@ namespace
 
 using namespace ostrid;
 using standin::testing::BoundTest;
-
-std::string Text(const String& string)
-{
-	return standin::TextOf(string.Object());
-}
-
-std::string Text(const CString& string)
-{
-	return standin::TextOf(string.Object());
-}
+using texts::Text;
 
 class StringTest : public BoundTest
 {
@@ -143,11 +135,6 @@ const StringTransformation* Utf8Decoding()
 {
 	return reinterpret_cast<const StringTransformation*>(
 		standin::StringTransformationOfDeclaration("net.ostrid.stringdecoding.utf8"));
-}
-
-std::string Text(const InlineBufferArray& array)
-{
-	return std::string(array.GetFirst(), static_cast<size_t>(array.GetCount()));
 }
 
 TEST_F(StringTest, TheHostAppendsCTextToTheInlineBufferThroughItsAdapter)

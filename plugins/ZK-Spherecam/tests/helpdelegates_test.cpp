@@ -20,38 +20,38 @@ using namespace renderhost;
 
 using Words = std::vector<Int>;
 
-struct Call
+struct HelpCall
 {
 	std::string who;
 	Words words;
-	bool operator==(const Call&) const = default;
+	bool operator==(const HelpCall&) const = default;
 };
-std::vector<Call> g_calls;
+std::vector<HelpCall> g_helpCalls;
 
 // The host's entries and three delegates; each notes who it is and its words.
 Int32 g_helpAnswer = 0;
 Int32 HostHelp(Int a, Int b, Int c, Int d)
 {
-	g_calls.push_back({"host 156", {a, b, c, d}});
+	g_helpCalls.push_back({"host 156", {a, b, c, d}});
 	return g_helpAnswer;
 }
 
 Int32 HostShowTopic(Int a, Int b, Int c, Int d)
 {
-	g_calls.push_back({"host 259", {a, b, c, d}});
+	g_helpCalls.push_back({"host 259", {a, b, c, d}});
 	return 259;
 }
 
 Int32 HostRegister(Int a, Int b, Int c, Int d)
 {
-	g_calls.push_back({"host 260", {a, b, c, d}});
+	g_helpCalls.push_back({"host 260", {a, b, c, d}});
 	return 260;
 }
 
 template <int ANSWER>
 Int32 Delegate(Int a, Int b, Int c, Int d)
 {
-	g_calls.push_back({"delegate " + std::to_string(ANSWER), {a, b, c, d}});
+	g_helpCalls.push_back({"delegate " + std::to_string(ANSWER), {a, b, c, d}});
 	return ANSWER;
 }
 
@@ -66,7 +66,7 @@ protected:
 	void SetUp() override
 	{
 		g_host = Host{};
-		g_calls.clear();
+		g_helpCalls.clear();
 		g_helpAnswer = 0;
 		Serve(_table.wideGeneral, 156, &HostHelp);
 		Serve(_table.wideGeneral, 259, &HostShowTopic);
@@ -97,8 +97,8 @@ TEST_F(HelpDelegates, OnAHostWithoutThemTheFirstDelegateThatHandlesTheRequestAns
 	EXPECT_EQ(RegisterHelpDelegate(1, &Delegate<9>, 3, 4), 1);
 
 	EXPECT_EQ(HostAsksForHelp(11, 12, 13, 14), 1);
-	const std::vector<Call> expected = {{"delegate 0", {11, 12, 13, 14}}, {"delegate 7", {11, 12, 13, 14}}};
-	EXPECT_EQ(g_calls, expected) << "in registration order, up to the first non-zero answer, the host's not asked";
+	const std::vector<HelpCall> expected = {{"delegate 0", {11, 12, 13, 14}}, {"delegate 7", {11, 12, 13, 14}}};
+	EXPECT_EQ(g_helpCalls, expected) << "in registration order, up to the first non-zero answer, the host's not asked";
 }
 
 TEST_F(HelpDelegates, WhenNoDelegateHandlesTheRequestTheReplacedHelpFunctionAnswers)
@@ -109,9 +109,9 @@ TEST_F(HelpDelegates, WhenNoDelegateHandlesTheRequestTheReplacedHelpFunctionAnsw
 	EXPECT_EQ(_table.wideGeneral[156], Address(&DispatchHelpDelegates));
 
 	EXPECT_EQ(HostAsksForHelp(5, 6, 7, 8), 42);
-	const std::vector<Call> expected = {
+	const std::vector<HelpCall> expected = {
 		{"delegate 0", {5, 6, 7, 8}}, {"delegate 0", {5, 6, 7, 8}}, {"host 156", {5, 6, 7, 8}}};
-	EXPECT_EQ(g_calls, expected) << "a second registration must not make the dispatcher its own fall-through";
+	EXPECT_EQ(g_helpCalls, expected) << "a second registration must not make the dispatcher its own fall-through";
 }
 
 TEST_F(HelpDelegates, RegistrationAndTopicsGoWhereTheHostVersionSays)
@@ -122,7 +122,7 @@ TEST_F(HelpDelegates, RegistrationAndTopicsGoWhereTheHostVersionSays)
 		Int32 registered;		 // what RegisterHelpDelegate answers
 		bool hooked;			 // entry 156 holds the dispatcher afterwards
 		Int32 shown;			 // what ShowHelpTopic answers
-		std::vector<Call> calls; // what reached the host and the delegate, registration and topic together
+		std::vector<HelpCall> calls; // what reached the host and the delegate, registration and topic together
 	} cases[] = {
 		// Newer hosts keep the delegates: all four words go to 260 (the delegate second), topics to 259.
 		{15043,
@@ -142,12 +142,12 @@ TEST_F(HelpDelegates, RegistrationAndTopicsGoWhereTheHostVersionSays)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.version);
-		g_calls.clear();
+		g_helpCalls.clear();
 		_table.hldos.version = c.version;
 		EXPECT_EQ(RegisterHelpDelegate(1, &Delegate<3>, 2, 3), c.registered);
 		EXPECT_EQ(_table.wideGeneral[156] == Address(&DispatchHelpDelegates), c.hooked);
 		EXPECT_EQ(ShowHelpTopic(4, 5, 6, 7), c.shown);
-		EXPECT_EQ(g_calls, c.calls);
+		EXPECT_EQ(g_helpCalls, c.calls);
 		hld::FreeHelpDelegates();
 		EXPECT_EQ(_table.wideGeneral[156], Address(&HostHelp));
 	}
@@ -161,17 +161,17 @@ TEST_F(HelpDelegates, ADelegateTheListCannotTakeAnswersZeroAndTheOthersStay)
 	g_host.failAt = g_host.allocations + 1;
 	EXPECT_EQ(RegisterHelpDelegate(0, &Delegate<5>, 0, 0), 0);
 
-	g_calls.clear();
+	g_helpCalls.clear();
 	EXPECT_EQ(HostAsksForHelp(1, 2, 3, 4), 0);
-	EXPECT_EQ(g_calls.size(), 17u) << "sixteen delegates, then the host's function; not the refused one";
-	EXPECT_EQ(g_calls.back().who, "host 156");
+	EXPECT_EQ(g_helpCalls.size(), 17u) << "sixteen delegates, then the host's function; not the refused one";
+	EXPECT_EQ(g_helpCalls.back().who, "host 156");
 
 	// The list grows once memory is there again, keeping what it held.
 	EXPECT_EQ(RegisterHelpDelegate(0, &Delegate<5>, 0, 0), 1);
-	g_calls.clear();
+	g_helpCalls.clear();
 	EXPECT_EQ(HostAsksForHelp(1, 2, 3, 4), 1);
-	EXPECT_EQ(g_calls.size(), 17u);
-	EXPECT_EQ(g_calls.back().who, "delegate 5");
+	EXPECT_EQ(g_helpCalls.size(), 17u);
+	EXPECT_EQ(g_helpCalls.back().who, "delegate 5");
 }
 
 TEST_F(HelpDelegates, AFirstDelegateTheListCannotTakeLeavesTheHelpFunctionAlone)
@@ -215,9 +215,9 @@ TEST_F(HelpDelegates, TheLastEndPutsBackTheHelpFunctionItStillHolds)
 		EXPECT_TRUE(g_host.blocks.empty()) << "the list's storage is freed";
 
 		// The list is empty; the fall-through stays only where another library's function may still lead here.
-		g_calls.clear();
+		g_helpCalls.clear();
 		EXPECT_EQ(DispatchHelpDelegates(1, 2, 3, 4), 0);
-		EXPECT_EQ(g_calls.size(), c.fallThroughs);
+		EXPECT_EQ(g_helpCalls.size(), c.fallThroughs);
 		_table.wideGeneral[156] = Address(&HostHelp);
 	}
 }

@@ -3,6 +3,7 @@
 #include "hld_gridwarp_ffd.h"
 
 #include "bridgetest.h"
+#include "gridwarptest.h"
 #include "values.h"
 
 #include <cmath>
@@ -53,8 +54,8 @@ std::string KindOf(const ostrid::Result<void>& result)
 	return standin::ErrorKindOf(static_cast<const ostrid::ObjectInstance*>(result.error));
 }
 
-constexpr const char* ILLEGAL_ARGUMENT = "net.ostrid.interface.illegalargumenterror";
-constexpr const char* UNEXPECTED = "net.ostrid.interface.unexpectederror";
+using gridwarptest::ILLEGAL_ARGUMENT;
+using gridwarptest::UNEXPECTED;
 
 // Plain values, but the records' arrays live on the host's heap.
 class Bernstein : public bridgetest::BridgeTest

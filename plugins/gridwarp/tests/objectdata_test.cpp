@@ -10,6 +10,7 @@
 #include "hld_hyperfile.h"
 
 #include "bridgetest.h"
+#include "gridwarptest.h"
 #include "documents.h"
 #include "drawing.h"
 #include "memory.h"
@@ -28,8 +29,8 @@ namespace
 using ostrid::Float64;
 using ostrid::Int32;
 
-constexpr const char* ILLEGAL_ARGUMENT = "net.ostrid.interface.illegalargumenterror";
-constexpr const char* UNEXPECTED = "net.ostrid.interface.unexpectederror";
+using gridwarptest::ILLEGAL_ARGUMENT;
+using gridwarptest::UNEXPECTED;
 constexpr const char* OUT_OF_MEMORY = "net.ostrid.interface.outofmemoryerror";
 constexpr Int32 IDENT = 1040414;
 

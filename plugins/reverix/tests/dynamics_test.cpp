@@ -37,8 +37,8 @@ using ostrid::Int32;
 using ostrid::Int64;
 namespace scene = standin::scene;
 
-constexpr Int32 MATRICES = 40000000;
-constexpr Int32 WEIGHTS = 40000002;
+using clonearrays::MATRICES;
+using clonearrays::WEIGHTS;
 constexpr Int32 CLONE_GENERATOR = 1018544;
 
 // A matrix at `offset` whose axes are turned and scaled, so that a change of the axes shows.

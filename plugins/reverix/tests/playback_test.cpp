@@ -30,9 +30,9 @@ using ostrid::Float64;
 using ostrid::Int32;
 using ostrid::Int64;
 
-constexpr Int32 MATRICES = 40000000;
-constexpr Int32 COLOURS = 40000001;
-constexpr Int32 WEIGHTS = 40000002;
+using clonearrays::COLOURS;
+using clonearrays::MATRICES;
+using clonearrays::WEIGHTS;
 constexpr Int32 FLAGS = 40000003;
 constexpr Int32 TIMES = 40000004;
 constexpr Int32 COUNTS = 40000005;

@@ -42,8 +42,8 @@ using ostrid::Int32;
 using ostrid::Int64;
 
 constexpr Int32 IDENT = 1055250;
-constexpr Int32 MATRICES = 40000000;
-constexpr Int32 COLOURS = 40000001;
+using clonearrays::COLOURS;
+using clonearrays::MATRICES;
 
 // A clone record of `count` clones with a matrix and a colour array, as a generator keeps them.
 CloneData* Record(Int64 count)

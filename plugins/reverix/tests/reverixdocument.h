@@ -8,6 +8,14 @@
 #include "hostui.h"
 #include "valuestest.h"
 
+// The arrays of a clone record the effectors read and write, by their ids.
+namespace clonearrays
+{
+inline constexpr ostrid::Int32 MATRICES = 40000000;
+inline constexpr ostrid::Int32 COLOURS = 40000001;
+inline constexpr ostrid::Int32 WEIGHTS = 40000002;
+} // namespace clonearrays
+
 class ReverixDocumentTest : public valuestest::ValuesTest
 {
 protected:

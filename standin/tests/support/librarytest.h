@@ -10,6 +10,11 @@
 namespace standin::testing
 {
 
+// Messages the test plug-in answers through hld_main message 6 by writing a path into a 4096-byte buffer (see
+// testplugin/main.cpp): its plug-in path, and the host's start-up path.
+inline constexpr long PLUGIN_PATH = 4;
+inline constexpr long STARTUP_PATH = 5;
+
 class LibraryTest : public HostTest
 {
 protected:

@@ -36,9 +36,9 @@ std::vector<std::string> g_log;
 BaseBitmap* g_opened = nullptr;
 void (*g_hostFree)(BaseBitmap*) = nullptr;
 
-int g_loaderData = 0;
+int g_frameLoaderData = 0;
 hld::BitmapPluginRecord g_record{};
-BitmapLoaderPlugin* const LOADER = reinterpret_cast<BitmapLoaderPlugin*>(std::uintptr_t{0x4400});
+BitmapLoaderPlugin* const FRAME_LOADER = reinterpret_cast<BitmapLoaderPlugin*>(std::uintptr_t{0x4400});
 
 const char* const CLIP = "/clips/walk.mov";
 constexpr Int32 FRAME_COUNT = 24;
@@ -53,7 +53,7 @@ Int32 OpenForFrames(BaseBitmap** bitmap, const Filename* name, Int32 frame, Bool
 	*movie = g_answers.movie;
 	if (g_answers.pickLoader)
 	{
-		BitmapLoaderPlugin* plugin = LOADER;
+		BitmapLoaderPlugin* plugin = FRAME_LOADER;
 		std::memcpy(static_cast<void*>(loader), &plugin, sizeof(plugin)); // the loader's first word
 	}
 	return g_answers.open;
@@ -67,14 +67,14 @@ Bool MovieInfo(const Filename* name, Int32* frameCount, Float* frameRate)
 	return g_answers.movieInfo;
 }
 
-void* RecordOf(HostPlugin* plugin)
+void* FrameLoaderRecordOf(HostPlugin* plugin)
 {
-	return plugin == LOADER ? &g_record : nullptr;
+	return plugin == FRAME_LOADER ? &g_record : nullptr;
 }
 
 Int32 Act(void* data, const Filename* name, Int32 action, BaseBitmap* bitmap, Int32 frame)
 {
-	EXPECT_EQ(data, &g_loaderData);
+	EXPECT_EQ(data, &g_frameLoaderData);
 	EXPECT_EQ(standin::PathOf(name->Object()), CLIP);
 	EXPECT_EQ(bitmap, g_opened) << "the bitmap the host opened with";
 	const char* names[] = {"?", "INIT", "LOAD", "FREE"};
@@ -106,13 +106,13 @@ protected:
 		g_log.clear();
 		g_opened = nullptr;
 		g_record = hld::BitmapPluginRecord{};
-		g_record.data = &g_loaderData;
+		g_record.data = &g_frameLoaderData;
 		g_record.action = &Act;
 		g_hostFree = HostEntry<void (*)(BaseBitmap*)>(&hld::HLDOS::BaseBitmapFunctions, 1);
 		PATCH_ENTRY(*_patched, BaseBitmapFunctions, OpenFrameLoader, &OpenForFrames);
 		PATCH_ENTRY(*_patched, BaseBitmapFunctions, Free, &LoggedFree);
 		PATCH_ENTRY(*_patched, GeneralFunctions, GetMovieInfo, &MovieInfo);
-		PATCH_ENTRY(*_patched, GeneralFunctions, GetPluginRecord, &RecordOf);
+		PATCH_ENTRY(*_patched, GeneralFunctions, GetPluginRecord, &FrameLoaderRecordOf);
 		UsePatchedTable();
 	}
 };
@@ -158,7 +158,7 @@ TEST_F(FrameLoaderTest, OpenGivesWhatTheHostAndTheLoaderAnswer)
 			FrameLoader loader;
 			EXPECT_EQ(loader.Open(Filename(CLIP)), c.result);
 			EXPECT_EQ(g_log, c.log);
-			EXPECT_EQ(loader.GetLoaderPlugin(), c.loaderKept ? LOADER : nullptr);
+			EXPECT_EQ(loader.GetLoaderPlugin(), c.loaderKept ? FRAME_LOADER : nullptr);
 			Float rate = -1.0;
 			EXPECT_EQ(loader.GetInfo(&rate), c.frames);
 			EXPECT_EQ(rate, c.rate);

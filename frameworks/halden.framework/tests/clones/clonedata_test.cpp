@@ -24,7 +24,7 @@ using ostrid::Int32;
 using ostrid::Int64;
 
 namespace clonedata = standin::clonedata;
-namespace lib = hld::LibCloneData;
+namespace clonedatalib = hld::LibCloneData;
 
 constexpr Int32 POSITIONS = CLONEARRAY_MATRIX;
 constexpr Int32 COLORS = 40000001;
@@ -212,7 +212,7 @@ TEST_F(CloneDataTest, WithoutTheLibraryEveryWrapperAnswersItsNeutralValue)
 		{"Entry8", [&] { return Unreached()->Entry8(1) == 0; }},
 		{"Entry608", [&] { return Unreached()->Entry608(1, 2.0) == 0; }},
 	};
-	WithEachWayOfMissing(lib::ID, [&] {
+	WithEachWayOfMissing(clonedatalib::ID, [&] {
 		for (const Case& c : cases)
 			EXPECT_TRUE(c.neutral()) << c.wrapper;
 		// Void entries make no call: nothing to answer, nothing reached.
@@ -224,7 +224,7 @@ TEST_F(CloneDataTest, WithoutTheLibraryEveryWrapperAnswersItsNeutralValue)
 
 TEST_F(CloneDataTest, ByIndexMatrixViewWithoutTheLibraryIsTheIdentityEverywhere)
 {
-	Withhold(lib::ID);
+	Withhold(clonedatalib::ID);
 	const CloneArrayView<Matrix64> view = Unreached()->GetMatrixArrayAt(0);
 	const Matrix64 identity{Vector64(0, 0, 0), Vector64(1, 0, 0), Vector64(0, 1, 0), Vector64(0, 0, 1)};
 	for (const Int64 j : {Int64{-1}, Int64{0}, Int64{1}, Int64{1} << 40})
@@ -235,7 +235,7 @@ TEST_F(CloneDataTest, FreeClearsThePointerOnlyWhenTheLibraryTakesIt)
 {
 	CloneData* data = CloneData::Alloc();
 	ASSERT_NE(data, nullptr);
-	Withhold(lib::ID);
+	Withhold(clonedatalib::ID);
 	CloneData* kept = data;
 	CloneData::Free(kept);
 	EXPECT_EQ(kept, data) << "without the library the pointer stays";

@@ -17,7 +17,7 @@ using ostrid::Int32;
 
 namespace linklists = standin::linklists;
 namespace scene = standin::scene;
-namespace lib = hld::LibObjectLinkList;
+namespace linklistlib = hld::LibObjectLinkList;
 
 constexpr Int32 LIST_ID = 2009;
 
@@ -157,7 +157,7 @@ TEST_F(LinkListTest, WithoutTheLibraryNothingHappens)
 	ASSERT_TRUE(linklists::Append(&container, LIST_ID, a, 1));
 	ObjectLinkList* list = ListIn(container);
 	void* pointer = list;
-	WithEachWayOfMissing(lib::ID, [&] {
+	WithEachWayOfMissing(linklistlib::ID, [&] {
 		EXPECT_FALSE(list->InsertObject(Object(), 1));
 		EXPECT_EQ(list->GetObjectCount(), 0);
 		EXPECT_EQ(list->ObjectFromIndex(Doc(), 0), nullptr);

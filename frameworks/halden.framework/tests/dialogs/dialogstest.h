@@ -17,6 +17,9 @@ namespace dialogstest
 using ostrid::Bool;
 using ostrid::Int32;
 
+// The id of the element a test dialog lays out and reads.
+inline constexpr Int32 FIELD = 1000;
+
 inline std::vector<std::string> g_calls;
 
 inline void Notice(Int32 value, Bool a, Bool b)

@@ -18,8 +18,6 @@ using ostrid::Int32;
 using ostrid::String;
 using standin::dialogs::Action;
 
-constexpr Int32 FIELD = 1000;
-
 // Asks for a whole number 0 to 10; OK checks it. It can refuse its field, and asks for a timer.
 class NumberDialog : public Recorded<GeModalDialog>
 {

@@ -20,8 +20,6 @@ using ostrid::Float;
 using ostrid::Int32;
 using ostrid::String;
 
-constexpr Int32 FIELD = 1000;
-
 // An open window with one element, FIELD.
 class ValuesTest : public DialogTest
 {
