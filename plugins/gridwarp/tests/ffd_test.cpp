@@ -49,12 +49,8 @@ struct Cage
 	}
 };
 
-std::string KindOf(const ostrid::Result<void>& result)
-{
-	return standin::ErrorKindOf(static_cast<const ostrid::ObjectInstance*>(result.error));
-}
-
 using gridwarptest::ILLEGAL_ARGUMENT;
+using gridwarptest::KindOf;
 using gridwarptest::UNEXPECTED;
 
 // Plain values, but the records' arrays live on the host's heap.

@@ -30,14 +30,10 @@ using ostrid::Float64;
 using ostrid::Int32;
 
 using gridwarptest::ILLEGAL_ARGUMENT;
+using gridwarptest::KindOf;
 using gridwarptest::UNEXPECTED;
 constexpr const char* OUT_OF_MEMORY = "net.ostrid.interface.outofmemoryerror";
 constexpr Int32 IDENT = 1040414;
-
-std::string KindOf(ostrid::ErrorWord error)
-{
-	return standin::ErrorKindOf(static_cast<const ostrid::ObjectInstance*>(error));
-}
 
 bool Printed(const std::string& text)
 {
