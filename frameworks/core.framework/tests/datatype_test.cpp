@@ -13,6 +13,7 @@
 #include "values.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -89,10 +90,18 @@ struct EntryCase
 	const char* type;
 };
 
+// In the order the module builds them.
 const EntryCase ENTRIES[] = {
 	{CORE_DATATYPE::CLASS_REFERENCE, "strongreference<const<net.ostrid.interface.class>>"},
+	{CORE_DATATYPE::CLASS_REFERENCE_2, "strongreference<const<net.ostrid.interface.class>>"},
+	{CORE_DATATYPE::CLASS_REFERENCE_3, "strongreference<const<net.ostrid.interface.class>>"},
+	{CORE_DATATYPE::CLASS_REFERENCE_4, "strongreference<const<net.ostrid.interface.class>>"},
+	{CORE_DATATYPE::CLASS_REFERENCE_5, "strongreference<const<net.ostrid.interface.class>>"},
 	{CORE_DATATYPE::CLASS_DELEGATE, "delegate<result<void>(pointer<net.ostrid.interface.class>)>"},
 	{CORE_DATATYPE::FACTORY_REFERENCE, "strongreference<const<net.ostrid.interface.factory>>"},
+	{CORE_DATATYPE::FACTORY_REFERENCE_2, "strongreference<const<net.ostrid.interface.factory>>"},
+	{CORE_DATATYPE::FACTORY_REFERENCE_3, "strongreference<const<net.ostrid.interface.factory>>"},
+	{CORE_DATATYPE::FACTORY_REFERENCE_4, "strongreference<const<net.ostrid.interface.factory>>"},
 	{CORE_DATATYPE::DATADICTIONARY_REFERENCE, "cowreference<net.ostrid.interface.datadictionary>"},
 	{CORE_DATATYPE::DESCRIPTIONPROCESSOR_REFERENCE,
 	 "strongreference<const<net.ostrid.interface.descriptionprocessor>>"},
@@ -108,6 +117,8 @@ const EntryCase ENTRIES[] = {
 };
 static_assert(std::size(ENTRIES) == static_cast<std::size_t>(CORE_DATATYPE::COUNT));
 
+constexpr UInt64 PERSISTENT_FLAG = 1ULL << 48;
+
 TEST_F(DataTypeTest, EachCoreEntryBuildsItsTypeAndKeepsItPersistent)
 {
 	for (const EntryCase& c : ENTRIES)
@@ -115,8 +126,8 @@ TEST_F(DataTypeTest, EachCoreEntryBuildsItsTypeAndKeepsItPersistent)
 		const ModuleInitEntry& entry = CoreDataTypeEntry(c.which);
 		ASSERT_NE(entry.object, nullptr) << c.type;
 		EXPECT_EQ(types::NameOf(entry.object), c.type);
-		EXPECT_TRUE(DataType::IsPersistent(entry.object)) << c.type;
-		EXPECT_EQ(ReadCounter(entry.object), PERSISTENT_COUNTER) << c.type;
+		EXPECT_NE(DataType::Flags(entry.object) & PERSISTENT_FLAG, 0u) << c.type;
+		EXPECT_EQ(ReadCounter(entry.object), 0x3ffffffffffffff0u) << c.type;
 	}
 	EXPECT_TRUE(standin::console::Lines().empty());
 }
@@ -133,39 +144,52 @@ TEST_F(DataTypeTest, RunningAnEntryAgainKeepsItsTypeAndLeavesTheTypesItUsedAsThe
 	EXPECT_EQ(entry.Init(true, nullptr), nullptr);
 
 	EXPECT_EQ(entry.object, built);
-	EXPECT_TRUE(DataType::IsPersistent(entry.object));
-	EXPECT_EQ(ReadCounter(entry.object), PERSISTENT_COUNTER);
+	EXPECT_NE(DataType::Flags(entry.object) & PERSISTENT_FLAG, 0u);
+	EXPECT_EQ(ReadCounter(entry.object), 0x3ffffffffffffff0u);
 	EXPECT_EQ(ReadCounter(classType), classCounter) << "intermediate references are released";
 	EXPECT_EQ(ReadCounter(hostif::DataTypeLib::GetVoidType()), voidCounter);
 }
 
-TEST_F(DataTypeTest, TheModuleRecordListsTheEntriesWithTheFirstOneLast)
+// As the host reads them: the list at byte 112 of the core module's record, the entry built last first.
+TEST_F(DataTypeTest, TheModuleRecordListsTheTwentyOneEntriesWithTheFirstOneLast)
 {
+	const void* head;
+	std::memcpy(&head, reinterpret_cast<const unsigned char*>(&g_coreModule) + 112, sizeof(head));
 	std::vector<const ModuleInitEntry*> listed;
-	for (const ModuleInitEntry* entry = g_coreModule.initEntries; entry != nullptr; entry = entry->next)
+	for (auto* entry = static_cast<const ModuleInitEntry*>(head); entry != nullptr && listed.size() <= 21;
+		 entry = entry->next)
 		listed.push_back(entry);
-	ASSERT_EQ(listed.size(), static_cast<std::size_t>(CORE_DATATYPE::COUNT));
-	EXPECT_EQ(listed.back(), &CoreDataTypeEntry(CORE_DATATYPE::CLASS_REFERENCE));
+	ASSERT_EQ(listed.size(), 21u);
+	for (std::size_t i = 0; i < listed.size(); ++i)
+	{
+		const EntryCase& c = ENTRIES[std::size(ENTRIES) - 1 - i];
+		EXPECT_EQ(listed[i], &CoreDataTypeEntry(c.which)) << i << ": " << c.type;
+		EXPECT_EQ(types::NameOf(listed[i]->object), c.type) << i;
+	}
 }
 
-// The unit interface left unbound: its reference record has no data type.
+// The unit and class interfaces left unbound: their reference records have no data type.
 class MissingInterfaceTypeTest : public BoundTest
 {
 protected:
-	MissingInterfaceTypeTest() { _options.leaveUnbound = {"net.ostrid.interface.unit"}; }
+	MissingInterfaceTypeTest() { _options.leaveUnbound = {"net.ostrid.interface.unit", "net.ostrid.interface.class"}; }
 };
 
 TEST_F(MissingInterfaceTypeTest, AnInterfaceWithoutTypeIsTheUnregisteredErrorAndPrintsNothing)
 {
-	// The getter has run it; run it again, as the next getter would.
-	ModuleInitEntry& entry = CoreDataTypeEntry(CORE_DATATYPE::UNIT_REFERENCE);
-	const ErrorWord error = entry.Init(true, nullptr);
-	ASSERT_NE(error, nullptr);
-	EXPECT_EQ(standin::ErrorKindOf(static_cast<const ObjectInstance*>(error)),
-			  "net.ostrid.interface.unregistereddatatypeerror");
-	EXPECT_EQ(entry.object, nullptr);
+	for (const CORE_DATATYPE which :
+		 {CORE_DATATYPE::UNIT_REFERENCE, CORE_DATATYPE::CLASS_REFERENCE_5, CORE_DATATYPE::CLASS_DELEGATE})
+	{
+		// The getter has run it; run it again, as the next getter would.
+		ModuleInitEntry& entry = CoreDataTypeEntry(which);
+		const ErrorWord error = entry.Init(true, nullptr);
+		ASSERT_NE(error, nullptr) << static_cast<int>(which);
+		EXPECT_EQ(standin::ErrorKindOf(static_cast<const ObjectInstance*>(error)),
+				  "net.ostrid.interface.unregistereddatatypeerror");
+		EXPECT_EQ(entry.object, nullptr);
+	}
 	EXPECT_TRUE(standin::console::Lines().empty());
-	EXPECT_NE(CoreDataTypeEntry(CORE_DATATYPE::CLASS_REFERENCE).object, nullptr) << "other entries still build";
+	EXPECT_NE(CoreDataTypeEntry(CORE_DATATYPE::FACTORY_REFERENCE_4).object, nullptr) << "other entries still build";
 }
 
 // The strong-reference parametric type unresolved: the wrapping step has the null-pointer error.

@@ -253,24 +253,27 @@ void Finish(Result<const DataTypeObject*>* out, ErrorWord error, DataType&& type
 
 using namespace hostif::decl;
 
-enum class Wrapping : UChar
+// What an entry makes of its interface's type.
+enum class Form : UChar
 {
 	STRONG_OF_CONST,
 	STRONG,
 	COPY_ON_WRITE,
+	DELEGATE,             // a delegate returning result of void and taking pointer of the type
+	PARAMETRIC_TYPE_TYPE, // the type of parametric types, no interface
 };
 
 struct Recipe
 {
 	const void* const* interfaceType;
-	Wrapping wrapping;
+	Form form;
 };
 
 void BuildWrapped(Result<const DataTypeObject*>* out, const Recipe& recipe)
 {
 	DataType type;
 	ErrorWord error = InterfaceType(*recipe.interfaceType, type);
-	if (error == nullptr && recipe.wrapping == Wrapping::STRONG_OF_CONST)
+	if (error == nullptr && recipe.form == Form::STRONG_OF_CONST)
 	{
 		DataType constant;
 		error = Instantiate(ParametricTypeConst::reference, type, constant);
@@ -279,37 +282,45 @@ void BuildWrapped(Result<const DataTypeObject*>* out, const Recipe& recipe)
 	if (error == nullptr)
 	{
 		DataType wrapped;
-		error = Instantiate(recipe.wrapping == Wrapping::COPY_ON_WRITE ? ParametricTypeCowReference::reference
-																		 : ParametricTypeStrongReference::reference,
+		error = Instantiate(recipe.form == Form::COPY_ON_WRITE ? ParametricTypeCowReference::reference
+															   : ParametricTypeStrongReference::reference,
 							type, wrapped);
 		type = std::move(wrapped);
 	}
 	Finish(out, error, std::move(type));
 }
 
+// One row per entry, in CORE_DATATYPE's order.
 const Recipe RECIPES[] = {
-	{&hostif::Class::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{nullptr, Wrapping::STRONG}, // the delegate has its own steps
-	{&hostif::virt::Factory::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{&hostif::DataDictionary::reference.dataType, Wrapping::COPY_ON_WRITE},
-	{&hostif::virt::DescriptionProcessor::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{&hostif::virt::Dimension::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{&hostif::virt::FileFormat::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{&hostif::virt::FileFormatHandler::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{&hostif::virt::IoHandler::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{&hostif::Unit::reference.dataType, Wrapping::STRONG_OF_CONST},
-	{&hostif::Logger::reference.dataType, Wrapping::STRONG},
-	{&hostif::virt::StringDecoding::reference.dataType, Wrapping::STRONG},
-	{&hostif::virt::StringEncoding::reference.dataType, Wrapping::STRONG},
-	{nullptr, Wrapping::STRONG}, // the parametric-type type
+	{&hostif::Class::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::Class::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::Class::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::Class::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::Class::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::Class::reference.dataType, Form::DELEGATE},
+	{&hostif::virt::Factory::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::virt::Factory::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::virt::Factory::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::virt::Factory::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::DataDictionary::reference.dataType, Form::COPY_ON_WRITE},
+	{&hostif::virt::DescriptionProcessor::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::virt::Dimension::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::virt::FileFormat::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::virt::FileFormatHandler::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::virt::IoHandler::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::Unit::reference.dataType, Form::STRONG_OF_CONST},
+	{&hostif::Logger::reference.dataType, Form::STRONG},
+	{&hostif::virt::StringDecoding::reference.dataType, Form::STRONG},
+	{&hostif::virt::StringEncoding::reference.dataType, Form::STRONG},
+	{nullptr, Form::PARAMETRIC_TYPE_TYPE},
 };
 static_assert(std::size(RECIPES) == static_cast<std::size_t>(CORE_DATATYPE::COUNT));
 
 // The delegate a class's instance factory has: it returns result of void and takes pointer of the class interface.
-void BuildClassDelegate(Result<const DataTypeObject*>* out)
+void BuildDelegate(Result<const DataTypeObject*>* out, const Recipe& recipe)
 {
 	DataType classType;
-	ErrorWord error = InterfaceType(hostif::Class::reference.dataType, classType);
+	ErrorWord error = InterfaceType(*recipe.interfaceType, classType);
 	DataType voidType(hostif::DataTypeLib::GetVoidType());
 	DataType returned;
 	DataType parameter;
@@ -328,20 +339,16 @@ void BuildClassDelegate(Result<const DataTypeObject*>* out)
 	Finish(out, error, std::move(delegate));
 }
 
-void BuildParametricTypeType(Result<const DataTypeObject*>* out)
-{
-	Finish(out, nullptr, DataType(hostif::DataTypeLib::GetParametricTypeType()));
-}
-
-template <CORE_DATATYPE Which>
+template <std::size_t Index>
 void BuildCoreDataType(Result<const DataTypeObject*>* out, Bool, const void*)
 {
-	if constexpr (Which == CORE_DATATYPE::CLASS_DELEGATE)
-		BuildClassDelegate(out);
-	else if constexpr (Which == CORE_DATATYPE::PARAMETRIC_TYPE_TYPE)
-		BuildParametricTypeType(out);
+	const Recipe& recipe = RECIPES[Index];
+	if (recipe.form == Form::DELEGATE)
+		BuildDelegate(out, recipe);
+	else if (recipe.form == Form::PARAMETRIC_TYPE_TYPE)
+		Finish(out, nullptr, DataType(hostif::DataTypeLib::GetParametricTypeType()));
 	else
-		BuildWrapped(out, RECIPES[static_cast<std::size_t>(Which)]);
+		BuildWrapped(out, recipe);
 }
 
 ModuleInitEntry g_entries[static_cast<std::size_t>(CORE_DATATYPE::COUNT)];
@@ -349,7 +356,7 @@ ModuleInitEntry g_entries[static_cast<std::size_t>(CORE_DATATYPE::COUNT)];
 template <std::size_t... Index>
 constexpr std::array<ModuleInitEntryCallback, sizeof...(Index)> Callbacks(std::index_sequence<Index...>)
 {
-	return {&BuildCoreDataType<static_cast<CORE_DATATYPE>(Index)>...};
+	return {&BuildCoreDataType<Index>...};
 }
 constexpr auto CALLBACKS = Callbacks(std::make_index_sequence<static_cast<std::size_t>(CORE_DATATYPE::COUNT)>());
 

@@ -298,12 +298,21 @@ struct FrameworkTypeRecord
 void CheckMemberLayout(FrameworkTypeRecord& record, const DataTypeObject* descriptor, const Int* offsets, Int count,
 					   const DataTypeObject* const* types = nullptr);
 
-// The data types the core module builds for its own types, one module-initialisation entry each.
+// The core module's module-initialisation entries, one enumerator each, in the order they are built: the first with
+// the start-up hooks, the others by a later initialiser. Several entries build the same type: each unit of the module
+// that keeps a type has an entry of its own (the first class reference is the classes registry's).
 enum class CORE_DATATYPE : Int32
 {
 	CLASS_REFERENCE,                // strongreference of const of the class interface
+	CLASS_REFERENCE_2,
+	CLASS_REFERENCE_3,
+	CLASS_REFERENCE_4,
+	CLASS_REFERENCE_5,
 	CLASS_DELEGATE,                 // delegate: result of void, taking pointer of the class interface
 	FACTORY_REFERENCE,              // strongreference of const of the factory interface
+	FACTORY_REFERENCE_2,
+	FACTORY_REFERENCE_3,
+	FACTORY_REFERENCE_4,
 	DATADICTIONARY_REFERENCE,       // cowreference of the data-dictionary interface
 	DESCRIPTIONPROCESSOR_REFERENCE, // strongreference of const of the interface
 	DIMENSION_REFERENCE,
