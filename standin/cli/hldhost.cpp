@@ -2,8 +2,8 @@
 //
 //   hldhost info [--api N] [--trace] LIB...
 //     Loads each library, prints the names its file exports, its chain export and first word (or "no module chain")
-//     and its module chain, its configuration entries, every hld_main answer, the registrations it made and the leak
-//     check after unloading.
+//     and its module chain (with how many initialisation entries each module lists and how many are built), its
+//     configuration entries, every hld_main answer, the registrations it made and the leak check after unloading.
 //     Exits non-zero with the reason when a library cannot be loaded, bound or started. A LIB without a slash is a
 //     file in the working directory. --api N hands over the table of host API N (a positive whole number; 23000 by
 //     default): its generation's entries, with N as the version word.
@@ -71,6 +71,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -194,6 +195,19 @@ void PrintExports(const std::string& path)
 	std::printf("\n");
 }
 
+// A module's initialisation entries as the host finds them: how many, and how many have built their data type yet.
+// A list that comes back to an entry is counted once round.
+void PrintInitEntries(const ostrid::ModuleDefinition& module)
+{
+	std::unordered_set<const ostrid::ModuleInitEntry*> entries;
+	size_t built = 0;
+	for (const ostrid::ModuleInitEntry* entry = module.initEntries; entry != nullptr && entries.insert(entry).second;
+		 entry = entry->next)
+		built += entry->object != nullptr ? 1 : 0;
+	if (!entries.empty())
+		std::printf("      initialisation entries: %zu (%zu built)\n", entries.size(), built);
+}
+
 void PrintChain(const Library& library)
 {
 	const ostrid::OstridBinary* binary = library.Binary();
@@ -204,6 +218,8 @@ void PrintChain(const Library& library)
 	}
 	std::printf("  chain: %s %llu\n", library.ChainExport().c_str(), static_cast<unsigned long long>(binary->abi));
 	std::printf("  module chain:\n");
+	// The binding read the chain in this order and refused one that loops.
+	const ostrid::ModuleDefinition* record = binary->moduleChain;
 	for (const ModuleSummary& module : library.GetBinding().Modules())
 	{
 		std::printf("    %s (flags %s)\n", module.id.c_str(), FlagsText(module.flags).c_str());
@@ -233,6 +249,8 @@ void PrintChain(const Library& library)
 				std::printf(" %s", id.c_str());
 			std::printf("\n");
 		}
+		PrintInitEntries(*record);
+		record = record->nextModule;
 	}
 	const Binding& binding = library.GetBinding();
 	std::printf("  bound: %d interfaces, %d virtual interfaces, %d declarations\n", binding.BoundInterfaces(),
