@@ -60,6 +60,43 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 # The version script of the 23000 generation, for libraries built by hand.
 set(HALDEN_EXPORTS_SCRIPT ${CMAKE_BINARY_DIR}/exports/api23000.map)
 
+# What a library of each generation and platform must export, written out here rather than read from the headers
+# that write the version scripts, so that the tests against it check those headers: every library exports hld_main;
+# the 20004 generation its module chain as g_privateBinary, the 21000 to 23000 generations as g_ostrid; the macOS
+# layer's libraries of 20004 and 23000 also the spin-lock delegate g_CpuYieldDelegate. One line per generation and
+# platform a library can be built for: the floor, the platform, the exports.
+set(HALDEN_EXPECTED_EXPORTS
+  "14000 linux hld_main"
+  "15000 linux hld_main"
+  "15000 darwin hld_main"
+  "17000 linux hld_main"
+  "17000 darwin hld_main"
+  "19000 linux hld_main"
+  "20004 linux hld_main g_privateBinary"
+  "20004 darwin hld_main g_privateBinary g_CpuYieldDelegate"
+  "21000 linux hld_main g_ostrid"
+  "21000 darwin hld_main g_ostrid"
+  "22000 linux hld_main g_ostrid"
+  "22000 darwin hld_main g_ostrid"
+  "23000 linux hld_main g_ostrid"
+  "23000 darwin hld_main g_ostrid g_CpuYieldDelegate")
+
+# halden_expected_exports(VARIABLE API_VERSION PLATFORM)
+# The exports of HALDEN_EXPECTED_EXPORTS for a library of the generation and platform, in order of their names (as
+# hldhost info names them); a build the list does not hold stops the configuration.
+function(halden_expected_exports VARIABLE API_VERSION PLATFORM)
+  foreach(line IN LISTS HALDEN_EXPECTED_EXPORTS)
+    string(REPLACE " " ";" fields "${line}")
+    list(POP_FRONT fields floor platform)
+    if(floor EQUAL API_VERSION AND platform STREQUAL PLATFORM)
+      list(SORT fields)
+      set(${VARIABLE} ${fields} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "no expected exports for a ${PLATFORM} library of the ${API_VERSION} generation")
+endfunction()
+
 # The framework objects of one generation and platform (linux when none is given). What does not depend on the
 # platform is compiled once per generation and shared by its platforms: the host bridge as halden_bridge_<N> (for a
 # bridge-only generation with its further sources HALDEN_BRIDGE_ONLY_SOURCES_<N> as halden_bridge_<N>_generation), and
@@ -241,7 +278,8 @@ function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECT
   endif()
   if(HALDEN_BUILD_TESTS)
     # Exactly the generation's and platform's exports.
-    string(REPLACE ";" "$<SEMICOLON>" expected "${HALDEN_EXPORTS_${API_VERSION}_${PLATFORM}}")
+    halden_expected_exports(expected ${API_VERSION} ${PLATFORM})
+    string(REPLACE ";" "$<SEMICOLON>" expected "${expected}")
     add_test(NAME ${TARGET}.exports
       COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${TARGET}> -DEXPECTED=${expected}
               -P ${HALDEN_ROOT}/cmake/expect_exports.cmake)

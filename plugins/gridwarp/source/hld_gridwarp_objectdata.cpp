@@ -173,8 +173,9 @@ ostrid::Bool GridwarpModifier::Message(GeListNode* node, Int32 type, void* data)
 			Report("Error on ResetCagePoints: @", reset.error, REPORT_RESET);
 			return false;
 		}
+		// The 17000 build sends the update whatever happened, but still answers whether it wrote the rest grid.
 		node->Message(MSG_5);
-		return true;
+		return reset.IsOk();
 	}
 	return ObjectData::Message(node, type, data);
 }

@@ -303,6 +303,30 @@ TEST_F(Deformation, ACageOrRecordsThatDoNotFitTheCountsFailBeforeAnyPointMoves)
 	EXPECT_EQ(points[0], (Vector64{0, 0, 0}));
 }
 
+// A record whose weight lists are not the two of the cage's counts fails the pass while the lists are checked (the
+// builds from 20004 on); unchecked (the 17000 build) its point stays where it is and the others move.
+TEST_F(Deformation, ARecordWithoutItsWeightListsFailsOrIsPassedOver)
+{
+	for (const bool check : {true, false})
+	{
+		SCOPED_TRACE(check ? "checked" : "unchecked");
+		Cage d = OneCell();
+		d.settings.checkWeightLists = check;
+		std::vector<Vector64> points = {{0, 0, 0}, {0, 0, 0}};
+		CageFrame frame;
+		ASSERT_TRUE(EvaluateAndStoreUVWeights(d.records, points.data(), 2, frame, d.radius, 1, 1).IsOk());
+		d.records[0].weights.Reset();
+		const ostrid::Result<void> evaluated =
+			EvaluateFFD(points.data(), 2, d.cage.data(), 4, d.records, {}, {}, d.settings);
+		if (check)
+			EXPECT_EQ(KindOf(evaluated), UNEXPECTED);
+		else
+			EXPECT_TRUE(evaluated.IsOk());
+		EXPECT_EQ(points[0].z, 0.0);
+		EXPECT_EQ(points[1].z, check ? 0.0 : 12.5);
+	}
+}
+
 TEST_F(Deformation, PlaneCoordinatesThatCannotBeSolvedFail)
 {
 	const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1,6 +1,7 @@
 // The Patchloft library started by the stand-in's loader as the host starts it: what it says and answers when the
-// host refuses one of its registrations, the resource message with and without a resource directory, and a start and
-// a pass with each allocation failed in turn. The program is built for the library of each generation it names.
+// host refuses one of its registrations, the resource message with and without a resource directory, the checks it
+// prints with their tolerance, and a start and a pass with each allocation failed in turn. The program is built for
+// the library of each generation it names.
 #include "hld_basetag.h"
 #include "hld_ids.h"
 #include "hostconsole.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -189,6 +191,57 @@ TEST_F(PatchloftPass, EachAllocationOfARebuildFailedInTurnLeavesNothingAndTheNex
 		EXPECT_EQ(memory::Live().blocks, whole) << "nothing kept from the failed pass";
 		if (allFailedOnce)
 			break;
+	}
+}
+
+// The checks on the host console, each line with the tolerance as the host writes it: three decimals, and the
+// generation's fill where the whole part leaves a place, '0' at 17000 and a blank at 20004 to 22000; the 23000 library
+// prints nothing. Curve 4 lies 0.5 above the unit square: a tolerance of 0.25 fails its pair and both its junctions,
+// one of 12.5 lets every end meet.
+TEST_F(PatchloftPass, TheChecksPrintTheToleranceWithThisGenerationsFill)
+{
+	const std::vector<std::string> quarter17000 = {
+		"Patchloft >> S0 and T0 are aligned [ Tol: 0.250]\n",
+		"Patchloft >> S1 and T1 are not aligned [ Tol: 0.250]\n",
+		"Patchloft >> Curve 3 and 4 are not joined [ Tol: 0.250]\n",
+		"Patchloft >> Curve 4 and 1 are not joined [ Tol: 0.250]\n",
+	};
+	const std::vector<std::string> quarter = {
+		"Patchloft >> S0 and T0 are aligned [ Tol:  .250]\n",
+		"Patchloft >> S1 and T1 are not aligned [ Tol:  .250]\n",
+		"Patchloft >> Curve 3 and 4 are not joined [ Tol:  .250]\n",
+		"Patchloft >> Curve 4 and 1 are not joined [ Tol:  .250]\n",
+	};
+	const std::vector<std::string> wide = {
+		"Patchloft >> S0 and T0 are aligned [ Tol: 12.500]\n",
+		"Patchloft >> S1 and T1 are aligned [ Tol: 12.500]\n",
+	};
+	struct Case
+	{
+		double tolerance;
+		bool patch;
+		std::vector<std::string> printed;
+	} cases[] = {
+		{0.25, false, API_VERSION == 23000 ? std::vector<std::string>{} : API_VERSION == 17000 ? quarter17000 : quarter},
+		{12.5, true, API_VERSION == 23000 ? std::vector<std::string>{} : wide},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.tolerance);
+		nlohmann::json objects = nlohmann::json::parse(R"([
+			{"name": "patch", "type": 1038329, "parameters": {"1000": {"int": 1}, "1001": {"int": 1}},
+			 "children": [
+				{"name": "edge v0", "type": "spline", "points": [[0, 0, 0], [1, 0, 0]]},
+				{"name": "edge u0", "type": "spline", "points": [[0, 0, 0], [0, 1, 0]]},
+				{"name": "edge v1", "type": "spline", "points": [[0, 1, 0], [1, 1, 0]]},
+				{"name": "edge u1", "type": "spline", "points": [[1, 0, 0.5], [1, 1, 0.5]]}]}])");
+		objects[0]["parameters"]["1023"] = c.tolerance;
+		ASSERT_TRUE(scene.Build(objects, &error)) << error;
+		console::Clear();
+		scene.evaluator->Evaluate();
+		EXPECT_EQ(console::Lines(), c.printed);
+		EXPECT_EQ(HasPatch(scene.builder->Find("patch")), c.patch);
+		scene.Close();
 	}
 }
 

@@ -731,9 +731,11 @@ CStringObject* CStringGetAndCacheConstString(const Char* text, Int length)
 
 } // namespace
 
-// Digits before the point: at least `before` (padded with fill), as many as it takes for -1. Digits after it:
-// exactly `after`, or for a negative value up to -after with trailing zeros dropped. With exponent, the
-// scientific form with |after| digits.
+// Places before the point: at least `before`, as many as the whole part takes for -1; the places the whole part leaves
+// are the fill, and so is the lone zero of a whole part of zero ahead of the point in the fixed form (0.25 is "0.250"
+// filled with '0' and " .250" with a blank), so that the fill shows whatever `before` is. Digits after the point:
+// exactly `after`, or for a negative value up to -after with trailing zeros dropped. With exponent, the scientific
+// form with |after| digits.
 std::u32string FloatText(Float64 value, Int32 before, Int32 after, Bool exponent, UInt32 fill)
 {
 	if (std::isnan(value))
@@ -761,6 +763,9 @@ std::u32string FloatText(Float64 value, Int32 before, Int32 after, Bool exponent
 	while (digitsFrom + digits < result.size() && result[digitsFrom + digits] >= U'0' &&
 		   result[digitsFrom + digits] <= U'9')
 		++digits;
+	if (!exponent && digits == 1 && result[digitsFrom] == U'0' && digitsFrom + 1 < result.size()
+		&& result[digitsFrom + 1] == U'.')
+		result[digitsFrom] = static_cast<char32_t>(fill);
 	if (before > 0 && digits < static_cast<size_t>(before))
 		result.insert(digitsFrom, static_cast<size_t>(before) - digits, static_cast<char32_t>(fill));
 	return result;
