@@ -132,6 +132,10 @@ TEST_F(ApiVersionsTest, RowsOfOlderGenerationsAreServed)
 		{14000, "StringFunctions", 4},
 		{14000, "StringFunctions", 15},
 		{17000, "FilenameFunctions", 17}, // the plug-in path record
+		{23000, "BaseObjectFunctions", 135}, // the highlighted handle of an object's default Draw
+		{20004, "BaseObjectFunctions", 135},
+		{17000, "BaseObjectFunctions", 136},
+		{14000, "BaseObjectFunctions", 135},
 	};
 	for (const Case& c : cases)
 	{
