@@ -1,5 +1,6 @@
-// The host table HLDOS as the stand-in hands it over: every sub-table sized to its highest entry, each entry either
-// an implementation of the stand-in or a trap that names the table, the entry and the function.
+// The host table HLDOS as the stand-in hands it over: every sub-table in every generation, sized to the highest entry
+// any generation's table gives it, each entry either an implementation of the stand-in or a trap that names the
+// table, the entry and the function (or, where the generation has no row, the rows other generations have there).
 #pragma once
 
 #include "dispatch.h"
