@@ -169,6 +169,31 @@ TEST_F(ApiVersionsTest, AnEntryItsTableHasNoRowForIsATrapThatSaysSo)
 	}
 }
 
+// A library without the core framework holds no reference of its own to a file name: the table it is served lets go
+// of the file name where the library destroys it, in every generation's table.
+TEST_F(ApiVersionsTest, ALibraryWithoutTheCoreIsServedFileNamesItCanLetGoOf)
+{
+	using Construct = void (*)(Filename*);
+	for (const int version : VERSIONS)
+	{
+		SCOPED_TRACE(version);
+		HostTable table(version);
+		table.ServeLibraryWithoutCore();
+		const auto construct = Served<Construct>(table, "FilenameFunctions", 17);
+		const auto destruct = Served<Construct>(table, "FilenameFunctions", 18);
+		const memory::Counts before = memory::Live();
+		void* value = nullptr;
+		construct(reinterpret_cast<Filename*>(&value));
+		EXPECT_NE(value, nullptr);
+		destruct(reinterpret_cast<Filename*>(&value));
+		EXPECT_EQ(memory::Live().blocks, before.blocks);
+		EXPECT_EQ(memory::Live().bytes, before.bytes);
+	}
+	// Served to a library with the core, 23000's destructor leaves the last reference to it.
+	HostTable table(23000);
+	EXPECT_NE(table.Entry("FilenameFunctions", 18), HostTable(14000).Entry("FilenameFunctions", 18));
+}
+
 // Rows whose numbers differ from 23000's, or that only older generations have, reach an implementation.
 TEST_F(ApiVersionsTest, RowsOfOlderGenerationsAreServed)
 {

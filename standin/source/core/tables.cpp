@@ -388,6 +388,30 @@ HostTable::HostTable(int apiVersion)
 	}
 }
 
+namespace
+{
+// The host values whose destructor in 23000's table leaves the last reference to the plug-in's core, where the
+// bridge-only generations' destructor lets go of the value: by sub-table and ident.
+const std::pair<const char*, const char*> VALUES_THE_CORE_LETS_GO[] = {{"FilenameFunctions", "Destruct"}};
+} // namespace
+
+void HostTable::ServeLibraryWithoutCore()
+{
+	for (const auto& [table, ident] : VALUES_THE_CORE_LETS_GO)
+	{
+		const KnownImplementation* counted = nullptr;
+		const KnownImplementation* classic = nullptr;
+		for (const KnownImplementation& known : KnownImplementations())
+			if (known.table == table && known.ident == ident)
+				(known.entry < 0 ? classic : counted) = &known;
+		if (counted == nullptr || classic == nullptr || counted->signature != classic->signature)
+			continue;
+		for (SubTable& subTable : _subTables)
+			if (std::string_view(subTable.name) == table)
+				std::replace(subTable.entries.begin(), subTable.entries.end(), counted->function, classic->function);
+	}
+}
+
 void* HostTable::Entry(std::string_view subTable, Int entry) const
 {
 	for (const SubTable& table : _subTables)

@@ -35,6 +35,10 @@ public:
 	int ApiVersion() const { return _table.version; }
 	// The function at an entry of a sub-table, or null when the table has no such sub-table or entry.
 	void* Entry(std::string_view subTable, ostrid::Int entry) const;
+	// Serves a library that carries no core framework, in which the host binds nothing: it holds no reference of its
+	// own to a host value that it could drop after the value's destructor, so those destructors let go of the value
+	// themselves, as they do in the bridge-only generations' tables.
+	void ServeLibraryWithoutCore();
 
 private:
 	struct SubTable
