@@ -92,21 +92,106 @@ TEST_F(ApiVersionsTest, EveryRowOfAGenerationIsServedOrATrapNamingIt)
 			for (Int entry = 0; entry <= subTable.highest; ++entry)
 				EXPECT_TRUE(named.count(entry) != 0 || IsTrap(table.Entry(subTable.name, entry)))
 					<< subTable.name << " " << entry;
-			EXPECT_EQ(table.Entry(subTable.name, subTable.highest + 1), nullptr);
 		}
 		ClearTraps();
 	}
 }
 
-TEST_F(ApiVersionsTest, AnEntryNoRowNamesIsATrapThatSaysSo)
+// A library run by the host of another generation calls what its own generation's table holds: every sub-table and
+// every entry that any generation's table names is there in every table, served or a trap, never past an end.
+TEST_F(ApiVersionsTest, EveryEntryOfEveryGenerationIsThereInEachTable)
 {
-	HostTable table(14000);
-	reinterpret_cast<Trap>(table.Entry("GeneralFunctions", 0))();
-	ASSERT_EQ(Traps().size(), 1u);
-	EXPECT_EQ(Traps()[0].table, "GeneralFunctions");
-	EXPECT_EQ(Traps()[0].entry, 0);
-	EXPECT_EQ(Traps()[0].function, "no row of the 14000 table names it");
-	ClearTraps();
+	for (const int version : VERSIONS)
+	{
+		SCOPED_TRACE(version);
+		HostTable table(version);
+		void* const* words = reinterpret_cast<void* const*>(table.Get());
+		for (const hld::generations::SubTableRow& subTable : hld::generations::ENTRY_TABLES[0].subTables)
+			EXPECT_NE(words[subTable.offset / 8], nullptr) << subTable.name;
+		for (const hld::generations::EntryTable& generation : hld::generations::ENTRY_TABLES)
+			for (const hld::generations::EntryRow& row : hld::generations::RowsOf(generation))
+				EXPECT_NE(table.Entry(row.table, row.entry), nullptr)
+					<< row.table << " " << row.entry << " of " << generation.floor;
+	}
+}
+
+// Where a host's table has no row, the trap says so and names the rows the other generations have there.
+TEST_F(ApiVersionsTest, AnEntryItsTableHasNoRowForIsATrapThatSaysSo)
+{
+	struct Case
+	{
+		int version;
+		const char* subTable;
+		Int entry;
+		const char* function;
+	};
+	const Case cases[] = {
+		// The bitmap entry a 14000 library's icon calls, past the end of 15000's and 19000's bitmap tables.
+		{15000, "BaseBitmapFunctions", 48,
+		 "no row of the 15000 table names it; SetData in the tables of 23000, 22000, 21000, 20004, 17000, 14000"},
+		{16000, "BaseBitmapFunctions", 48,
+		 "no row of the 15000 table names it; SetData in the tables of 23000, 22000, 21000, 20004, 17000, 14000"},
+		{19000, "BaseBitmapFunctions", 48,
+		 "no row of the 19000 table names it; SetData in the tables of 23000, 22000, 21000, 20004, 17000, 14000"},
+		// A sub-table 15000's table has not at all.
+		{15000, "BaseSelectFunctions", 18, "no row of the 15000 table names it; GetCount in the tables of 14000"},
+		// Past 23000's highest entries, where 17000's and 15000's tables go on.
+		{23000, "BaseObjectFunctions", 201, "no row of the 23000 table names it; Entry201 in the tables of 17000"},
+		{20004, "GeneralFunctions", 260,
+		 "no row of the 23000 table names it; RegisterHelpDelegate in the tables of 17000, 15000"},
+		// The classic String of the bridge-only generations in 23000's table.
+		{23000, "StringFunctions", 1, "no row of the 23000 table names it; Construct in the tables of 19000, 17000, "
+									  "15000, 14000"},
+		// The help entries 14000's table has not; nor has 14000's any entry 23000 leaves free.
+		{14000, "GeneralFunctions", 156,
+		 "no row of the 14000 table names it; Entry156 in the tables of 23000, 22000, 21000, 20004; HelpFunction in "
+		 "the tables of 17000, 15000"},
+		{14000, "GeneralFunctions", 255, "no row of the 14000 table names it"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.version) + " " + c.subTable + " " + std::to_string(c.entry));
+		HostTable table(c.version);
+		void* function = table.Entry(c.subTable, c.entry);
+		ASSERT_NE(function, nullptr);
+		ASSERT_TRUE(IsTrap(function));
+		::testing::internal::CaptureStderr();
+		reinterpret_cast<Trap>(function)();
+		const std::string said = ::testing::internal::GetCapturedStderr();
+		ASSERT_EQ(Traps().size(), 1u);
+		EXPECT_EQ(Traps()[0].table, c.subTable);
+		EXPECT_EQ(Traps()[0].entry, c.entry);
+		EXPECT_EQ(Traps()[0].function, c.function);
+		EXPECT_NE(said.find(std::string(c.subTable) + " entry " + std::to_string(c.entry) + " (" + c.function + ")"),
+				  std::string::npos)
+			<< said;
+		ClearTraps();
+	}
+}
+
+// A library without the core framework holds no reference of its own to a file name: the table it is served lets go
+// of the file name where the library destroys it, in every generation's table.
+TEST_F(ApiVersionsTest, ALibraryWithoutTheCoreIsServedFileNamesItCanLetGoOf)
+{
+	using Construct = void (*)(Filename*);
+	for (const int version : VERSIONS)
+	{
+		SCOPED_TRACE(version);
+		HostTable table(version);
+		table.ServeLibraryWithoutCore();
+		const auto construct = Served<Construct>(table, "FilenameFunctions", 17);
+		const auto destruct = Served<Construct>(table, "FilenameFunctions", 18);
+		const memory::Counts before = memory::Live();
+		void* value = nullptr;
+		construct(reinterpret_cast<Filename*>(&value));
+		EXPECT_NE(value, nullptr);
+		destruct(reinterpret_cast<Filename*>(&value));
+		EXPECT_EQ(memory::Live().blocks, before.blocks);
+		EXPECT_EQ(memory::Live().bytes, before.bytes);
+	}
+	// Served to a library with the core, 23000's destructor leaves the last reference to it.
+	HostTable table(23000);
+	EXPECT_NE(table.Entry("FilenameFunctions", 18), HostTable(14000).Entry("FilenameFunctions", 18));
 }
 
 // Rows whose numbers differ from 23000's, or that only older generations have, reach an implementation.
@@ -132,6 +217,10 @@ TEST_F(ApiVersionsTest, RowsOfOlderGenerationsAreServed)
 		{14000, "StringFunctions", 4},
 		{14000, "StringFunctions", 15},
 		{17000, "FilenameFunctions", 17}, // the plug-in path record
+		{23000, "BaseObjectFunctions", 135}, // the highlighted handle of an object's default Draw
+		{20004, "BaseObjectFunctions", 135},
+		{17000, "BaseObjectFunctions", 136},
+		{14000, "BaseObjectFunctions", 135},
 	};
 	for (const Case& c : cases)
 	{
@@ -243,7 +332,7 @@ TEST_F(ApiVersionsTest, HelpEntriesAnswerAsAHostWithoutHelpOfItsOwnAndAreRecorde
 		const std::vector<help::HelpCall> expected = {{156, {1, 2, 3, 4}}, {259, {5, 6, 7, 8}}, {260, {9, 10, 11, 12}}};
 		EXPECT_EQ(help::Calls(), expected);
 	}
-	EXPECT_EQ(HostTable(14000).Entry("GeneralFunctions", 156), nullptr) << "14000's general table ends before 156";
+	EXPECT_TRUE(IsTrap(HostTable(14000).Entry("GeneralFunctions", 156))) << "14000's table has no help entries";
 }
 
 TEST_F(ApiVersionsTest, EachLibrarysGeneralTableIsItsOwnToWrite)

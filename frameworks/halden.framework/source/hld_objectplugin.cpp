@@ -2,6 +2,7 @@
 
 #include "hld_basedraw.h"
 #include "hld_general.h"
+#include "hld_generations.h"
 #include "hld_listnode.h"
 #include "hld_resource.h"
 
@@ -18,8 +19,7 @@ using ostrid::Int32;
 namespace
 {
 
-// The view colours of ordinary and highlighted handles.
-constexpr Int32 VIEWCOLOR_HANDLE = 91;
+// The view colour of the highlighted handle; the ordinary handles take their generation's (handleColour).
 constexpr Int32 VIEWCOLOR_ACTIVEHANDLE = 47;
 constexpr Float64 HANDLE_HIT_RANGE = 10.0;
 
@@ -128,7 +128,8 @@ DRAWRESULT ObjectData::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseD
 		return DRAWRESULT_SKIP;
 	const Int32 highlighted = hld::BaseObjectFunctions::GetHighlightHandle(op, view);
 	const Matrix64 m = help->GetMg();
-	const Vector64 colors[2] = {GetViewColor(VIEWCOLOR_HANDLE, false), GetViewColor(VIEWCOLOR_ACTIVEHANDLE, false)};
+	const Vector64 colors[2] = {GetViewColor(hld::generations::THIS_GENERATION.handleColour, false),
+								GetViewColor(VIEWCOLOR_ACTIVEHANDLE, false)};
 	view->SetMatrix_Matrix(op, m);
 	const auto drawHandle = [&](Int32 index) {
 		HandleInfo info;

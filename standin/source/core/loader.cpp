@@ -141,7 +141,7 @@ std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOption
 	if (library->_main == nullptr)
 		return refuse(loaded + " exports no hld_main");
 	// The module chain hangs from the export of the library's generation. A library without one (a bridge-only
-	// build) has nothing to bind and is loaded unbound.
+	// build) has nothing to bind and is loaded unbound, and served as a library without the core.
 	for (const char* name : ChainExportNames())
 	{
 		auto* found = static_cast<ostrid::OstridBinary*>(dlsym(library->_handle, name));
@@ -153,7 +153,10 @@ std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOption
 		library->_chainExport = name;
 	}
 	if (library->_binary == nullptr)
+	{
+		library->_table.ServeLibraryWithoutCore();
 		return library;
+	}
 	std::string reason = ChainExportRefusal(library->_chainExport.c_str(), library->_binary->abi);
 	if (!reason.empty() || !library->_binding.Bind(library->_binary, options.bind, &reason))
 		return refuse(loaded + ": cannot bind: " + reason);

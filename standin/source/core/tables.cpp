@@ -2,9 +2,11 @@
 
 #include "areas.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace standin
 {
@@ -35,6 +37,46 @@ const SubTableSpec SUBTABLES[] = {
 #undef STANDIN_SUBTABLE_SPEC
 };
 
+// The highest entry of a sub-table in any generation's table. Every generation serves each sub-table of HLDOS up to
+// there, the entries its own table has no row for as traps: a library run by the host of another generation then
+// meets a trap that names what it called, never the end of a sub-table or one its host's table lacks.
+constexpr Int HighestOfAnyGeneration(const char* name)
+{
+	Int highest = 0;
+	for (const hld::generations::EntryTable& table : hld::generations::ENTRY_TABLES)
+		for (const hld::generations::SubTableRow& subTable : table.subTables)
+			if (hld::generations::SameText(subTable.name, name) && subTable.highest > highest)
+				highest = subTable.highest;
+	return highest;
+}
+
+// What the other generations' tables hold at an entry that this one has no row for: "; Ident in the tables of 17000,
+// 14000" for each ident, or nothing when no table has a row there. `ours` tells the generations to leave out.
+template <typename Ours>
+std::string RowsElsewhere(std::string_view table, Int entry, Ours ours)
+{
+	std::vector<std::pair<std::string, std::string>> idents; // ident, the floors that name it so
+	for (const hld::generations::EntryTable& generation : hld::generations::ENTRY_TABLES)
+	{
+		if (ours(generation.floor))
+			continue;
+		for (const hld::generations::EntryRow& row : hld::generations::RowsOf(generation))
+		{
+			if (row.entry != entry || row.table != table)
+				continue;
+			auto named = std::find_if(idents.begin(), idents.end(), [&](const auto& i) { return i.first == row.ident; });
+			if (named == idents.end())
+				idents.emplace_back(row.ident, std::to_string(generation.floor));
+			else
+				named->second += ", " + std::to_string(generation.floor);
+		}
+	}
+	std::string text;
+	for (const auto& [ident, floors] : idents)
+		text += "; " + ident + " in the tables of " + floors;
+	return text;
+}
+
 // Names of the entries a wrapper of the system calls, by (sub-table, entry).
 const std::map<std::pair<std::string, Int>, std::string>& EntryNames()
 {
@@ -50,11 +92,20 @@ const std::map<std::pair<std::string, Int>, std::string>& EntryNames()
 	return names;
 }
 
+bool ServedFrom23000sTable(Int32 floor)
+{
+	const hld::generations::Generation* generation = hld::generations::GenerationAtFloor(floor);
+	return generation != nullptr && generation->runtime == hld::generations::Runtime::FRAMEWORK;
+}
+
+// The traps of 23000's table serve the generations that take their table from it (20004 on).
 TrapName SubTableTrapName(int table, Int entry)
 {
-	auto found = EntryNames().find({SUBTABLES[table].name, entry});
-	return {SUBTABLES[table].name,
-			found != EntryNames().end() ? found->second : std::string("no wrapper of the system names it")};
+	const char* name = SUBTABLES[table].name;
+	auto found = EntryNames().find({name, entry});
+	if (found != EntryNames().end())
+		return {name, found->second};
+	return {name, "no row of the 23000 table names it" + RowsElsewhere(name, entry, &ServedFrom23000sTable)};
 }
 
 // The entries every table starts from, by sub-table name.
@@ -97,8 +148,8 @@ void* PrototypeTrap(const char* table, Int entry)
 void BuildPrototype()
 {
 #define STANDIN_SUBTABLE_TRAPS(Name, Offset, Highest)                                                                \
-	PrototypeTraps()[#Name] = Prototype()[#Name] =                                                                   \
-		Remembered(EntryTraps<&SubTableTrapName, SUBTABLE_##Name, 1>(std::make_index_sequence<Highest + 1>()));
+	PrototypeTraps()[#Name] = Prototype()[#Name] = Remembered(EntryTraps<&SubTableTrapName, SUBTABLE_##Name, 1>(     \
+		std::make_index_sequence<HighestOfAnyGeneration(#Name) + 1>()));
 	HLD_SUBTABLES(STANDIN_SUBTABLE_TRAPS)
 #undef STANDIN_SUBTABLE_TRAPS
 	for (const Area& area : Areas())
@@ -139,12 +190,16 @@ std::vector<KnownImplementation>& KnownImplementations()
 #define STANDIN_OWN_SUBTABLES                                                                                        \
 	HLD_SUBTABLES_14000(STANDIN_EACH_14000) HLD_SUBTABLES_15000(STANDIN_EACH_15000)                                  \
 		HLD_SUBTABLES_17000(STANDIN_EACH_17000) HLD_SUBTABLES_19000(STANDIN_EACH_19000)
+// Every sub-table of HLDOS for each of these generations, those its table has not among them.
+#define STANDIN_SERVED_SUBTABLES                                                                                     \
+	HLD_SUBTABLES(STANDIN_EACH_14000) HLD_SUBTABLES(STANDIN_EACH_15000) HLD_SUBTABLES(STANDIN_EACH_17000)            \
+		HLD_SUBTABLES(STANDIN_EACH_19000)
 
 // A trap knows its sub-table by its position in this list.
 enum GenerationSubTableIndex : int
 {
 #define STANDIN_EACH(Floor, Name, Offset, Highest) SUBTABLE_##Floor##_##Name,
-	STANDIN_OWN_SUBTABLES
+	STANDIN_SERVED_SUBTABLES
 #undef STANDIN_EACH
 };
 
@@ -156,7 +211,7 @@ struct GenerationSubTable
 
 const GenerationSubTable GENERATION_SUBTABLES[] = {
 #define STANDIN_EACH(Floor, Name, Offset, Highest) {Floor, #Name},
-	STANDIN_OWN_SUBTABLES
+	STANDIN_SERVED_SUBTABLES
 #undef STANDIN_EACH
 };
 
@@ -209,7 +264,8 @@ TrapName GenerationTrapName(int index, Int entry)
 	for (const TypedRow& row : TypedRows())
 		if (row.floor == subTable.floor && row.entry == entry && std::string_view(row.table) == subTable.name)
 			return {subTable.name, row.ident};
-	return {subTable.name, "no row of the " + std::to_string(subTable.floor) + " table names it"};
+	return {subTable.name, "no row of the " + std::to_string(subTable.floor) + " table names it"
+							   + RowsElsewhere(subTable.name, entry, [&](Int32 floor) { return floor == subTable.floor; })};
 }
 
 // The implementation of a row: one written for the rows only older generations have first, then 23000's of the same
@@ -246,8 +302,8 @@ const std::map<Int32, std::vector<BuiltSubTable>>& GenerationTables()
 	built[Floor].push_back(                                                                                          \
 		BuiltSubTable{#Name, Offset,                                                                                 \
 					  Remembered(EntryTraps<&GenerationTrapName, SUBTABLE_##Floor##_##Name, 1>(                      \
-						  std::make_index_sequence<Highest + 1>()))});
-		STANDIN_OWN_SUBTABLES
+						  std::make_index_sequence<HighestOfAnyGeneration(#Name) + 1>()))});
+		STANDIN_SERVED_SUBTABLES
 #undef STANDIN_EACH
 		// The others are 23000's table, with their differences put in below.
 		std::set<Int32> differing;
@@ -329,6 +385,30 @@ HostTable::HostTable(int apiVersion)
 	{
 		_subTables.push_back(SubTable{subTable.name, subTable.entries});
 		words[subTable.offset / 8] = _subTables.back().entries.data();
+	}
+}
+
+namespace
+{
+// The host values whose destructor in 23000's table leaves the last reference to the plug-in's core, where the
+// bridge-only generations' destructor lets go of the value: by sub-table and ident.
+const std::pair<const char*, const char*> VALUES_THE_CORE_LETS_GO[] = {{"FilenameFunctions", "Destruct"}};
+} // namespace
+
+void HostTable::ServeLibraryWithoutCore()
+{
+	for (const auto& [table, ident] : VALUES_THE_CORE_LETS_GO)
+	{
+		const KnownImplementation* counted = nullptr;
+		const KnownImplementation* classic = nullptr;
+		for (const KnownImplementation& known : KnownImplementations())
+			if (known.table == table && known.ident == ident)
+				(known.entry < 0 ? classic : counted) = &known;
+		if (counted == nullptr || classic == nullptr || counted->signature != classic->signature)
+			continue;
+		for (SubTable& subTable : _subTables)
+			if (std::string_view(subTable.name) == table)
+				std::replace(subTable.entries.begin(), subTable.entries.end(), counted->function, classic->function);
 	}
 }
 

@@ -1,5 +1,6 @@
-// The host table HLDOS as the stand-in hands it over: every sub-table sized to its highest entry, each entry either
-// an implementation of the stand-in or a trap that names the table, the entry and the function.
+// The host table HLDOS as the stand-in hands it over: every sub-table in every generation, sized to the highest entry
+// any generation's table gives it, each entry either an implementation of the stand-in or a trap that names the
+// table, the entry and the function (or, where the generation has no row, the rows other generations have there).
 #pragma once
 
 #include "dispatch.h"
@@ -34,6 +35,10 @@ public:
 	int ApiVersion() const { return _table.version; }
 	// The function at an entry of a sub-table, or null when the table has no such sub-table or entry.
 	void* Entry(std::string_view subTable, ostrid::Int entry) const;
+	// Serves a library that carries no core framework, in which the host binds nothing: it holds no reference of its
+	// own to a host value that it could drop after the value's destructor, so those destructors let go of the value
+	// themselves, as they do in the bridge-only generations' tables.
+	void ServeLibraryWithoutCore();
 
 private:
 	struct SubTable

@@ -17,6 +17,7 @@ struct HostView
 	std::vector<Call> calls;
 	std::optional<Vector64> highlight = Vector64{1.0, 0.75, 0.0};
 	Vector64 objectColor{0.5, 0.5, 0.5};
+	std::map<const BaseObject*, Int32> highlightedHandles;
 };
 
 struct DrawHelpAccess
@@ -103,8 +104,9 @@ std::optional<Int32> ViewColorId(const Vector64& color)
 	return std::nullopt;
 }
 
-View::View(const Camera& camera) : _view(new HostView{camera, {}})
+View::View(const Camera& camera) : _view(new HostView)
 {
+	_view->camera = camera;
 }
 
 void View::SetHighlightColor(const Vector64* color)
@@ -115,6 +117,14 @@ void View::SetHighlightColor(const Vector64* color)
 void View::SetObjectColor(const Vector64& color)
 {
 	_view->objectColor = color;
+}
+
+void View::SetHighlightedHandle(const BaseObject* object, Int32 index)
+{
+	if (index < 0)
+		_view->highlightedHandles.erase(object);
+	else
+		_view->highlightedHandles[object] = index;
 }
 
 View::~View()
@@ -243,6 +253,18 @@ BaseDocument* DrawnDocument(BaseDrawHelp* help)
 	return drawing::DrawHelpAccess::DocumentOf(reinterpret_cast<const drawing::DrawHelp*>(help));
 }
 
+// ---- BaseObjectFunctions ----
+
+// The index of the object's handle the view shows highlighted, -1 when it shows none of the object's.
+Int32 GetHighlightHandle(BaseObject* object, BaseDraw* view)
+{
+	if (view == nullptr)
+		return -1;
+	const auto& highlighted = HostOf(view)->highlightedHandles;
+	const auto found = highlighted.find(object);
+	return found != highlighted.end() ? found->second : -1;
+}
+
 // ---- GeneralFunctions ----
 
 Vector64* GetViewColor(Vector64* result, Int32 id, Bool)
@@ -342,6 +364,7 @@ void RegisterDrawingEntries()
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, SetPointSize, SetPointSize);
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, DrawPoints, DrawPoints);
 	STANDIN_IMPLEMENT_ENTRY(BaseDrawFunctions, GetDocument, DrawnDocument);
+	STANDIN_IMPLEMENT_ENTRY(BaseObjectFunctions, GetHighlightHandle, GetHighlightHandle);
 	STANDIN_IMPLEMENT_ENTRY(GeneralFunctions, GetViewColor, GetViewColor);
 	STANDIN_IMPLEMENT_CLASSIC_ENTRY(GeneralFunctions, GetViewColor, GetViewColorWithoutBool);
 	STANDIN_IMPLEMENT_ENTRY(BaseViewFunctions, WS, WorldToScreen);

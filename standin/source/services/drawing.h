@@ -2,8 +2,10 @@
 // drawing context of one object (BaseDrawHelp). Each view records the drawing calls it receives, so that a test can
 // read what was drawn.
 //
-// A view draws objects in its object colour and highlights them in its highlight colour, which a view may lack. The
-// host's view colours (GeneralFunctions 42) are one colour per id, ViewColor below.
+// A view draws objects in its object colour and highlights them in its highlight colour, which a view may lack. It
+// shows at most one handle of an object highlighted (the one the pointer is over in the host's views), none until
+// one is set; an object's default Draw asks for it (BaseObjectFunctions 135). The host's view colours
+// (GeneralFunctions 42) are one colour per id, ViewColor below.
 //
 // A view looks from its eye along one of three directions: +z (the front view: x to the right, y up), -x (the side
 // view: z to the right, y up) or -y (the top view: x to the right, z up). Camera space holds a world point's offset
@@ -16,6 +18,7 @@
 #include "hldos.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -95,6 +98,8 @@ public:
 	// Null: the view has no highlight colour.
 	void SetHighlightColor(const Vector64* color);
 	void SetObjectColor(const Vector64& color);
+	// The handle of `object` the view shows highlighted, by its index; -1 for none.
+	void SetHighlightedHandle(const BaseObject* object, Int32 index);
 
 private:
 	HostView* _view;

@@ -91,6 +91,25 @@ TEST_F(DrawTest, AViewMayLackAHighlightColourButAlwaysHasAnObjectColour)
 	EXPECT_EQ(color, (Vector64{-1.0, -1.0, -1.0})) << "the caller's colour stays as it was";
 }
 
+// An object's default Draw asks the view which of the object's handles it shows highlighted: none until the view is
+// told one, and only in that view and of that object.
+TEST_F(DrawTest, AViewAnswersTheHandleItHighlightsOfEachObject)
+{
+	standin::drawing::View view(TestCamera());
+	standin::drawing::View other(TestCamera());
+	auto* first = reinterpret_cast<BaseObject*>(0x5000);
+	auto* second = reinterpret_cast<BaseObject*>(0x6000);
+	EXPECT_EQ(hld::BaseObjectFunctions::GetHighlightHandle(first, view.Draw()), -1);
+	view.SetHighlightedHandle(first, 2);
+	EXPECT_EQ(hld::BaseObjectFunctions::GetHighlightHandle(first, view.Draw()), 2);
+	EXPECT_EQ(hld::BaseObjectFunctions::GetHighlightHandle(second, view.Draw()), -1);
+	EXPECT_EQ(hld::BaseObjectFunctions::GetHighlightHandle(first, other.Draw()), -1);
+	view.SetHighlightedHandle(first, 0);
+	EXPECT_EQ(hld::BaseObjectFunctions::GetHighlightHandle(first, view.Draw()), 0);
+	view.SetHighlightedHandle(first, -1);
+	EXPECT_EQ(hld::BaseObjectFunctions::GetHighlightHandle(first, view.Draw()), -1);
+}
+
 TEST_F(DrawTest, TheDrawHelpAnswersTheDocumentOfTheDrawnObject)
 {
 	auto* document = reinterpret_cast<BaseDocument*>(0x6000);
