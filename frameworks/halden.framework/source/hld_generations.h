@@ -199,12 +199,17 @@ struct MovedEntries
 inline constexpr Int LAST_ENTRY = INT64_MAX / 8;
 
 // The 17000 object table holds every entry from Touch on one place later; the host console print, the active
-// document and the hierarchy help's thread also lie one later.
+// document and the hierarchy help's thread also lie one later. The 19000 general table holds the status-bar text and
+// the active document one later, and the 14000 one the open-web-address function three later. Only the entries named
+// here move: the neighbours of a moved one keep 23000's numbers wherever the generation's number of them is not known.
 inline constexpr MovedEntries MOVED_ENTRIES[] = {
 	{17000, 0x90, 58, LAST_ENTRY, 1}, // BaseObjectFunctions from Touch
 	{17000, 0x08, 0, 0, 1},			  // GeneralFunctions Print
 	{17000, 0x08, 37, 37, 1},		  // GeneralFunctions GetActiveDocument
 	{17000, 0x98, 29, 29, 1},		  // BaseDocumentFunctions HierarchyHelpGetThread
+	{19000, 0x08, 27, 27, 1},		  // GeneralFunctions SetStatusBarText
+	{19000, 0x08, 37, 37, 1},		  // GeneralFunctions GetActiveDocument
+	{14000, 0x08, 76, 76, 3},		  // GeneralFunctions OpenUrl
 };
 
 // Where a generation holds 23000's entry of the sub-table at byte `offset`.

@@ -180,6 +180,45 @@ TEST(HostGenerations, RegistrationRecordsLieAtTheHostsOffsets)
 	}
 }
 
+// The bridge calls 23000's wrappers in every build; each must reach the entry where the build's generation keeps the
+// function. The generations with 23000's table keep every one at 23000's number.
+TEST(HostGenerations, TheBridgesWrappersReachTheEntriesWhereEachGenerationsHostKeepsThem)
+{
+	constexpr Int GENERAL = 0x08;
+	constexpr Int OBJECTS = 0x90;
+	constexpr Int DOCUMENTS = 0x98;
+	// clang-format off
+	const struct
+	{
+		const char* function;
+		Int table;
+		Int entry23000;
+		Int32 floor;
+		Int entry;
+	} cases[] = {
+		{"Print", GENERAL, 0, 17000, 1},
+		{"SetStatusBarText", GENERAL, 27, 19000, 232 / 8 - 1},
+		{"GetActiveDocument", GENERAL, 37, 19000, 38},
+		{"GetActiveDocument", GENERAL, 37, 17000, 38},
+		{"OpenUrl", GENERAL, 76, 14000, 632 / 8},
+		{"HierarchyHelpGetThread", DOCUMENTS, 29, 17000, 30},
+		{"GetRad", OBJECTS, 16, 17000, 16},
+		{"Touch", OBJECTS, 58, 17000, 59},
+		{"GetSplinePoint", OBJECTS, 67, 17000, 68},
+		{"GetRealSpline", OBJECTS, 76, 17000, 77},
+		{"GetTagDataR", OBJECTS, 155, 17000, 156},
+	};
+	// clang-format on
+	for (const auto& c : cases)
+	{
+		EXPECT_EQ(hld::generations::MovedEntry(c.floor, c.table, c.entry23000), c.entry)
+			<< c.function << " in the " << c.floor << " build";
+		for (Int32 floor : {20004, 21000, 22000, 23000})
+			EXPECT_EQ(hld::generations::MovedEntry(floor, c.table, c.entry23000), c.entry23000)
+				<< c.function << " in the " << floor << " build";
+	}
+}
+
 // (floor, sub-table, entry)
 using Position = std::tuple<Int32, std::string, Int>;
 
