@@ -225,6 +225,9 @@ function(add_halden_plugin NAME)
         string(APPEND directory /api${version})
       endif()
       halden_plugin_library(${NAME} ${target} ${version} ${platform} ${directory}/${NAME} ${objects})
+      # Every library built is recorded for the generation matrix (cmake/HaldenMatrix.cmake).
+      set_property(GLOBAL APPEND PROPERTY HALDEN_PLUGIN_LIBRARIES
+        "${target}|${version}|${platform}|${CMAKE_CURRENT_SOURCE_DIR}")
     endforeach()
   endforeach()
 endfunction()

@@ -8,10 +8,12 @@
 //     file in the working directory. --api N hands over the table of host API N (a positive whole number; 23000 by
 //     default): its generation's entries, with N as the version word.
 //
-//   hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--browser DIR] [--no-geometry] [--check] [--trace]
+//   hldhost eval SCENE.json... [--api N] [--plugins DIR] [--library LIB] [--out FILE] [--browser DIR] [--no-geometry]
+//                [--check] [--trace]
 //     Loads the libraries the scene names (a bare name from DIR/NAME/NAME.so, or DIR/api<F>/NAME/NAME.so for a
 //     library given the API of an older generation of floor F; DIR defaults to ./plugins), each with the table of
-//     host API N or of the "api" the scene gives it, builds
+//     host API N or of the "api" the scene gives it; LIB (a path .../NAME.so) stands in for the scene's NAME, handed N
+//     whatever the scene's "api" says. Builds
 //     the scene, runs its steps and writes the geometry of every evaluation as JSON, to standard output or to FILE
 //     when it ends in .json. When FILE ends in .obj the last evaluation goes there as Wavefront OBJ. Each step is
 //     written as it runs. A FILE is written beside its path and put in place only when the whole run succeeded, so
@@ -25,6 +27,9 @@
 //     working directory.
 //     The content browser shows the folder --browser DIR names, or else the scene's "browser" (relative to the scene
 //     file's folder); a step fails when it leaves a node of the browser retained more or less than before it.
+//     Several scenes run one after the other, each as if it ran alone (a fresh host, its own libraries, expectations
+//     and leak check): with --check each report follows a line "scene: SCENE", and a last line says which scenes
+//     failed; a scene that failed is named on standard error. --out takes one scene.
 //
 //   hldhost dump FILE
 //     Lists a record file (a document or any file of the host's typed records): its header, then one record per
@@ -35,6 +40,7 @@
 //   info and eval warn on standard error of each resource file (a string table, a bitmap) a plug-in asked for that is there
 //   but cannot be read.
 
+#include "areas.h"
 #include "bitmaps.h"
 #include "check.h"
 #include "contentbrowser.h"
@@ -83,9 +89,11 @@ int Usage()
 {
 	std::fprintf(stderr,
 				 "usage: hldhost info [--api N] [--trace] LIB...\n"
-				 "       hldhost eval SCENE.json [--api N] [--plugins DIR] [--out FILE] [--browser DIR] [--no-geometry] [--check]\n"
-				 "                   [--trace]\n"
+				 "       hldhost eval SCENE.json... [--api N] [--plugins DIR] [--library LIB] [--out FILE] [--browser DIR]\n"
+				 "                   [--no-geometry] [--check] [--trace]\n"
+				 "         several scenes run one after the other, each as if alone; --out takes one scene\n"
 				 "         N: the host API version whose table the libraries get, a positive whole number (23000)\n"
+				 "         LIB: a library .../NAME.so that stands in for the scenes' NAME, given N over their \"api\"\n"
 				 "         FILE.json takes the JSON, FILE.obj the last evaluation as Wavefront OBJ;\n"
 				 "         --no-geometry writes counts instead of points, polygons and UVW in the JSON\n"
 				 "         --browser DIR: the content browser shows DIR (over the scene's \"browser\")\n"
@@ -375,6 +383,7 @@ struct EvalOptions
 {
 	std::string scene;
 	std::string plugins = "plugins";
+	std::string library;
 	std::string out;
 	std::string browser;
 	bool geometry = true;
@@ -716,7 +725,8 @@ bool LoadLibraries(const nlohmann::json& file, const EvalOptions& options,
 	const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
 	std::vector<scenefile::SceneLibrary> sceneLibraries;
 	std::string error;
-	if (!scenefile::SceneLibraries(file, sceneDirectory, options.plugins, options.apiVersion, &sceneLibraries, &error))
+	if (!scenefile::SceneLibraries(file, sceneDirectory, options.plugins, options.apiVersion, &sceneLibraries, &error,
+								   options.library))
 		return Fail(run, error);
 	for (const scenefile::SceneLibrary& sceneLibrary : sceneLibraries)
 	{
@@ -949,9 +959,43 @@ bool Eval(const EvalOptions& options)
 	return std::all_of(verdicts.begin(), verdicts.end(), [](const check::Verdict& verdict) { return verdict.passed; });
 }
 
+// Runs each scene in turn, as if each ran alone: the host's areas go back to a fresh host's state before it, and it loads
+// its own libraries and is checked on its own. With --check each report is headed by its scene and a last line names
+// the scenes that failed; each failed scene is also named on standard error.
+bool EvalEach(const std::vector<std::string>& scenes, EvalOptions options)
+{
+	std::vector<std::string> failed;
+	for (const std::string& scene : scenes)
+	{
+		ResetAreas();
+		options.scene = scene;
+		if (options.check)
+			results::StandardOutput().Text("scene: " + scene + "\n");
+		if (!Eval(options))
+		{
+			failed.push_back(scene);
+			Fail(scene + ": failed");
+		}
+	}
+	if (options.check)
+	{
+		std::string summary = "all " + std::to_string(scenes.size()) + " scenes passed\n";
+		if (!failed.empty())
+		{
+			summary = std::to_string(failed.size()) + " of " + std::to_string(scenes.size()) + " scenes failed:";
+			for (const std::string& scene : failed)
+				summary += " " + scene;
+			summary += "\n";
+		}
+		results::StandardOutput().Text(summary);
+	}
+	return failed.empty();
+}
+
 int EvalCommand(int argc, char** argv)
 {
 	EvalOptions options;
+	std::vector<std::string> scenes;
 	for (int i = 2; i < argc; ++i)
 	{
 		const std::string argument = argv[i];
@@ -970,15 +1014,20 @@ int EvalCommand(int argc, char** argv)
 			(argument == "--plugins" ? options.plugins : options.out) = argv[++i];
 		else if (argument == "--browser" && i + 1 < argc)
 			options.browser = argv[++i];
-		else if (argument.rfind("--", 0) == 0 || !options.scene.empty())
+		else if (argument == "--library" && i + 1 < argc)
+			options.library = argv[++i];
+		else if (argument.rfind("--", 0) == 0)
 			return Usage();
 		else
-			options.scene = argument;
+			scenes.push_back(argument);
 	}
 	const bool knownOutput = options.out.empty() || EndsWith(options.out, ".json") || EndsWith(options.out, ".obj");
-	if (options.scene.empty() || !knownOutput)
+	if (scenes.empty() || !knownOutput || (!options.out.empty() && scenes.size() > 1))
 		return Usage();
 	console::EchoToStandardError(true);
+	if (scenes.size() > 1)
+		return Finished(EvalEach(scenes, options));
+	options.scene = scenes.front();
 	return Finished(Eval(options));
 }
 

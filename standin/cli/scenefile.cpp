@@ -518,8 +518,10 @@ bool ReadSceneLibrary(const json& entry, size_t index, int defaultApiVersion, st
 } // namespace
 
 bool SceneLibraries(const json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
-					int apiVersion, std::vector<SceneLibrary>* libraries, std::string* error)
+					int apiVersion, std::vector<SceneLibrary>* libraries, std::string* error,
+					const std::string& libraryUnderTest)
 {
+	const std::string nameUnderTest = std::filesystem::path(libraryUnderTest).stem().string();
 	const json& entries = FieldOr(scene, "plugins", EMPTY_LIST);
 	if (!entries.is_array())
 	{
@@ -542,6 +544,12 @@ bool SceneLibraries(const json& scene, const std::string& sceneDirectory, const 
 		const std::filesystem::path directory = floor == newest || isFolder ? given : given / folder;
 		if (name.find('/') != std::string::npos || name.ends_with(".so"))
 			library.path = (std::filesystem::path(sceneDirectory) / name).string();
+		else if (!libraryUnderTest.empty() && name == nameUnderTest)
+		{
+			// The library under test, at the version the run is given, in place of the build the scene names.
+			library.path = libraryUnderTest;
+			library.apiVersion = apiVersion;
+		}
 		else
 			library.path = (directory / name / (name + ".so")).string();
 		libraries->push_back(std::move(library));

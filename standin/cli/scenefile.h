@@ -48,9 +48,12 @@ struct SceneLibrary
 // The libraries a scene names: each a name, or {"name": NAME, "api": N} to give it the table of host API N rather
 // than `apiVersion`. A bare name is DIR/NAME/NAME.so under the plug-in directory, or DIR/api<F>/NAME/NAME.so when
 // its API version belongs to an older generation of floor F; anything with a slash or ending in .so is taken
-// relative to the scene file's directory. False with the reason when "plugins" is not such a list.
+// relative to the scene file's directory. A `libraryUnderTest` (.../NAME.so) stands in for every bare entry of its NAME,
+// which is then handed `apiVersion` whatever its own "api" says. False with the reason when "plugins" is not such a
+// list.
 bool SceneLibraries(const nlohmann::json& scene, const std::string& sceneDirectory, const std::string& pluginDirectory,
-					int apiVersion, std::vector<SceneLibrary>* libraries, std::string* error);
+					int apiVersion, std::vector<SceneLibrary>* libraries, std::string* error,
+					const std::string& libraryUnderTest = "");
 
 // Builds a scene's objects into a document and applies its edits; it keeps the objects by name.
 class Builder

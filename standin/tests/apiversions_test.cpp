@@ -681,6 +681,37 @@ TEST(SceneLibraries, ADirectoryThatIsTheGenerationsFolderIsTakenAsItStands)
 	}
 }
 
+// The library under test stands in for every entry of its name, handed the run's version over the entry's own, wherever
+// it lies; other names, and names with a path, are taken as without it.
+TEST(SceneLibraries, TheLibraryUnderTestStandsInForItsNameAtTheRunsVersion)
+{
+	const nlohmann::json scene = nlohmann::json::parse(R"({"plugins": [
+		{"name": "refinewarp", "api": 14000},
+		"refinewarp",
+		{"name": "patchloft", "api": 23000},
+		"gridwarp",
+		{"name": "lib/refinewarp.so", "api": 14000}
+	]})");
+	std::vector<scenefile::SceneLibrary> libraries;
+	std::string error;
+	ASSERT_TRUE(scenefile::SceneLibraries(scene, "scenes", "plugins/darwin", 19000, &libraries, &error,
+										  "build/plugins/api14000/refinewarp/refinewarp.so"))
+		<< error;
+	ASSERT_EQ(libraries.size(), 5u);
+	const std::pair<std::string, int> expected[] = {
+		{"build/plugins/api14000/refinewarp/refinewarp.so", 19000},
+		{"build/plugins/api14000/refinewarp/refinewarp.so", 19000},
+		{"plugins/darwin/patchloft/patchloft.so", 23000},
+		{"plugins/darwin/api19000/gridwarp/gridwarp.so", 19000},
+		{"scenes/lib/refinewarp.so", 14000},
+	};
+	for (size_t i = 0; i < libraries.size(); ++i)
+	{
+		EXPECT_EQ(libraries[i].path, expected[i].first) << i;
+		EXPECT_EQ(libraries[i].apiVersion, expected[i].second) << i;
+	}
+}
+
 TEST(SceneLibraries, AnEntryWrittenWrongIsRefusedSayingWhy)
 {
 	const std::pair<const char*, const char*> cases[] = {

@@ -75,3 +75,8 @@ set_tests_properties(hldhost.output.no_geometry PROPERTIES
   FAIL_REGULAR_EXPRESSION "\"points\":\\[")
 add_test(NAME hldhost.output.no_geometry.check
   COMMAND hldhost eval ${HALDEN_ROOT}/examples/patchloft/saddle.json --plugins ${HOSTILE_PLUGINS} --no-geometry --check)
+
+# An output file takes one scene: with several, the command line is a usage error and nothing runs.
+add_hostile_case(eval.out_several_scenes EXIT 2 MESSAGE "usage: hldhost info .*several scenes run one after the other, each as if alone. --out takes one scene"
+  ARGS eval ${HALDEN_ROOT}/examples/polygon.json ${HALDEN_ROOT}/examples/spline.json --plugins ${HOSTILE_PLUGINS}
+  --out ${OUTPUT_FILES}/several.obj)
