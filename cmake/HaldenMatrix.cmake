@@ -12,28 +12,46 @@ function(halden_generation_matrix)
   string(REPLACE ";" "$<SEMICOLON>" generations "${HALDEN_GENERATIONS}")
   cmake_path(SET family NORMALIZE ${HALDEN_ROOT}/plugins)
   cmake_path(SET examples NORMALIZE ${HALDEN_ROOT}/examples)
+  set(members)
   foreach(library IN LISTS libraries)
+    string(REPLACE "|" ";" fields "${library}")
+    list(GET fields 3 directory)
+    cmake_path(IS_PREFIX family "${directory}" NORMALIZE in_family)
+    if(in_family)
+      list(APPEND members "${library}")
+    endif()
+  endforeach()
+  # The size each test names: the family's libraries by the generations' floors and the version below each floor.
+  list(LENGTH members rows)
+  list(LENGTH HALDEN_GENERATIONS columns)
+  set(size "${rows} libraries x ${columns} host generations and one version below each floor")
+  foreach(library IN LISTS members)
     string(REPLACE "|" ";" library "${library}")
     list(GET library 0 target)
     list(GET library 1 floor)
     list(GET library 2 platform)
     list(GET library 3 directory)
-    cmake_path(IS_PREFIX family "${directory}" NORMALIZE in_family)
-    if(NOT in_family)
-      continue()
-    endif()
     get_target_property(name ${target} OUTPUT_NAME)
     string(REGEX REPLACE "^hld_" "" short ${name})
     halden_plugins_directory(plugins ${platform})
+    # The versions whose host serves the library: a bridge-only generation's library runs under its own generation's
+    # table alone (later tables keep the classic entries elsewhere, so a later host refuses it at its start); a
+    # library of the framework generations under its own and every later one.
     set(cells 1)
+    set(served)
     foreach(generation IN LISTS HALDEN_GENERATIONS)
       if(generation GREATER_EQUAL floor)
         math(EXPR cells "${cells} + 1")
+        if(generation EQUAL floor OR HALDEN_RUNTIME_${floor} STREQUAL "FRAMEWORK")
+          list(APPEND served ${generation})
+        endif()
       endif()
     endforeach()
+    string(REPLACE ";" "$<SEMICOLON>" served "${served}")
     set(test generation_matrix.${target})
     add_test(NAME ${test}
-      COMMAND ${CMAKE_COMMAND} -DHLDHOST=$<TARGET_FILE:hldhost> -DLIBRARY=$<TARGET_FILE:${target}> -DFLOOR=${floor}
+      COMMAND ${CMAKE_COMMAND} -DHLDHOST=$<TARGET_FILE:hldhost> -DLIBRARY=$<TARGET_FILE:${target}> -DFLOOR=${floor} -DSERVED=${served}
+              "-DSIZE=${size}"
               -DPLATFORM=${platform} -DGENERATIONS=${generations} -DPLUGINS=${plugins}
               -DSCENES=${examples}/${short}$<SEMICOLON>${directory}/tests/scenes
               -DWORK=${CMAKE_BINARY_DIR}/generation_matrix/${target}

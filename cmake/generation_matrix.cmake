@@ -3,12 +3,15 @@
 # one below its floor.
 #
 #   -DHLDHOST=<hldhost> -DLIBRARY=<.../NAME.so> -DFLOOR=<its generation's floor> -DGENERATIONS=<floors>
+#   -DSERVED=<the versions of GENERATIONS whose host serves it; at the others its start must be refused cleanly>
+#   -DSIZE=<the size of the whole matrix, as the row's heading names it>
 #   -DPLUGINS=<the plug-in folder of its platform> -DSCENES=<folders of its scenes> -DWORK=<a folder of its own>
 #
-# At each version it accepts, a cell runs `hldhost info --api N` (it starts, registers what it registers at its floor,
+# At each version whose host serves it, a cell runs `hldhost info --api N` (it starts, registers what it registers at its floor,
 # no module start-up fails, every block comes back) and, in one hldhost run, every scene of the plug-in's folders with
-# --check against this library at N (`--library`), which covers a draw of each pass its object draws. One below the
-# floor the library answers the first message -3 and nothing more, registers nothing and leaves no block. The test
+# --check against this library at N (`--library`), which covers a draw of each pass its object draws. At a later
+# version whose host serves another generation (a bridge-only library under a later table) its start is refused:
+# nothing registered, no block left, exit 1 ("refused" in the row). One below the floor the library answers the first message -3 and nothing more, registers nothing and leaves no block. The test
 # prints its row of the matrix and, for each cell that failed, why; it fails when one did. What each run wrote stays
 # in WORK, one file per run.
 
@@ -26,7 +29,7 @@ set(skipped_scenes
   "spline_default_angle.json|^hld_gridwarp [a-z]+ (2[0-9]+) |the pi/2 default angle of the 17000 build: later builds move the spline"
 )
 
-foreach(variable HLDHOST LIBRARY FLOOR GENERATIONS PLUGINS SCENES WORK)
+foreach(variable HLDHOST LIBRARY FLOOR SERVED GENERATIONS PLUGINS SCENES WORK)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "generation_matrix.cmake: -D${variable}=... is required")
   endif()
@@ -159,6 +162,31 @@ list(APPEND row ${cell})
 foreach(version IN LISTS versions)
   set(cell pass)
   set(cell_failures)
+
+  # A version whose host does not serve the library's generation: the start is refused, cleanly. The library is
+  # answered the first message, starts nothing, registers nothing, leaves no block, and hldhost says why and exits 1.
+  if(NOT version IN_LIST SERVED)
+    matrix_info(${version})
+    if(NOT code EQUAL 1)
+      matrix_run_failure(reason "${code}" "${out}")
+      list(APPEND failures "${version} (another generation's host) info: expected a refused start (exit 1), came ${reason}")
+      set(cell FAIL)
+    elseif(out MATCHES "SUMMARY: |runtime error: ")
+      matrix_run_failure(reason "${code}" "${out}")
+      list(APPEND failures "${version} (another generation's host) info: ${reason}")
+      set(cell FAIL)
+    elseif(NOT out MATCHES "\n    2 HLDMAIN_START -> 0\n" OR NOT out MATCHES "\n  registrations: none\n")
+      list(APPEND failures "${version} (another generation's host) info: not refused at its start (${WORK}/${version}.info.txt)")
+      set(cell FAIL)
+    elseif(NOT out MATCHES "\n  after unload: 0 live blocks \\(0 bytes\\)")
+      list(APPEND failures "${version} (another generation's host) info: blocks left after unloading")
+      set(cell FAIL)
+    else()
+      set(cell refused)
+    endif()
+    list(APPEND row ${cell})
+    continue()
+  endif()
 
   # info: it starts, registers at this version what it registers at its floor, starts every module and leaves no block.
   matrix_info(${version})
@@ -312,22 +340,22 @@ endfunction()
 matrix_padded(header "library" 32)
 matrix_padded(line "${library_label}" 32)
 list(POP_FRONT row refused)
-matrix_padded(column "below" 7)
+matrix_padded(column "below" 9)
 string(APPEND header "${column}")
-matrix_padded(column "${refused}" 7)
+matrix_padded(column "${refused}" 9)
 string(APPEND line "${column}")
 foreach(generation IN LISTS GENERATIONS)
-  matrix_padded(column "${generation}" 7)
+  matrix_padded(column "${generation}" 9)
   string(APPEND header "${column}")
   set(cell "-")
   if(generation GREATER_EQUAL FLOOR)
     list(POP_FRONT row cell)
   endif()
-  matrix_padded(column "${cell}" 7)
+  matrix_padded(column "${cell}" 9)
   string(APPEND line "${column}")
 endforeach()
 list(LENGTH scenes scene_count)
-message("${header}\n${line}\n(below: ${below}; ${scene_count} scenes at each version; what each run wrote is in ${WORK})")
+message("generation matrix of ${SIZE}; this library's row:\n${header}\n${line}\n(below: ${below}; ${scene_count} scenes at each version served; what each run wrote is in ${WORK})")
 foreach(scene IN LISTS skipped)
   list(JOIN skipped_at_${scene} " " at)
   message("skipped ${scene} at ${at}: ${skipped_why_${scene}}")
