@@ -230,6 +230,8 @@ TEST_F(DocumentFileTest, AFileCutShortOrCorruptIsRefusedAndTheDocumentKept)
 	const std::string before = Describe(_document);
 	std::string longer = bytes;
 	longer.append(bytes.substr(12, 5));
+	// Bytes that make no record: an INT64 kind byte and its value word.
+	const std::string nine = bytes + std::string("\x11\x01\x02\x03\x04\x05\x06\x07\x08", 9);
 	struct Case
 	{
 		std::string what;
@@ -238,7 +240,9 @@ TEST_F(DocumentFileTest, AFileCutShortOrCorruptIsRefusedAndTheDocumentKept)
 	} cases[] = {
 		{"nothing", "", "not a document file"},
 		{"a text", "{\"objects\": []}", "not a document file"},
-		{"records after the last object", longer, "the file is corrupt or cut short"},
+		{"a record after the last object", longer, "5 bytes after the last object"},
+		{"nine bytes after the last object", nine, "9 bytes after the last object"},
+		{"one byte after the last object", bytes + std::string(1, '\0'), "1 byte after the last object"},
 	};
 	std::vector<Case> all(std::begin(cases), std::end(cases));
 	for (size_t length = 0; length < bytes.size(); ++length)

@@ -463,9 +463,12 @@ bool Load(const std::string& bytes, Node* document, evaluation::Evaluator& evalu
 	ok = ok && (file->ReadContainer(scene::DataOf(loaded), true) || reader.Corrupt(error))
 		 && reader.Objects(scene::ObjectHead(loaded), 1, error);
 	// Bytes after the last object are no part of a document this host wrote.
-	Int32 beyond = 0;
-	if (ok && file->ReadInt32(&beyond))
-		ok = reader.Corrupt(error);
+	if (ok && file->Remaining() != 0)
+	{
+		const Int beyond = file->Remaining();
+		*error = std::to_string(beyond) + (beyond == 1 ? " byte" : " bytes") + " after the last object";
+		ok = false;
+	}
 	file->SetPendingLinks(nullptr);
 	if (ok)
 	{

@@ -25,8 +25,8 @@ bool Save(scene::Node* document, const evaluation::Evaluator& evaluator, std::st
 
 // Replaces the document's parameters and objects with those of the file, the old objects freed through the
 // evaluator and the new plug-in objects made by it; false with the reason, and the document untouched, when the
-// file is not a document file, is cut short or corrupt, names a plug-in type no library registered, a plug-in's
-// Read answers false, or the host has no memory.
+// file is not a document file, is cut short or corrupt, has bytes after its last object, names a plug-in type no
+// library registered, a plug-in's Read answers false, or the host has no memory.
 bool Load(const std::string& bytes, scene::Node* document, evaluation::Evaluator& evaluator, std::string* error);
 
 } // namespace standin::documentfiles

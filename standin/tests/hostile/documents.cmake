@@ -16,6 +16,8 @@ endfunction()
 # Cut short inside its objects, or with a byte of no record kind: refused after the first evaluation.
 add_document_case(load_truncated "^hldhost: step 2: [^\n]*/truncated.doc: the file is corrupt or cut short[^\n]*\n$")
 add_document_case(load_corrupt "^hldhost: step 2: [^\n]*/corrupt.doc: the file is corrupt or cut short\n$")
+# Bytes after the last object, though they make a record: refused.
+add_document_case(load_trailing "^hldhost: step 2: [^\n]*/trailing.doc: 9 bytes after the last object\n$")
 # A file of another kind, one that is not there, one whose plug-in type no library registered, one whose plug-in's
 # Read refuses its data.
 add_document_case(load_not_document "^hldhost: step 1: [^\n]*/load_not_document.json: not a document file\n$")

@@ -1,6 +1,7 @@
 # Makes the document files the hostile cases load, in WORK beside copies of the cases' scenes: good.doc and
 # refusing.doc (a plug-in whose Read answers false) saved by hldhost, truncated.doc cut short in its objects, and
-# corrupt.doc with bytes of no record kind where its first container starts.
+# corrupt.doc with bytes of no record kind where its first container starts, trailing.doc with 9 bytes (an Int64
+# record) after its last object.
 #   cmake -DHLDHOST=... -DPLUGINS=... -DSCENES=... -DWORK=... -P make_documents.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -18,6 +19,9 @@ file(COPY_FILE ${WORK}/good.doc ${WORK}/corrupt.doc)
 # The 12-byte header and the version record (a kind byte and an Int32) come first.
 execute_process(COMMAND sh -c "printf '\\377\\377\\377\\377' | dd of='${WORK}/corrupt.doc' bs=1 seek=17 conv=notrunc"
                 RESULT_VARIABLE spoilt ERROR_QUIET)
-if(NOT cut EQUAL 0 OR NOT spoilt EQUAL 0)
-  message(FATAL_ERROR "cannot make truncated.doc or corrupt.doc")
+file(COPY_FILE ${WORK}/good.doc ${WORK}/trailing.doc)
+execute_process(COMMAND sh -c "printf '\\021\\001\\002\\003\\004\\005\\006\\007\\010' >> '${WORK}/trailing.doc'"
+                RESULT_VARIABLE appended)
+if(NOT cut EQUAL 0 OR NOT spoilt EQUAL 0 OR NOT appended EQUAL 0)
+  message(FATAL_ERROR "cannot make truncated.doc, corrupt.doc or trailing.doc")
 endif()
