@@ -2,11 +2,13 @@
 // memory or because it is cut short or corrupt, leaves the document as it was and says why; a save without memory
 // says so. Every test ends with the host's leak check.
 #include "documentfiles.h"
+#include "customdata.h"
 
 #include "documents.h"
 #include "evaluation.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
+#include "hoststrings.h"
 #include "hosttest.h"
 #include "objects.h"
 #include "selections.h"
@@ -221,6 +223,107 @@ TEST_F(DocumentFileTest, WhatTheSceneHoldsComesBackEqualWithLinksToTheLoadedObje
 			evaluator.Delete(object);
 	}
 	scene::FreeNode(other);
+}
+
+// A custom data tag comes back with records of its own size and its mode; a 64-byte record's texts come back as the
+// same texts (a text, an empty one, one outside ASCII, none) with their value words, and saved again the file is the
+// same bytes.
+TEST_F(DocumentFileTest, CustomDataTagsComeBackWithTheirRecordSizeTextsAndValues)
+{
+	struct Case
+	{
+		ostrid::Int recordSize;
+		Int32 mode;
+	} cases[] = {{16, customdata::MODE_VERTEX}, {32, customdata::MODE_POLYVERTEX}, {64, customdata::MODE_VERTEX},
+				 {64, customdata::MODE_POLYVERTEX}};
+	// The text of a 64-byte record's field; null for none.
+	const auto textOf = [](Int32 record, int field) -> std::optional<std::string> {
+		if (field == 1 && record % 2 == 0)
+			return std::nullopt;
+		if (field == 2)
+			return record == 1 ? "" : "Gewicht ä " + std::to_string(record);
+		return "t" + std::to_string(record) + "." + std::to_string(field);
+	};
+	const auto byteOf = [](size_t tag, ostrid::Int at) { return static_cast<unsigned char>(tag * 50 + at * 7 + 1); };
+
+	Node* cloth = Add(Opolygon, "cloth", scene::ObjectHead(_document));
+	ASSERT_TRUE(objects::ResizeGeometry(cloth, 5, 2));
+	Int32 points = 0;
+	auto* polygons = static_cast<CPolygon*>(objects::TagElements(cloth, Tpolygon, &points));
+	polygons[0] = CPolygon{0, 1, 2, 3};
+	polygons[1] = CPolygon{1, 4, 2, 2};
+	for (size_t t = 0; t < std::size(cases); ++t)
+	{
+		const Case& c = cases[t];
+		Node* tag = customdata::AppendTag(cloth, c.recordSize, c.mode == customdata::MODE_VERTEX ? 5 : 8);
+		ASSERT_NE(tag, nullptr);
+		SetInt32(tag, customdata::MODE_PARAMETER, c.mode);
+		Int32 count = 0;
+		ostrid::Int size = 0;
+		auto* records = static_cast<unsigned char*>(objects::ElementsOfTag(tag, &count, &size));
+		ASSERT_EQ(size, c.recordSize);
+		for (Int32 r = 0; r < count; ++r)
+		{
+			unsigned char* record = records + r * size;
+			if (size != 64)
+			{
+				for (ostrid::Int at = 0; at < size; ++at)
+					record[at] = byteOf(t, r * size + at);
+				continue;
+			}
+			for (int field = 0; field < 4; ++field)
+			{
+				if (const std::optional<std::string> text = textOf(r, field))
+				{
+					ASSERT_TRUE(customdata::SetTextAt(record + field * 16, 0, *text));
+				}
+				const ostrid::Int64 value = -1000 * r - field;
+				std::memcpy(record + field * 16 + 8, &value, sizeof(value));
+			}
+		}
+	}
+	const std::string bytes = Saved();
+
+	std::string error;
+	ASSERT_TRUE(documentfiles::Load(bytes, _document, *_evaluator, &error)) << error;
+	Node* loaded = scene::FirstChildOf(scene::ObjectHead(_document));
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_NE(loaded, cloth);
+	const std::vector<customdata::TagView> tags = customdata::TagsOf(loaded);
+	ASSERT_EQ(tags.size(), std::size(cases));
+	for (size_t t = 0; t < tags.size(); ++t)
+	{
+		const Case& c = cases[t];
+		const customdata::TagView& tag = tags[t];
+		SCOPED_TRACE(std::to_string(c.recordSize) + "-byte records, mode " + std::to_string(c.mode));
+		EXPECT_EQ(tag.recordSize, c.recordSize);
+		EXPECT_EQ(tag.mode, c.mode);
+		ASSERT_EQ(tag.count, c.mode == customdata::MODE_VERTEX ? 5 : 8);
+		for (Int32 r = 0; r < tag.count; ++r)
+		{
+			const unsigned char* record = tag.records + r * tag.recordSize;
+			if (tag.recordSize != 64)
+			{
+				for (ostrid::Int at = 0; at < tag.recordSize; ++at)
+					EXPECT_EQ(record[at], byteOf(t, r * tag.recordSize + at)) << "record " << r << " byte " << at;
+				continue;
+			}
+			for (int field = 0; field < 4; ++field)
+			{
+				const ostrid::StringObject* text = customdata::TextAt(record, field);
+				const std::optional<std::string> expected = textOf(r, field);
+				EXPECT_EQ(text != nullptr, expected.has_value()) << "record " << r << " field " << field;
+				if (text != nullptr && expected.has_value())
+				{
+					EXPECT_EQ(TextOf(text), *expected) << "record " << r << " field " << field;
+				}
+				ostrid::Int64 value = 0;
+				std::memcpy(&value, record + field * 16 + 8, sizeof(value));
+				EXPECT_EQ(value, -1000 * r - field) << "record " << r << " field " << field;
+			}
+		}
+	}
+	EXPECT_EQ(Saved(), bytes);
 }
 
 TEST_F(DocumentFileTest, AFileCutShortOrCorruptIsRefusedAndTheDocumentKept)

@@ -6,7 +6,8 @@
 //              parameters, Int32 tag count and the tags, Int32 selection count and the selections, for a plug-in
 //              object Int32 disk level and a chunk of what its Write wrote, Int32 child count and the children
 //   tag        Int32 type, String name, Container, Int32 element count, Int32 bytes per element, then the elements'
-//              bytes as Int64 words
+//              bytes as Int64 words; a custom data tag's elements are its records of 16, 32 or 64 bytes, and a 64-byte
+//              record is four fields, each Bool whether it has a text, the text as String when it has, Int64 value
 //   selection  Int32 kind (objects::SelectionKind), then the selection record: Int32 version 0, Int32 segment
 //              count, and Int32 first, Int32 last per segment
 //
@@ -14,6 +15,8 @@
 // entry of an object link list (with its flags).
 #include "documentfiles.h"
 
+#include "customdata.h"
+#include "hoststrings.h"
 #include "linklists.h"
 #include "memory.h"
 #include "nodedata.h"
@@ -48,6 +51,10 @@ constexpr Int32 DOCUMENT_VERSION = 0;
 constexpr Int32 SELECTION_VERSION = 0;
 // Objects nest at most this deep in a file read; loading, evaluating and freeing go down one level at a time.
 constexpr int MAX_DEPTH = 1000;
+// A custom data tag's record of this size holds four texts, each followed by a value word.
+constexpr Int TEXT_RECORD_SIZE = 64;
+constexpr int TEXT_FIELDS = 4;
+constexpr Int TEXT_FIELD_SIZE = 16;
 
 struct FileDeleter
 {
@@ -135,6 +142,12 @@ private:
 			ok = ok && _file.WriteInt32(scene::TypeOf(tag)) && _file.WriteString(scene::NameOf(tag))
 				 && _file.WriteContainer(scene::DataOf(tag)) && _file.WriteInt32(count)
 				 && _file.WriteInt32(static_cast<Int32>(size));
+			if (customdata::IsTag(tag) && size == TEXT_RECORD_SIZE)
+			{
+				for (Int at = 0; ok && at < count * size; at += TEXT_FIELD_SIZE)
+					ok = TextField(bytes + at);
+				continue;
+			}
 			for (Int at = 0; ok && at + Int{sizeof(Int64)} <= count * size; at += sizeof(Int64))
 			{
 				Int64 word = 0;
@@ -143,6 +156,16 @@ private:
 			}
 		}
 		return ok;
+	}
+
+	// A text field of a custom data record: whether it has a text, the text, and the value word after it.
+	bool TextField(const unsigned char* field)
+	{
+		const ostrid::StringObject* text = customdata::TextAt(field, 0);
+		Int64 value = 0;
+		std::memcpy(&value, field + sizeof(text), sizeof(value));
+		return _file.WriteBool(text != nullptr) && (text == nullptr || _file.WriteString(TextOf(text)))
+			   && _file.WriteInt64(value);
 	}
 
 	bool Selections(const Node* object)
@@ -321,6 +344,26 @@ private:
 			Int32 unused = 0;
 			Int hostSize = 0;
 			objects::ElementsOfTag(tag, &unused, &hostSize);
+			if (type == customdata::TAG_TYPE && customdata::IsRecordSize(size))
+			{
+				// A custom data tag keeps records of the size its file gives: it takes the place of the one made.
+				Node* custom = customdata::AppendTag(object, size, 0);
+				if (custom == nullptr)
+					return OutOfMemory(error);
+				scene::SetNameOf(custom, name);
+				std::swap(*scene::DataOf(custom), *scene::DataOf(tag));
+				objects::FreeTag(tag);
+				tag = custom;
+				hostSize = size;
+				if (size == TEXT_RECORD_SIZE)
+				{
+					if (elements < 0)
+						return Corrupt(error);
+					if (!TextRecords(tag, elements, error))
+						return false;
+					continue;
+				}
+			}
 			if (elements < 0 || size != hostSize || size % Int{sizeof(Int64)} != 0)
 				return Corrupt(error);
 			std::vector<Int64> words;
@@ -337,6 +380,39 @@ private:
 			void* data = objects::ElementsOfTag(tag, &made, &hostSize);
 			if (!words.empty())
 				std::memcpy(data, words.data(), words.size() * sizeof(Int64));
+		}
+		return true;
+	}
+
+	// The 64-byte records of a custom data tag, each of four text fields; the records are made once they all came.
+	bool TextRecords(Node* tag, Int32 elements, std::string* error)
+	{
+		struct Field
+		{
+			bool hasText = false;
+			std::string text;
+			Int64 value = 0;
+		};
+		std::vector<Field> fields;
+		for (Int f = 0; f < Int{elements} * TEXT_FIELDS; ++f)
+		{
+			Field field;
+			if (!_file.ReadBool(&field.hasText) || (field.hasText && !_file.ReadString(&field.text))
+				|| !_file.ReadInt64(&field.value))
+				return Corrupt(error);
+			fields.push_back(std::move(field));
+		}
+		if (!objects::ResizeTagElements(tag, elements))
+			return OutOfMemory(error);
+		Int32 made = 0;
+		Int size = 0;
+		auto* records = static_cast<unsigned char*>(objects::ElementsOfTag(tag, &made, &size));
+		for (size_t f = 0; f < fields.size(); ++f)
+		{
+			unsigned char* at = records + static_cast<Int>(f) * TEXT_FIELD_SIZE;
+			if (fields[f].hasText && !customdata::SetTextAt(at, 0, fields[f].text))
+				return OutOfMemory(error);
+			std::memcpy(at + sizeof(void*), &fields[f].value, sizeof(Int64));
 		}
 		return true;
 	}

@@ -79,11 +79,6 @@ Int32 RecordCountFor(const Node* object, Int32 mode)
 	return mode == MODE_POLYVERTEX ? polygons * 4 : points;
 }
 
-bool IsTag(const Node* node)
-{
-	return node != nullptr && scene::KindOf(node) == scene::NodeKind::Tag && scene::TypeOf(node) == TAG_TYPE;
-}
-
 // The tag behind a handle a plug-in passed; a handle that is no custom data tag is reported as a trap of the entry.
 Node* TagNode(const CustomDataTag* handle, Int offset, const char* function)
 {
@@ -179,7 +174,7 @@ void Create(BaseObject* object, ostrid::Result<void>* result, Int recordSize, In
 	const char* refusal = nullptr;
 	if (node == nullptr || scene::TypeOf(node) != Opolygon)
 		refusal = "no polygon object";
-	else if (recordSize != 16 && recordSize != 32 && recordSize != TEXT_RECORD_SIZE)
+	else if (!IsRecordSize(recordSize))
 		refusal = "a record size other than 16, 32 or 64";
 	else if (mode != MODE_VERTEX && mode != MODE_POLYVERTEX)
 		refusal = "an unknown mode";
@@ -192,8 +187,7 @@ void Create(BaseObject* object, ostrid::Result<void>* result, Int recordSize, In
 		return;
 	}
 	const Int32 modeWord = static_cast<Int32>(mode);
-	Node* made = objects::AppendKeptTag(node, TAG_TYPE, recordSize, RecordCountFor(node, modeWord),
-										recordSize == TEXT_RECORD_SIZE ? &KEEP_TEXTS : nullptr);
+	Node* made = AppendTag(node, recordSize, RecordCountFor(node, modeWord));
 	const containers::ValueRecord value{containers::VALUE_INT32, 0, static_cast<ostrid::UInt32>(modeWord)};
 	if (made == nullptr || !containers::SetValue(scene::DataOf(made), MODE_PARAMETER, &value))
 	{
@@ -296,6 +290,36 @@ void SetRecord64(CustomDataTag* handle, CustomDataRecord64* copy, Int32 index)
 }
 
 } // namespace
+
+bool IsTag(const Node* node)
+{
+	return node != nullptr && scene::KindOf(node) == scene::NodeKind::Tag && scene::TypeOf(node) == TAG_TYPE;
+}
+
+bool IsRecordSize(Int recordSize)
+{
+	return recordSize == 16 || recordSize == 32 || recordSize == TEXT_RECORD_SIZE;
+}
+
+Node* AppendTag(Node* object, Int recordSize, Int32 count)
+{
+	if (!IsRecordSize(recordSize))
+		return nullptr;
+	return objects::AppendKeptTag(object, TAG_TYPE, recordSize, count,
+								  recordSize == TEXT_RECORD_SIZE ? &KEEP_TEXTS : nullptr);
+}
+
+bool SetTextAt(unsigned char* record, int field, const std::string& utf8)
+{
+	const ostrid::StringObject* text = MakeString(utf8);
+	if (text == nullptr)
+		return false;
+	const ostrid::StringObject* old = TextWord(record, field);
+	TextWord(record, field) = text;
+	if (old != nullptr)
+		ReleaseString(old);
+	return true;
+}
 
 std::vector<TagView> TagsOf(const Node* object)
 {

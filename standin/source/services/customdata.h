@@ -45,6 +45,18 @@ std::vector<TagView> TagsOf(const scene::Node* object);
 // The host string at a 64-byte record's field (0 to 3), null for none.
 const ostrid::StringObject* TextAt(const unsigned char* record, int field);
 
+// Whether the node is a custom data tag.
+bool IsTag(const scene::Node* node);
+// Whether a custom data tag can keep records of the size: 16, 32 or 64 bytes.
+bool IsRecordSize(Int recordSize);
+// A new custom data tag after the object's last tag, with `count` zero records of `recordSize` bytes (64-byte ones
+// holding references to their texts); null when memory is short or the size is none of the three. Its mode is what
+// its container says.
+scene::Node* AppendTag(scene::Node* object, Int recordSize, Int32 count);
+// Sets a 64-byte record's field (0 to 3) to a new host string of the text, the record holding its reference (an old
+// text's is given up); false, changing nothing, when memory is short.
+bool SetTextAt(unsigned char* record, int field, const std::string& utf8);
+
 // Entries the library only recorded, by offset, in order; refusals as "Function: reason", in order.
 const std::vector<Int>& Calls();
 const std::vector<std::string>& Refusals();
