@@ -1,8 +1,8 @@
 // Document files: what the scene holds comes back equal, links included; a file that cannot be loaded, for want of
 // memory or because it is cut short or corrupt, leaves the document as it was and says why; a save without memory
 // says so. Every test ends with the host's leak check.
-#include "documentfiles.h"
 #include "customdata.h"
+#include "documentfiles.h"
 
 #include "documents.h"
 #include "evaluation.h"
@@ -234,7 +234,9 @@ TEST_F(DocumentFileTest, CustomDataTagsComeBackWithTheirRecordSizeTextsAndValues
 	{
 		ostrid::Int recordSize;
 		Int32 mode;
-	} cases[] = {{16, customdata::MODE_VERTEX}, {32, customdata::MODE_POLYVERTEX}, {64, customdata::MODE_VERTEX},
+	} cases[] = {{16, customdata::MODE_VERTEX},
+				 {32, customdata::MODE_POLYVERTEX},
+				 {64, customdata::MODE_VERTEX},
 				 {64, customdata::MODE_POLYVERTEX}};
 	// The text of a 64-byte record's field; null for none.
 	const auto textOf = [](Int32 record, int field) -> std::optional<std::string> {
