@@ -296,7 +296,9 @@ TEST_F(ReverixTest, ReadTakesWhatEachDiskLevelWrote)
 	}
 }
 
-TEST_F(ReverixTest, ReadCountsTheRecordsItGotNotTheNumberStored)
+// A record that cannot be read is damaged data: the read refuses it and keeps nothing, rather than a list shorter than
+// the frame count, memory and largest clone count stored with it.
+TEST_F(ReverixTest, ReadRefusesARecordItCannotReadAndKeepsNothingOfIt)
 {
 	const struct
 	{
@@ -304,27 +306,45 @@ TEST_F(ReverixTest, ReadCountsTheRecordsItGotNotTheNumberStored)
 		Int32 stored;
 		std::vector<Int64> written;
 		bool damagedTail;
+		bool answer;
 		std::vector<Int64> read;
 	} cases[] = {
-		{"no frames", 0, {}, false, {}},
-		{"a negative count reads nothing", -4, {}, false, {}},
-		{"a damaged record ends the list", 3, {5}, true, {5}},
-		{"a short file ends the list", 3, {5, 6}, false, {5, 6}},
+		{"no frames", 0, {}, false, true, {}},
+		{"a negative count reads nothing", -4, {}, false, true, {}},
+		{"a damaged record", 3, {5}, true, false, {}},
+		{"a record missing at the end", 3, {5, 6}, false, false, {}},
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.what);
 		SceneRecord record;
 		record.frames = c.stored;
+		record.memory = 4321;
+		record.largest = 6;
 		record.counts = c.written;
 		record.damagedTail = c.damagedTail;
 		record.firstFrame = 3;
 		WriteScene("short.hld", record, 3);
 		Reverix* effector = New();
-		EXPECT_TRUE(ReadScene(effector, "short.hld", 3));
+		const standin::memory::Counts live = standin::memory::Live();
+		EXPECT_EQ(ReadScene(effector, "short.hld", 3), c.answer);
 		EXPECT_EQ(CountsOf(effector), c.read);
 		EXPECT_EQ(effector->GetFrameCount(), static_cast<Int32>(c.read.size()));
-		EXPECT_EQ(effector->GetState(), 2) << "the stored state";
+		if (c.answer)
+		{
+			EXPECT_EQ(effector->GetState(), 2) << "the stored state";
+		}
+		else
+		{
+			EXPECT_EQ(effector->GetState(), 0);
+			EXPECT_EQ(effector->GetMemory(), 0);
+			EXPECT_EQ(effector->GetLargestCount(), 0);
+		}
+		standin::ClearCurrentErrors();
+		if (!c.answer)
+		{
+			EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing of the refused data kept";
+		}
 		Delete(effector);
 	}
 }
