@@ -32,6 +32,8 @@ using ostrid::String;
 using reverix::ElementLook;
 
 const ostrid::SourceLocation ALLOCATION{"hld_reverix", 0, nullptr};
+// Where a clone record of the scene data could not be read.
+const ostrid::SourceLocation DAMAGED_RECORD{"hld_reverix", 1, nullptr};
 
 // Where a clone generator keeps the effectors it runs, and the custom data type of that list.
 constexpr Int32 GENERATOR_EFFECTORS = 2009;
@@ -650,7 +652,8 @@ Bool Reverix::Read(GeListNode* node, HyperFile* file, Int32 level)
 		_firstFrame = _arrayMemory.GetInt32(STORED_FIRST_FRAME, 0);
 	}
 	_frames.Clear();
-	// A damaged count reads nothing, and the list ends at the first record that cannot be read.
+	// A damaged count reads nothing. A record that cannot be read is damaged data: the cache is refused whole, as a
+	// list cut short would keep the stored frame count, memory and largest clone count of records it does not hold.
 	for (Int32 i = 0; i < count; ++i)
 	{
 		CloneData* record = CloneData::Alloc();
@@ -663,7 +666,9 @@ Bool Reverix::Read(GeListNode* node, HyperFile* file, Int32 level)
 		if (!record->Read(file))
 		{
 			CloneData::Free(record);
-			break;
+			ClearCache();
+			static_cast<void>(ostrid::SetCurrentErrorOfType(DAMAGED_RECORD, ostrid::ERROR_TYPE::ILLEGAL_ARGUMENT));
+			return false;
 		}
 		if (!_frames.Append(record))
 		{

@@ -269,13 +269,22 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 		CloneData* record = CloneData::Alloc();
 		if (record == nullptr)
 			return ShortOfMemory(false);
-		// A file that cannot be opened or read leaves its frame empty, so that frame i stays first + i.
-		if (exists && WithCacheFile(name, FILEOPEN_READ, [record](HyperFile* file) {
-						  return record->Read(file);
-					  }) == FileWork::OUT_OF_MEMORY)
+		// A missing number leaves its frame empty, so that frame i stays first + i; a file that is there but cannot be
+		// opened or read is damaged, and the load is refused rather than taking an empty frame for it.
+		const FileWork read =
+			exists ? WithCacheFile(name, FILEOPEN_READ, [record](HyperFile* file) { return record->Read(file); })
+				   : FileWork::DONE;
+		if (read != FileWork::DONE)
 		{
 			CloneData::Free(record);
-			return ShortOfMemory(false);
+			if (read == FileWork::OUT_OF_MEMORY)
+				return ShortOfMemory(false);
+			String message("Load Failed. Sorry.\nThe cache file ");
+			message += name.GetString();
+			message += " cannot be read.";
+			static_cast<void>(ShowMessageBox(message));
+			ClearStatusBar();
+			return false;
 		}
 		if (!loaded.Append(record))
 		{

@@ -28,7 +28,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -294,7 +296,9 @@ TEST_F(ReverixTest, ReadTakesWhatEachDiskLevelWrote)
 	}
 }
 
-TEST_F(ReverixTest, ReadCountsTheRecordsItGotNotTheNumberStored)
+// A record that cannot be read is damaged data: the read refuses it and keeps nothing, rather than a list shorter than
+// the frame count, memory and largest clone count stored with it.
+TEST_F(ReverixTest, ReadRefusesARecordItCannotReadAndKeepsNothingOfIt)
 {
 	const struct
 	{
@@ -302,27 +306,45 @@ TEST_F(ReverixTest, ReadCountsTheRecordsItGotNotTheNumberStored)
 		Int32 stored;
 		std::vector<Int64> written;
 		bool damagedTail;
+		bool answer;
 		std::vector<Int64> read;
 	} cases[] = {
-		{"no frames", 0, {}, false, {}},
-		{"a negative count reads nothing", -4, {}, false, {}},
-		{"a damaged record ends the list", 3, {5}, true, {5}},
-		{"a short file ends the list", 3, {5, 6}, false, {5, 6}},
+		{"no frames", 0, {}, false, true, {}},
+		{"a negative count reads nothing", -4, {}, false, true, {}},
+		{"a damaged record", 3, {5}, true, false, {}},
+		{"a record missing at the end", 3, {5, 6}, false, false, {}},
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.what);
 		SceneRecord record;
 		record.frames = c.stored;
+		record.memory = 4321;
+		record.largest = 6;
 		record.counts = c.written;
 		record.damagedTail = c.damagedTail;
 		record.firstFrame = 3;
 		WriteScene("short.hld", record, 3);
 		Reverix* effector = New();
-		EXPECT_TRUE(ReadScene(effector, "short.hld", 3));
+		const standin::memory::Counts live = standin::memory::Live();
+		EXPECT_EQ(ReadScene(effector, "short.hld", 3), c.answer);
 		EXPECT_EQ(CountsOf(effector), c.read);
 		EXPECT_EQ(effector->GetFrameCount(), static_cast<Int32>(c.read.size()));
-		EXPECT_EQ(effector->GetState(), 2) << "the stored state";
+		if (c.answer)
+		{
+			EXPECT_EQ(effector->GetState(), 2) << "the stored state";
+		}
+		else
+		{
+			EXPECT_EQ(effector->GetState(), 0);
+			EXPECT_EQ(effector->GetMemory(), 0);
+			EXPECT_EQ(effector->GetLargestCount(), 0);
+		}
+		standin::ClearCurrentErrors();
+		if (!c.answer)
+		{
+			EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing of the refused data kept";
+		}
 		Delete(effector);
 	}
 }
@@ -476,12 +498,10 @@ TEST_F(ReverixTest, EachAllocationOfALoadFailedInTurnKeepsTheCacheItHadOnFailure
 		const std::vector<Int64> counts = CountsOf(loaded);
 		if (run.answer)
 		{
-			// A file the host could not open or read, for memory or damage alike, leaves its frame empty in place.
-			EXPECT_EQ(counts.size(), 3u);
-			for (size_t i = 0; i < counts.size(); ++i)
-				EXPECT_TRUE(counts[i] == static_cast<Int64>(3 + i) || counts[i] == 0) << "frame " << i;
+			// A load that goes through read every file whole: a file the host could not read refuses the load.
+			EXPECT_EQ(counts, (std::vector<Int64>{3, 4, 5}));
 			EXPECT_EQ(loaded->GetFirstFrame(), 10);
-			EXPECT_EQ(loaded->GetLargestCount(), counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end()));
+			EXPECT_EQ(loaded->GetLargestCount(), 5);
 		}
 		else
 		{
@@ -586,6 +606,81 @@ TEST_F(ReverixTest, LoadOfASetOfOnlyFileZeroOrOfNoFile)
 	ASSERT_FALSE(boxes.empty());
 	EXPECT_EQ(boxes.back().text, "This cache doesn't exist.");
 	EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{6})) << "nothing lost";
+	Delete(loaded);
+}
+
+// Frame 11 of a set exported from frames 10..12, damaged in place: the load is refused with a box that names the file,
+// and the cache loaded before stays as it was.
+TEST_F(ReverixTest, ALoadWithADamagedFileIsRefusedAndKeepsTheCacheItHad)
+{
+	Cache(_effector, {3, 4, 5}, 10);
+	ASSERT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf("anim_001.rvx"), true));
+	const std::filesystem::path damaged = _directory / "anim_011.rvx";
+	std::vector<char> sound(std::filesystem::file_size(damaged));
+	{
+		std::ifstream in(damaged, std::ios::binary);
+		ASSERT_TRUE(in.read(sound.data(), static_cast<std::streamsize>(sound.size())));
+	}
+	ASSERT_GT(sound.size(), 100u);
+	// The file's header is 12 bytes, then the record's chunk: its START kind, its UInt32 length, the record's format
+	// as an Int32 value and its clone count as an Int64 value (a kind byte before each).
+	const auto rewritten = [&](size_t at, auto value) {
+		std::vector<char> bytes = sound;
+		std::memcpy(bytes.data() + at, &value, sizeof(value));
+		return bytes;
+	};
+	const struct
+	{
+		const char* name;
+		std::vector<char> bytes;
+	} cases[] = {
+		{"cut to 100 bytes", std::vector<char>(sound.begin(), sound.begin() + 100)},
+		{"magic overwritten", rewritten(0, ostrid::UInt32{0x58585858})},
+		{"clone count 2^40", rewritten(23, Int64{1} << 40)},
+		{"chunk length 0xfffffff0", rewritten(13, ostrid::UInt32{0xfffffff0})},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		{
+			std::ofstream out(damaged, std::ios::binary | std::ios::trunc);
+			ASSERT_TRUE(out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size())));
+		}
+		Reverix* loaded = New();
+		Cache(loaded, {7, 8}, 2);
+		const Int64 memory = loaded->GetMemory();
+		const standin::memory::Counts live = standin::memory::Live();
+		standin::hostui::Reset();
+		// Numbers 0..9 are missing: the user goes on.
+		standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+		EXPECT_FALSE(loaded->ExportOrLoadCache(Doc(), PathOf("anim_010.rvx"), false));
+		const auto boxes = standin::hostui::MessageBoxes();
+		EXPECT_EQ(boxes.size(), 2u) << "the missing-files question, then the refusal";
+		EXPECT_EQ(boxes.empty() ? "" : boxes.back().text,
+				  "Load Failed. Sorry.\nThe cache file " + damaged.string() + " cannot be read.");
+		EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{7, 8})) << "the cache it had";
+		EXPECT_EQ(loaded->GetFirstFrame(), 2);
+		EXPECT_EQ(loaded->GetFrameCount(), 2);
+		EXPECT_EQ(loaded->GetState(), 2);
+		EXPECT_EQ(loaded->GetMemory(), memory);
+		EXPECT_EQ(loaded->GetLargestCount(), 8);
+		EXPECT_TRUE(loaded->IsVariable());
+		EXPECT_EQ(standin::hostui::CurrentStatusBar().text, "");
+		EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing read is kept";
+		Delete(loaded);
+	}
+
+	// A number whose file does not exist is a gap, not damage: its frame is empty and the rest load.
+	std::filesystem::remove(damaged);
+	Reverix* loaded = New();
+	Cache(loaded, {7, 8}, 2);
+	standin::hostui::Reset();
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+	EXPECT_TRUE(loaded->ExportOrLoadCache(Doc(), PathOf("anim_010.rvx"), false));
+	EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{3, 0, 5}));
+	EXPECT_EQ(loaded->GetFirstFrame(), 10);
+	EXPECT_EQ(loaded->GetFrameCount(), 3);
+	EXPECT_EQ(standin::hostui::MessageBoxes().size(), 1u) << "only the missing-files question";
 	Delete(loaded);
 }
 
