@@ -136,6 +136,15 @@ ostrid::Int64 CagePointCount(Int32 cellsX, Int32 cellsY)
 	return count > INT32_MAX ? -1 : count;
 }
 
+ostrid::Result<void> CheckCage(const Vector64* cage, Int32 cageCount, Int32 cellsX, Int32 cellsY)
+{
+	// The cage is read by (column, row) without further checks, so its layout must match the counts.
+	const ostrid::Int64 cagePoints = CagePointCount(cellsX, cellsY);
+	if (cage == nullptr || cagePoints < 0 || cagePoints != cageCount)
+		return {Unexpected(FFD_NO_CAGE)};
+	return {};
+}
+
 ostrid::Result<Float64> BernsteinValue(Int32 n, Int32 k, Float64 t)
 {
 	return {nullptr, Bernstein(n, k, Binomial(n, k), t)};
@@ -270,10 +279,7 @@ ostrid::Result<void> EvaluateFFD(Vector64* points, Int32 pointCount, const Vecto
 {
 	if (records.GetCount() == 0)
 		return {Fail(ERROR_TYPE::ILLEGAL_ARGUMENT, FFD_ARGUMENTS)};
-	// The cage is read by (column, row) without further checks, so its layout must match the counts.
-	const ostrid::Int64 cagePoints = CagePointCount(settings.cellsX, settings.cellsY);
-	if (cage == nullptr || cagePoints < 0 || cagePoints != cageCount)
-		return {Unexpected(FFD_NO_CAGE)};
+	OSTRID_RETURN_ON_ERROR(CheckCage(cage, cageCount, settings.cellsX, settings.cellsY));
 	if (pointCount <= 0 || points == nullptr)
 		return {};
 	if (records.GetCount() < pointCount)

@@ -89,6 +89,9 @@ ostrid::Result<void> EvaluateFFD(Vector64* points, Int32 pointCount, const Vecto
 								 const VertexRecords& records, const Matrix64& modifierToObject,
 								 const Matrix64& objectToModifier, const CageSettings& settings);
 
+// Whether `cage` holds the (cellsX + 1) (cellsY + 1) points the counts ask for: an unexpected error when not.
+ostrid::Result<void> CheckCage(const Vector64* cage, Int32 cageCount, Int32 cellsX, Int32 cellsY);
+
 // The number of points of a cage of cx x cy cells; -1 for negative counts or a count beyond Int32.
 ostrid::Int64 CagePointCount(Int32 cellsX, Int32 cellsY);
 

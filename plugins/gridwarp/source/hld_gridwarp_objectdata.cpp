@@ -358,8 +358,8 @@ ostrid::Result<void> GridwarpModifier::ResampleCage(GeListNode* node, Axis axis,
 ostrid::Result<void> GridwarpModifier::ResetCagePoints(GeListNode* node, Float64 sizeX, Float64 sizeY, Int32 cellsX,
 													   Int32 cellsY)
 {
-	// Counts below 1 would divide by zero.
-	if (node == nullptr || cellsX < 1 || cellsY < 1)
+	// Counts below 1 would divide by zero; a size read from a file may be NaN, which would give a NaN cage.
+	if (node == nullptr || cellsX < 1 || cellsY < 1 || !IsFinitePositive(sizeX) || !IsFinitePositive(sizeY))
 		return {ostrid::MakeError(ERROR_TYPE::ILLEGAL_ARGUMENT, OBJECTDATA, RESET_ARGUMENTS)};
 	PointObject* object = AsPointObject(node);
 	if (!HoldsCage(object, cellsX, cellsY))
@@ -390,6 +390,17 @@ ostrid::Bool GridwarpModifier::ModifyObject(BaseObject* mod, BaseDocument* doc, 
 	if (!op->IsInstanceOf(INSTANCETYPE_POINTOBJECT))
 		return true;
 	constexpr bool report = gridwarp::generation::REPORT_FAILURES;
+	// The weights cost the square of the counts, so counts read from a file are checked against the cage's points
+	// before any of the work: the refusal the evaluation itself would give.
+	const PointObject* cage = static_cast<PointObject*>(mod);
+	if (const ostrid::Result<void> fits =
+			gridwarp::CheckCage(cage->GetPointR(), cage->GetPointCount(), _cellsXApplied, _cellsYApplied);
+		fits.IsError())
+	{
+		if (report)
+			Report("Error on EvaluateFFD: @", fits.error, REPORT_EVALUATION);
+		return false;
+	}
 
 	gridwarp::VertexRecords normals;
 	PointObject* object = static_cast<PointObject*>(op);
@@ -410,7 +421,6 @@ ostrid::Bool GridwarpModifier::ModifyObject(BaseObject* mod, BaseDocument* doc, 
 	// Both placements come from the objects themselves, whatever matrices the call hands over.
 	_frame.objectToModifier = ~mod->GetMg() * op->GetMg();
 	_modifierToObject = ~_frame.objectToModifier;
-	const PointObject* cage = static_cast<PointObject*>(mod);
 	const gridwarp::CageSettings settings{_cellsXApplied, _cellsYApplied, _mode, _restrictByNormal, _normalAngle,
 										  gridwarp::generation::CHECK_WEIGHT_LISTS};
 

@@ -48,7 +48,8 @@ public:
 	// size; the cage stays as it was on failure.
 	ostrid::Result<void> ResampleCageAlongX(GeListNode* node, Int32 cells, ostrid::Float64 size);
 	ostrid::Result<void> ResampleCageAlongY(GeListNode* node, Int32 cells, ostrid::Float64 size);
-	// Puts every cage point on the rest grid; the cage must already have the points of the counts.
+	// Puts every cage point on the rest grid; the cage must already have the points of the counts, and the sizes must
+	// be finite and above 0 (illegal argument otherwise).
 	static ostrid::Result<void> ResetCagePoints(GeListNode* node, ostrid::Float64 sizeX, ostrid::Float64 sizeY,
 												Int32 cellsX, Int32 cellsY);
 

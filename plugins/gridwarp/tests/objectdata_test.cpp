@@ -244,25 +244,32 @@ TEST_F(CageTest, TheResetButtonPutsTheCageBackAtRest)
 	EXPECT_EQ(Point(1, 1).z, 9.0) << "another command leaves the cage";
 }
 
-TEST_F(CageTest, ResetRefusesCountsBelowOneAndCagesThatDoNotFit)
+TEST_F(CageTest, ResetRefusesCountsBelowOneSizesNotAboveZeroAndCagesThatDoNotFit)
 {
 	struct Case
 	{
 		const char* name;
 		Int32 cellsX, cellsY;
 		const char* kind;
+		Float64 sizeX = 200, sizeY = 200;
 	} cases[] = {
 		{"no cells", 0, 3, ILLEGAL_ARGUMENT},
 		{"negative cells", 3, -1, ILLEGAL_ARGUMENT},
 		{"more cells than points", 4, 3, UNEXPECTED},
+		{"a size that is not a number", 3, 3, ILLEGAL_ARGUMENT, std::numeric_limits<Float64>::quiet_NaN()},
+		{"an infinite size", 3, 3, ILLEGAL_ARGUMENT, 200, std::numeric_limits<Float64>::infinity()},
+		{"a size of zero", 3, 3, ILLEGAL_ARGUMENT, 200, 0},
+		{"a negative size", 3, 3, ILLEGAL_ARGUMENT, -200},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		const std::vector<Vector64> before = Cage();
-		EXPECT_EQ(KindOf(GridwarpModifier::ResetCagePoints(_node, 200, 200, c.cellsX, c.cellsY).error), c.kind);
+		const ostrid::Result<void> reset = GridwarpModifier::ResetCagePoints(_node, c.sizeX, c.sizeY, c.cellsX, c.cellsY);
+		ASSERT_TRUE(reset.IsError());
+		EXPECT_EQ(KindOf(reset.error), c.kind);
 		EXPECT_EQ(Cage(), before);
-		ReadApplied(c.cellsX, c.cellsY, 200, 200);
+		ReadApplied(c.cellsX, c.cellsY, c.sizeX, c.sizeY);
 		standin::console::Clear();
 		DescriptionCommand command{DescID(GridwarpModifier::RESET)};
 		EXPECT_FALSE(_modifier.Message(_node, MSG_18, &command));
@@ -480,6 +487,41 @@ TEST_F(DeformTest, AFailedStepSaysWhichAndLeavesTheObject)
 		EXPECT_TRUE(Printed("Error on EvaluateAndStoreVertexNormals: "));
 		EXPECT_EQ(PointsOf(object), from);
 		std::copy(kept.begin(), kept.end(), cage);
+		standin::ClearCurrentErrors();
+	}
+}
+
+TEST_F(DeformTest, CountsTheCagePointsDoNotHoldAreRefusedBeforeAnyWork)
+{
+	// Counts as a damaged file may hold, over the cage of 2 x 2 points. The weights' cost grows with the square of the
+	// counts, so they must be refused before any work: while the deformer runs, no block above a megabyte is given,
+	// which cuts short work that should not have started, and the answer must still be the cage's refusal.
+	struct Case
+	{
+		const char* name;
+		Int32 cellsX, cellsY;
+	} cases[] = {
+		{"one column too many", 2, 1},
+		{"a million columns", 1000000, 1},
+		{"a million rows", 1, 1000000},
+		{"the largest count", 2147483647, 1},
+		{"the largest counts both ways", 2147483647, 2147483647},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ReadApplied(c.cellsX, c.cellsY, 200, 200);
+		const std::vector<Vector64> from = {{10, 10, 0}, {50, 50, 0}};
+		PointObject* object = Points(from);
+		standin::console::Clear();
+		const ostrid::Int refused = standin::memory::RefusedAllocations();
+		standin::memory::FailAllocationsAbove(1 << 20);
+		const bool modified = Modify(object);
+		standin::memory::FailAllocationsAbove(0);
+		EXPECT_FALSE(modified);
+		EXPECT_EQ(standin::memory::RefusedAllocations(), refused) << "no large block asked for";
+		EXPECT_TRUE(Printed("Error on EvaluateFFD: "));
+		EXPECT_EQ(PointsOf(object), from);
 		standin::ClearCurrentErrors();
 	}
 }

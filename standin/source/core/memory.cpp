@@ -64,6 +64,7 @@ struct State
 	Int allocations = 0;
 	Int failAt = 0;
 	bool failFromThereOn = false;
+	Int sizeLimit = 0;
 	Int refused = 0;
 	Int badReleases = 0;
 
@@ -76,9 +77,14 @@ State& state()
 	return *s;
 }
 
-bool ShouldFail(State& s)
+bool ShouldFail(State& s, Int size)
 {
 	++s.allocations;
+	if (s.sizeLimit > 0 && size > s.sizeLimit)
+	{
+		++s.refused;
+		return true;
+	}
 	if (s.failAt == 0 || s.allocations != s.failAt)
 		return false;
 	s.failAt = s.failFromThereOn ? s.allocations + 1 : 0;
@@ -192,7 +198,7 @@ void* Allocate(Int size, bool clear, const ostrid::SourceLocation* location)
 		return nullptr;
 	State& s = state();
 	std::lock_guard lock(s.mutex);
-	if (ShouldFail(s))
+	if (ShouldFail(s, size))
 		return nullptr;
 	const size_t total = sizeof(Header) + static_cast<size_t>(size);
 	auto* header = TakeKept(s, total);
@@ -227,7 +233,7 @@ void* Reallocate(void* block, Int size, const ostrid::SourceLocation* location)
 		ReportBadRelease(s, block);
 		return nullptr;
 	}
-	if (size < 0 || ShouldFail(s))
+	if (size < 0 || ShouldFail(s, size))
 		return nullptr;
 	// Without a location of its own the block keeps the one it was allocated at.
 	char file[sizeof(old->file)];
@@ -311,6 +317,13 @@ void FailAllocationsFrom(Int n)
 	std::lock_guard lock(s.mutex);
 	s.failAt = n > 0 ? s.allocations + n : 0;
 	s.failFromThereOn = n > 0;
+}
+
+void FailAllocationsAbove(Int bytes)
+{
+	State& s = state();
+	std::lock_guard lock(s.mutex);
+	s.sizeLimit = bytes > 0 ? bytes : 0;
 }
 
 std::vector<std::string> DescribeLiveBlocks(Int limit)

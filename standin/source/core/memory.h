@@ -39,6 +39,9 @@ Int RefusedAllocations();
 void FailAllocation(Int n);
 // Every allocation from the n-th on fails, until disarmed with FailAllocation(0).
 void FailAllocationsFrom(Int n);
+// Every allocation (or reallocation) of more than `bytes` fails, until lifted with 0: bounds the memory a test lets
+// its code take, so that work which should never start fails at once rather than running long.
+void FailAllocationsAbove(Int bytes);
 
 // One line per live block: size and the location it was allocated at.
 std::vector<std::string> DescribeLiveBlocks(Int limit);

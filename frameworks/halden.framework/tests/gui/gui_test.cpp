@@ -384,9 +384,11 @@ TEST_F(GuiTest, JoiningWithoutMemoryLeavesTheTextAsItWas)
 	String out("kept");
 	int failures = 0;
 	// Each allocation the join makes fails in turn, the host's texts of the pairs among them, until one run needs
-	// none of them to fail.
-	for (Int n = 1; n < 50; ++n)
+	// none of them to fail, which must come within the bound.
+	for (Int n = 1;; ++n)
 	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 50) << "the join never succeeded";
 		standin::memory::FailAllocation(n);
 		const Result<void> joined = JoinPairStrings(out, pairs);
 		standin::memory::FailAllocation(0);

@@ -380,8 +380,10 @@ TEST_F(ObjectTest, PolygonObjectAllocLeavesNothingBehindWhereverMemoryRunsOut)
 {
 	const ostrid::Int nodes = scene::LiveNodeCount();
 	int failures = 0;
-	for (ostrid::Int n = 1; n < 40; ++n)
+	for (ostrid::Int n = 1;; ++n)
 	{
+		SCOPED_TRACE(n);
+		ASSERT_LT(n, 40) << "the object was never made";
 		standin::memory::FailAllocationsFrom(n);
 		PolygonObject* object = PolygonObject::Alloc(8, 6);
 		standin::memory::FailAllocation(0);
