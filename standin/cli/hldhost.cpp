@@ -647,18 +647,25 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		else if (IsEvaluation(step))
 		{
 			const std::vector<evaluation::Outcome> outcomes = evaluator.Evaluate();
-			std::vector<results::Entry> entries = results::Collect(evaluator.Documents(), outcomes);
-			// What the pass sent and marked is written with its entries; the rest is listed below, as for every step.
-			nlohmann::ordered_json sent = nlohmann::ordered_json::object();
-			ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &sent);
-			nlohmann::ordered_json after = nlohmann::ordered_json::object();
-			for (const char* key : {"commands", "dirty"})
-				if (sent.contains(key))
-					after[key] = sent[key];
-			record["evaluate"] = output->Evaluation(number, entries, after);
-			record.update(sent);
-			if (drawing)
-				backdrop = results::Edges(entries);
+			// A generator that could not make its clones fails the run rather than list a generator without clones.
+			error = evaluation::Failure(outcomes);
+			ok = error.empty();
+			if (ok)
+			{
+				std::vector<results::Entry> entries = results::Collect(evaluator.Documents(), outcomes);
+				// What the pass sent and marked is written with its entries; the rest is listed below, as for every
+				// step.
+				nlohmann::ordered_json sent = nlohmann::ordered_json::object();
+				ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &sent);
+				nlohmann::ordered_json after = nlohmann::ordered_json::object();
+				for (const char* key : {"commands", "dirty"})
+					if (sent.contains(key))
+						after[key] = sent[key];
+				record["evaluate"] = output->Evaluation(number, entries, after);
+				record.update(sent);
+				if (drawing)
+					backdrop = results::Edges(entries);
+			}
 		}
 		else if (step.is_object() && step.contains("draw"))
 			ok = RunDrawStep(step["draw"], number, builder, evaluator, backdrop, output, &record, &error);

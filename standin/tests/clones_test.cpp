@@ -1,7 +1,8 @@
 // A clone generator's pass with the test effectors, with each of its allocations failed in turn: the pass fails
-// whole (no clone data, no cache), nothing is left behind, and the next pass lays the clones out again. What the host
-// hands plug-ins around the pass: the effector library's description gate, the generator's cache tag, and the pass a
-// plug-in asks for over its document.
+// whole (no clone data, no cache) and says why, nothing is left behind, and the next pass lays the clones out again;
+// a count out of range or memory short under a cap fails it the same way. What the host hands plug-ins around the
+// pass: the effector library's description gate, the generator's cache tag, and the pass a plug-in asks for over its
+// document.
 #include "clonedata.h"
 #include "clonegenerators.h"
 #include "containers.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -74,15 +76,73 @@ TEST_F(ClonePass, EachAllocationFailedInTurnLeavesNothingAndTheNextPassIsWhole)
 		}
 		const clones::State* state = ClonesOf(outcomes);
 		ASSERT_NE(state, nullptr);
-		// A pass short of memory fails whole, or an effector goes on without what it could not have.
+		// A pass short of memory fails whole and says so, or an effector goes on without what it could not have.
 		if (state->Data() == nullptr)
 		{
+			EXPECT_EQ(state->Failure().rfind("out of memory for ", 0), 0u) << state->Failure();
+			EXPECT_EQ(standin::evaluation::Failure(outcomes),
+					  "clone generator \"row\" made no clones: " + state->Failure());
 			EXPECT_EQ(standin::objects::CacheOf(scene.builder->Find("row")), nullptr);
 			if (!idle.has_value())
 				idle = standin::memory::Live().blocks;
 			EXPECT_EQ(standin::memory::Live().blocks, *idle) << "nothing kept";
 		}
+		else
+			EXPECT_EQ(standin::evaluation::Failure(outcomes), "");
 		ExpectWholePass(scene.evaluator->Evaluate());
+	}
+}
+
+// A generator that cannot make its clones makes none and says why: a count its settings hold beyond the limit (a
+// plug-in or a user's edit puts it there past the scene reader's check), and memory short for the clones under a cap
+// on the size of one allocation, the limit's own count included. Once the cause is gone the next pass is whole.
+TEST_F(ClonePass, AGeneratorThatCannotMakeItsClonesSaysWhy)
+{
+	struct Case
+	{
+		const char* name;
+		ostrid::Int32 count;
+		ostrid::Int allocationCap;
+		const char* failure;
+	};
+	const Case CASES[] = {
+		{"one past the limit", 3500001, 0, "its count 3500001 is not from 0 to 3500000"},
+		{"the most an Int32 holds", 2147483647, 0, "its count 2147483647 is not from 0 to 3500000"},
+		{"negative", -1, 0, "its count -1 is not from 0 to 3500000"},
+		{"the limit, memory short", 3500000, 1 << 20, "out of memory for 3500000 clones"},
+		{"a few, memory short", 1000, 64 << 10, "out of memory for 1000 clones"},
+	};
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(SCENE), &error)) << error;
+	standin::scene::Node* row = scene.builder->Find("row");
+	const auto setCount = [row](ostrid::Int32 count) {
+		standin::containers::ValueRecord value{standin::containers::VALUE_INT32, 0, 0};
+		std::memcpy(&value.payload, &count, sizeof(count));
+		return standin::containers::SetValue(standin::scene::DataOf(row), clones::CLONER_COUNT, &value);
+	};
+	ExpectWholePass(scene.evaluator->Evaluate());
+	const standin::memory::Counts whole = standin::memory::Live();
+	for (const Case& c : CASES)
+	{
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(setCount(c.count));
+		standin::memory::FailAllocationsAbove(c.allocationCap);
+		const std::vector<standin::evaluation::Outcome> outcomes = scene.evaluator->Evaluate();
+		standin::memory::FailAllocationsAbove(0);
+		const clones::State* state = ClonesOf(outcomes);
+		ASSERT_NE(state, nullptr);
+		EXPECT_EQ(state->Data(), nullptr);
+		EXPECT_TRUE(state->Effectors().empty());
+		EXPECT_EQ(state->Failure(), c.failure);
+		EXPECT_EQ(standin::evaluation::Failure(outcomes),
+				  std::string("clone generator \"row\" made no clones: ") + c.failure);
+		EXPECT_EQ(standin::objects::CacheOf(row), nullptr);
+		EXPECT_LT(standin::memory::Live().blocks, whole.blocks) << "the clone data and the cache are gone";
+
+		ASSERT_TRUE(setCount(4));
+		const std::vector<standin::evaluation::Outcome> again = scene.evaluator->Evaluate();
+		ExpectWholePass(again);
+		EXPECT_EQ(ClonesOf(again)->Failure(), "");
+		EXPECT_EQ(standin::evaluation::Failure(again), "");
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "effectors.h"
 #include "hld_matrix.h"
 #include "linklists.h"
+#include "memory.h"
 #include "objects.h"
 #include "trace.h"
 
@@ -77,17 +78,29 @@ Matrix64 CloneMatrix(const Vector64& step, const Motion& motion, double rotation
 	return matrix;
 }
 
-bool Lay(CloneData* data, const containers::ContainerRecord* settings, double time)
+// Fills `data` with the clones of the settings; false with the reason when they cannot be made.
+bool Lay(CloneData* data, const containers::ContainerRecord* settings, double time, std::string* failure)
 {
 	const Int32 count = PlainSetting<Int32>(settings, CLONER_COUNT, containers::VALUE_INT32, 0);
-	if (count < 0 || count > MAX_CLONES || !clonedata::SetCount(data, count))
+	if (count < 0 || count > MAX_CLONES)
+	{
+		*failure = "its count " + std::to_string(count) + " is not from 0 to " + std::to_string(MAX_CLONES);
 		return false;
+	}
+	const ostrid::Int refusedBefore = memory::RefusedAllocations();
+	const std::string clones = std::to_string(count) + " clones";
 	static const std::pair<Int32, Int32> ARRAYS[] = {{ARRAY_MATRIX, TYPE_MATRIX}, {ARRAY_COLOUR, TYPE_COLOUR},
 													 {ARRAY_WEIGHT, TYPE_FLOAT},  {ARRAY_FLAGS, TYPE_INT32},
 													 {ARRAY_TIME, TYPE_FLOAT},	  {ARRAY_INDEX, TYPE_INT32}};
-	for (const auto& [id, type] : ARRAYS)
-		if (!clonedata::AddArray(data, id, type))
-			return false;
+	bool laid = clonedata::SetCount(data, count);
+	for (size_t i = 0; laid && i < std::size(ARRAYS); ++i)
+		laid = clonedata::AddArray(data, ARRAYS[i].first, ARRAYS[i].second);
+	if (!laid)
+	{
+		*failure = memory::RefusedAllocations() > refusedBefore ? "out of memory for " + clones
+																: "the clone data refused " + clones;
+		return false;
+	}
 	if (count == 0)
 		return true;
 	auto* matrices = static_cast<Matrix64*>(clonedata::ArrayData(data, ARRAY_MATRIX));
@@ -162,6 +175,7 @@ void State::Reset()
 	clonedata::Delete(_data);
 	_data = nullptr;
 	_effectors.clear();
+	_failure.clear();
 }
 
 Node* NewCloneGenerator()
@@ -182,10 +196,12 @@ bool Run(Node* generator, Node* document, const std::function<NodeData*(const No
 	g_lastPass[generator] = state;
 	CloneData* data = clonedata::New();
 	const containers::ContainerRecord* settings = scene::DataOf(generator);
-	if (data == nullptr || !Lay(data, settings, documents::TimeOf(document)))
+	std::string failure = "out of memory for its clone data";
+	if (data == nullptr || !Lay(data, settings, documents::TimeOf(document), &failure))
 	{
 		clonedata::Delete(data);
 		objects::SetCache(generator, nullptr);
+		state->_failure = failure;
 		return false;
 	}
 	state->_data = data;
@@ -215,7 +231,9 @@ bool Run(Node* generator, Node* document, const std::function<NodeData*(const No
 	objects::SetCache(generator, cache);
 	if (cache == nullptr)
 	{
+		const std::string count = std::to_string(clonedata::Count(data));
 		state->Reset();
+		state->_failure = "out of memory for the cache of its " + count + " clones";
 		return false;
 	}
 	return true;

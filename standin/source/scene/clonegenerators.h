@@ -85,8 +85,16 @@ static_assert(sizeof(CloneDataRequest) == 16);
 // The cache tag's answer to a message (its route in the scene).
 bool AnswerCacheTag(scene::Node* tag, Int32 type, void* data);
 
-// The most clones a generator makes.
-inline constexpr Int32 MAX_CLONES = 10000000;
+// The most clones a generator makes, from what a clone costs a run and what a run may spend on clones. Today a clone
+// costs about 2.3 KB (measured with hldhost's release build at 1,000,000 and 3,000,000 clones: 2.26 GB and 6.8 GB):
+// 144 bytes of clone data, the rest mostly the Null it has in the generator's cache. A run on a 24 GB machine keeps
+// 8 GB of it for one generator's clones, the rest for the plug-ins, the output and whatever else the machine runs.
+// When a clone costs less, lower CLONE_BYTES and the limit follows, in every message and check that states it.
+inline constexpr ostrid::Int64 CLONE_BYTES = 2400;
+inline constexpr ostrid::Int64 CLONE_MEMORY = ostrid::Int64(8) << 30;
+// Rounded down to a whole 100,000, a figure a user can read and remember.
+inline constexpr Int32 MAX_CLONES = static_cast<Int32>(CLONE_MEMORY / CLONE_BYTES / 100000 * 100000);
+static_assert(MAX_CLONES > 0 && ostrid::Int64(MAX_CLONES) * CLONE_BYTES <= CLONE_MEMORY);
 
 // The effector values record the host hands ModifyClones; the strength sits at byte 104.
 struct EffectorValues
@@ -115,8 +123,11 @@ public:
 	const CloneData* Data() const { return _data; }
 	CloneData* Data() { return _data; }
 	const std::vector<const scene::Node*>& Effectors() const { return _effectors; }
+	// Why the last pass made no clones (memory short, a count out of range, a refusal of the clone data); empty when
+	// it made them.
+	const std::string& Failure() const { return _failure; }
 
-	// Frees the clone data and forgets the effectors.
+	// Frees the clone data and forgets the effectors and the failure.
 	void Reset();
 
 private:
@@ -125,11 +136,13 @@ private:
 	const scene::Node* _generator = nullptr;
 	CloneData* _data = nullptr;
 	std::vector<const scene::Node*> _effectors;
+	std::string _failure;
 };
 
 // One pass of `generator` in `document`; `nodeDataOf` gives an effector object's node data (null for an object of no
-// plug-in). On success the state holds the new clone data and the generator a new cache; false when memory ran short
-// on the way, with the state reset and the generator's cache dropped.
+// plug-in). On success the state holds the new clone data and the generator a new cache; false when the clones could
+// not be made (memory short on the way, a count out of range), with the state reset but for the reason, and the
+// generator's cache dropped.
 bool Run(scene::Node* generator, scene::Node* document, const std::function<NodeData*(const scene::Node*)>& nodeDataOf,
 		 State* state);
 

@@ -430,6 +430,15 @@ void Evaluator::Walk(Node* object, std::vector<Outcome>* outcomes)
 	Deform(object, outcomes);
 }
 
+std::string Failure(const std::vector<Outcome>& outcomes)
+{
+	for (const Outcome& outcome : outcomes)
+		if (outcome.clones != nullptr && !outcome.clones->Failure().empty())
+			return "clone generator \"" + scene::NameOf(outcome.object)
+				   + "\" made no clones: " + outcome.clones->Failure();
+	return {};
+}
+
 void Evaluator::Clone(Node* object, std::vector<Outcome>* outcomes)
 {
 	std::unique_ptr<clones::State>& state = _clones[object];

@@ -51,6 +51,11 @@ struct Outcome
 	const clones::State* clones = nullptr;
 };
 
+// Why a pass failed: the first clone generator of `outcomes` that could not make its clones, by name, with the
+// reason ("clone generator \"row\" made no clones: out of memory for 1000000 clones"); empty when none failed. A
+// caller that reports a pass says this rather than lists a generator without clones as if it had made none.
+std::string Failure(const std::vector<Outcome>& outcomes);
+
 // An object's Execute in the execution pass: the priority and flags it was listed with, and its answer.
 struct Execution
 {
