@@ -86,10 +86,11 @@ static_assert(sizeof(CloneDataRequest) == 16);
 bool AnswerCacheTag(scene::Node* tag, Int32 type, void* data);
 
 // The most clones a generator makes, from what a clone costs a run and what a run may spend on clones. Today a clone
-// costs about 2.3 KB (measured with hldhost's release build at 1,000,000 and 3,000,000 clones: 2.26 GB and 6.8 GB):
-// 144 bytes of clone data, the rest mostly the Null it has in the generator's cache. A run on a 24 GB machine keeps
-// 8 GB of it for one generator's clones, the rest for the plug-ins, the output and whatever else the machine runs.
-// When a clone costs less, lower CLONE_BYTES and the limit follows, in every message and check that states it.
+// costs a run about 2.3 KB at its peak (hldhost's release build, 1,000,000 clones: 1.2 GB after one pass, 2.25 GB
+// over two): 144 bytes of clone data and a Null in the generator's cache, and a pass after the first holds the old
+// cache until the new one is built. A run on a 24 GB machine keeps 8 GB of it for one generator's clones, the rest for
+// the plug-ins, the output and whatever else the machine runs. When a clone costs less, lower CLONE_BYTES and the
+// limit follows, in every message and check that states it.
 inline constexpr ostrid::Int64 CLONE_BYTES = 2400;
 inline constexpr ostrid::Int64 CLONE_MEMORY = ostrid::Int64(8) << 30;
 // Rounded down to a whole 100,000, a figure a user can read and remember.
