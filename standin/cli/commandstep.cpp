@@ -160,7 +160,7 @@ nlohmann::ordered_json Digest(const std::filesystem::path& file)
 {
 	std::string bytes;
 	std::string error;
-	if (!scenefile::ReadFile(file.string(), &bytes, &error))
+	if (!scenefile::ReadFile(file.string(), readfiles::SCRATCH_FILE, &bytes, &error))
 		return nullptr;
 	std::uint64_t hash = 0xcbf29ce484222325ULL;
 	for (const char byte : bytes)

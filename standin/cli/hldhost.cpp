@@ -510,7 +510,7 @@ bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirecto
 			*error = out->Out().Error();
 		return error->empty();
 	}
-	if (!scenefile::ReadFile(path, &bytes, error))
+	if (!scenefile::ReadFile(path, readfiles::DOCUMENT, &bytes, error))
 		return false;
 	if (!documentfiles::Load(bytes, document, evaluator, error))
 	{

@@ -401,30 +401,15 @@ bool ReadVector(const json& value, Vector64* vector)
 	return true;
 }
 
-bool ReadFile(const std::string& path, std::string* bytes, std::string* error)
+bool ReadFile(const std::string& path, const readfiles::Limit& limit, std::string* bytes, std::string* error)
 {
-	std::error_code code;
-	if (std::filesystem::is_directory(path, code))
-	{
-		*error = "cannot read " + path + ": it is a directory";
-		return false;
-	}
-	std::ifstream input(path, std::ios::binary);
-	char block[1 << 16];
-	while (input.read(block, sizeof(block)) || input.gcount() > 0)
-		bytes->append(block, static_cast<size_t>(input.gcount()));
-	if (!input.is_open() || input.bad())
-	{
-		*error = "cannot read " + path;
-		return false;
-	}
-	return true;
+	return readfiles::ReadWhole(path, limit, bytes, error);
 }
 
 bool ReadScene(const std::string& path, json* scene, std::string* error)
 {
 	std::string text;
-	if (!ReadFile(path, &text, error))
+	if (!ReadFile(path, readfiles::SCENE, &text, error))
 		return false;
 	// Copying or destroying a JSON value recurses once per level of nesting, and so does building the scene: a file
 	// nested deeper than any scene needs is refused from its text, before it is parsed.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "evaluation.h"
+#include "readfiles.h"
 #include "render.h"
 
 #include <nlohmann/json.hpp>
@@ -31,8 +32,9 @@ bool ReadVector(const nlohmann::json& value, Vector64* vector);
 // reason when it is not one.
 bool ReadMatrix(const nlohmann::json& value, Matrix64* matrix, std::string* error);
 
-// The bytes of a file; false with the reason when it cannot be read or is a directory.
-bool ReadFile(const std::string& path, std::string* bytes, std::string* error);
+// The bytes of a file; false with the reason when it cannot be read, is not a regular file or is larger than the
+// limit.
+bool ReadFile(const std::string& path, const readfiles::Limit& limit, std::string* bytes, std::string* error);
 
 // Reads and parses a scene file; false with the reason when it cannot be read, nests too deep, is not JSON or is not
 // a JSON object.

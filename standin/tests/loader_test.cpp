@@ -2,6 +2,7 @@
 // leak check ends every test).
 #include "loader.h"
 
+#include "filenodes.h"
 #include "librarytest.h"
 
 #include <unistd.h>
@@ -44,6 +45,41 @@ TEST_F(LibraryOpenTest, ARefusedLibraryIsUnloadedWithItsPathFreed)
 		memory::FailAllocation(0);
 		EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
 		EXPECT_EQ(error.find("leaked"), std::string::npos) << error;
+		EXPECT_EQ(memory::Live().blocks, _before.blocks);
+	}
+}
+
+// What is not a regular file is refused at once, by the host's look at the names a library exports and by the load
+// itself (which would otherwise wait at a FIFO for a writer), the reason naming the file; and so is a file of more
+// than 4 GB.
+TEST_F(LibraryOpenTest, ALibraryThatIsNoRegularFileIsRefusedAtOnce)
+{
+	using filenodes::Node;
+	filenodes::Folder folder;
+	struct Case
+	{
+		const char* name;
+		Node node;
+		std::int64_t size;
+		std::string reason; // after the path
+	} cases[] = {
+		{"fifo.so", Node::FIFO, 0, ": it is a FIFO, not a regular file"},
+		{"folder.so", Node::DIRECTORY, 0, ": it is a directory, not a regular file"},
+		{"link.so", Node::LINK_TO_FIFO, 0, ": it is a FIFO, not a regular file"},
+		{"over.so", Node::SPARSE, (std::int64_t{4} << 30) + 1,
+		 ": it is 4294967297 bytes, more than the 4 GB a plug-in library may be"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string path = folder / c.name;
+		filenodes::Make(path, c.node, c.size);
+		std::string error;
+		EXPECT_TRUE(ExportedNames(path, &error).empty());
+		EXPECT_EQ(error, "cannot read " + path + c.reason);
+		error.clear();
+		EXPECT_EQ(Library::Open(path, {}, &error), nullptr);
+		EXPECT_EQ(error, "cannot read " + path + c.reason);
 		EXPECT_EQ(memory::Live().blocks, _before.blocks);
 	}
 }

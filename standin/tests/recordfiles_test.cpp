@@ -6,6 +6,7 @@
 
 #include "hld_basefile.h"
 #include "hld_hyperfile.h"
+#include "filenodes.h"
 #include "hosttest.h"
 #include "memory.h"
 #include "scene.h"
@@ -356,6 +357,43 @@ TEST_F(RecordFileTest, ARealFileIsWrittenAtCloseAndReadBack)
 	EXPECT_FALSE(file->Open(IDENT, (directory / "none" / "x.hld").string(), FILEOPEN_WRITE));
 	EXPECT_FALSE(file->Open(IDENT, (directory / "absent.hld").string(), FILEOPEN_READ));
 	std::filesystem::remove_all(directory);
+}
+
+// A record file is read only from a regular file of at most 1 GB, and what is not one is refused at once, the reason
+// naming the file: by Open, and by the listing, which says it.
+TEST_F(RecordFileTest, OnlyARegularFileOfAtMostAGigabyteIsRead)
+{
+	using filenodes::Node;
+	filenodes::Folder folder;
+	struct Case
+	{
+		const char* name;
+		Node node;
+		std::int64_t size;
+		std::string reason; // after the path
+	} cases[] = {
+		{"empty.hld", Node::EMPTY, 0, ""},
+		{"over.hld", Node::SPARSE, (std::int64_t{1} << 30) + 1,
+		 ": it is 1073741825 bytes, more than the 1 GB a record file may be"},
+		{"far_over.hld", Node::SPARSE, std::int64_t{3} << 30, ": it is 3 GB, more than the 1 GB a record file may be"},
+		{"fifo.hld", Node::FIFO, 0, ": it is a FIFO, not a regular file"},
+		{"folder.hld", Node::DIRECTORY, 0, ": it is a directory, not a regular file"},
+		{"link.hld", Node::LINK_TO_FIFO, 0, ": it is a FIFO, not a regular file"},
+		{"missing.hld", Node::EMPTY, -1, ": No such file or directory"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string path = folder / c.name;
+		if (c.size >= 0)
+			filenodes::Make(path, c.node, c.size);
+		OwnedFile file(RecordFile::New());
+		EXPECT_FALSE(file->Open(IDENT, path, FILEOPEN_READ));
+		EXPECT_FALSE(file->IsOpen());
+		std::string out, error;
+		EXPECT_FALSE(recordfiles::Dump(path, &out, &error));
+		EXPECT_EQ(error, c.reason.empty() ? "not a record file" : "cannot read " + path + c.reason);
+	}
 }
 
 // Each reader reads some of its chunk; the record after the chunk reads right whatever it did.

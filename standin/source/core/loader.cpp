@@ -2,17 +2,18 @@
 
 #include "hld_ids.h"
 #include "jobs.h"
+#include "readfiles.h"
 #include "registry.h"
 #include "trace.h"
 #include "values.h"
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 
 namespace standin
 {
@@ -42,10 +43,20 @@ std::vector<std::string> ExportedNames(const std::string& path, std::string* err
 {
 	// Only the header, the section table and the dynamic symbols with their strings are read: a library built with
 	// debug information is tens of megabytes, almost none of it needed here.
-	std::ifstream file(path, std::ios::binary);
-	file.seekg(0, std::ios::end);
-	const std::streamoff end = file ? std::streamoff(file.tellg()) : 0;
-	const Elf64_Xword fileSize = end > 0 ? Elf64_Xword(end) : 0;
+	std::int64_t size = 0;
+	std::string refusal;
+	const int descriptor = readfiles::Open(path, readfiles::LIBRARY, &size, &refusal);
+	if (descriptor < 0)
+	{
+		*error = refusal;
+		return {};
+	}
+	struct Closer
+	{
+		int descriptor;
+		~Closer() { ::close(descriptor); }
+	} closer{descriptor};
+	const Elf64_Xword fileSize = Elf64_Xword(size);
 	auto fail = [&](const std::string& reason) {
 		*error = path + ": " + reason;
 		return std::vector<std::string>();
@@ -54,8 +65,7 @@ std::vector<std::string> ExportedNames(const std::string& path, std::string* err
 	auto inside = [&](Elf64_Off offset, Elf64_Xword bytes) { return offset <= fileSize && bytes <= fileSize - offset; };
 	auto read = [&](Elf64_Off offset, Elf64_Xword bytes, std::string* into) {
 		into->resize(bytes);
-		file.seekg(std::streamoff(offset));
-		return file.read(into->data(), std::streamsize(bytes)) && file.gcount() == std::streamsize(bytes);
+		return readfiles::ReadAt(descriptor, std::int64_t(offset), into->data(), std::int64_t(bytes));
 	};
 	std::string headerBytes;
 	Elf64_Ehdr header;
@@ -130,6 +140,16 @@ std::unique_ptr<Library> Library::Open(const std::string& path, const LoadOption
 		if (library->_pathValue == nullptr)
 			return refuse(loaded + ": out of memory for its plug-in path");
 	}
+	// dlopen opens the file as it is named and waits there for a FIFO's writer: what is not a regular file is refused
+	// first. A missing name is left to dlopen, which says so.
+	std::int64_t size = 0;
+	std::string unreadable;
+	bool missing = false;
+	const int descriptor = readfiles::Open(loaded, readfiles::LIBRARY, &size, &unreadable, &missing);
+	if (descriptor >= 0)
+		::close(descriptor);
+	else if (!missing)
+		return refuse(unreadable);
 	trace::Log("host: dlopen %s", loaded.c_str());
 	library->_handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (library->_handle == nullptr)

@@ -8,6 +8,7 @@
 #include "hld_library.h"
 #include "libraries.h"
 #include "memory.h"
+#include "readfiles.h"
 #include "registry.h"
 #include "resources.h"
 #include "tables.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -130,12 +130,11 @@ void CopyScaled(const bitmaps::Image& source, Int32 sx1, Int32 sy1, Int32 sx2, I
 // another type; one whose pixels do not match its size is broken.
 IMAGERESULT Read(const std::string& path, bitmaps::Image* image, std::string* error)
 {
-	std::ifstream file(path);
-	if (!file)
-	{
-		*error = "cannot read " + path;
-		return IMAGERESULT_NOTEXISTING;
-	}
+	std::string bytes;
+	bool missing = false;
+	if (!readfiles::ReadWhole(path, readfiles::BITMAP, &bytes, error, &missing))
+		return missing ? IMAGERESULT_NOTEXISTING : IMAGERESULT_FILEERROR;
+	std::istringstream file(bytes);
 	std::string words;
 	std::string line;
 	while (std::getline(file, line))

@@ -5,15 +5,16 @@
 #include "hoststrings.h"
 #include "libraries.h"
 #include "memory.h"
+#include "readfiles.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <system_error>
 #include <unordered_map>
+#include <unistd.h>
 
 namespace standin::contentbrowser
 {
@@ -53,11 +54,15 @@ std::vector<Call> g_calls;
 // The file's first line without the white space around it; at most MAX_TYPE_LINE bytes are read.
 std::string FirstLine(const fs::path& path)
 {
-	std::ifstream file(path, std::ios::binary);
-	std::string line;
-	char c = 0;
-	while (line.size() < MAX_TYPE_LINE && file.get(c) && c != '\n')
-		line.push_back(c);
+	std::int64_t size = 0;
+	std::string error;
+	const int descriptor = readfiles::Open(path.string(), readfiles::BROWSER_ITEM, &size, &error);
+	std::string line(static_cast<size_t>(std::min<std::int64_t>(size, MAX_TYPE_LINE)), '\0');
+	if (descriptor < 0 || !readfiles::ReadAt(descriptor, 0, line.data(), static_cast<std::int64_t>(line.size())))
+		line.clear();
+	if (descriptor >= 0)
+		::close(descriptor);
+	line.resize(std::min(line.size(), line.find('\n')));
 	const auto space = [](unsigned char ch) {
 		return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f';
 	};

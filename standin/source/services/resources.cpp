@@ -3,13 +3,14 @@
 #include "hldos.h"
 #include "hoststrings.h"
 #include "memory.h"
+#include "readfiles.h"
 #include "tables.h"
 #include "trace.h"
 #include "values.h"
 
 #include <atomic>
 #include <cctype>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <new>
@@ -88,12 +89,10 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 bool ReadStringTable(const std::string& directory, std::map<int, std::string>* strings, std::string* error)
 {
 	const std::string path = directory + "/strings.txt";
-	std::ifstream file(path);
-	if (!file)
-	{
-		*error = "cannot read " + path;
+	std::string bytes;
+	if (!readfiles::ReadWhole(path, readfiles::STRING_TABLE, &bytes, error))
 		return false;
-	}
+	std::istringstream file(bytes);
 	strings->clear();
 	std::string line;
 	for (int number = 1; std::getline(file, line); ++number)

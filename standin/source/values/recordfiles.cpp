@@ -33,6 +33,7 @@
 #include "hoststrings.h"
 #include "linklists.h"
 #include "memory.h"
+#include "readfiles.h"
 #include "tables.h"
 #include "values.h"
 
@@ -72,8 +73,6 @@ constexpr Int HEADER_SIZE = 12;
 constexpr UInt64 LIVE = 0x4c52464c49564521;
 // Deeper sub-containers than this are refused on writing and taken for corruption on reading.
 constexpr int MAX_NESTING = 64;
-// A real file larger than this is not read.
-constexpr Int MAX_FILE_SIZE = Int{1} << 30;
 // The kind of an object link list among a container's values.
 constexpr Int32 KIND_LINKLIST = 200;
 
@@ -616,35 +615,32 @@ RecordFile* RecordFile::Of(const HyperFile* handle)
 namespace
 {
 
-// Reads a whole file into a block of the host heap; null when it cannot be read, is too large or memory is short.
-unsigned char* ReadWholeFile(const std::string& path, Int* size)
+// Reads a whole file into a block of the host heap; null when it cannot be read, is not a regular file, is larger
+// than a record file may be or memory is short, with the reason in *error when one is asked for.
+unsigned char* ReadWholeFile(const std::string& path, Int* size, std::string* error = nullptr)
 {
-	const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	std::string reason;
+	std::int64_t length = 0;
+	const int descriptor = readfiles::Open(path, readfiles::RECORD_FILE, &length, &reason);
 	if (descriptor < 0)
-		return nullptr;
-	struct stat status{};
-	unsigned char* data = nullptr;
-	if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= MAX_FILE_SIZE)
 	{
-		const Int length = status.st_size;
-		data = static_cast<unsigned char*>(memory::Allocate(std::max<Int>(length, 1), false, &BUFFER_LOCATION));
-		Int done = 0;
-		while (data != nullptr && done < length)
-		{
-			const ssize_t got = ::read(descriptor, data + done, static_cast<size_t>(length - done));
-			if (got < 0 && errno == EINTR)
-				continue;
-			if (got <= 0)
-			{
-				memory::Release(data);
-				data = nullptr;
-				break;
-			}
-			done += got;
-		}
-		*size = length;
+		if (error != nullptr)
+			*error = reason;
+		return nullptr;
+	}
+	auto* data = static_cast<unsigned char*>(memory::Allocate(std::max<Int>(length, 1), false, &BUFFER_LOCATION));
+	if (data == nullptr)
+		reason = "cannot read " + path + ": out of memory for its " + std::to_string(length) + " bytes";
+	else if (!readfiles::ReadAt(descriptor, 0, data, length))
+	{
+		memory::Release(data);
+		data = nullptr;
+		reason = "cannot read " + path + ": it ended before its " + std::to_string(length) + " bytes or a read failed";
 	}
 	::close(descriptor);
+	if (data == nullptr && error != nullptr)
+		*error = reason;
+	*size = length;
 	return data;
 }
 
@@ -1223,12 +1219,9 @@ struct Lister
 bool Dump(const std::string& path, std::string* out, std::string* error)
 {
 	Int size = 0;
-	unsigned char* data = ReadWholeFile(path, &size);
+	unsigned char* data = ReadWholeFile(path, &size, error);
 	if (data == nullptr)
-	{
-		*error = "cannot read " + path;
 		return false;
-	}
 	Cursor cursor{data, 0, size};
 	unsigned char magic[4] = {};
 	ostrid::UInt32 version = 0;

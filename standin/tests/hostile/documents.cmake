@@ -21,7 +21,7 @@ add_document_case(load_trailing "^hldhost: step 2: [^\n]*/trailing.doc: 9 bytes 
 # A file of another kind, one that is not there, one whose plug-in type no library registered, one whose plug-in's
 # Read refuses its data.
 add_document_case(load_not_document "^hldhost: step 1: [^\n]*/load_not_document.json: not a document file\n$")
-add_document_case(load_absent "^hldhost: step 2: cannot read [^\n]*/absent.doc\n$")
+add_document_case(load_absent "^hldhost: step 2: cannot read [^\n]*/absent.doc: No such file or directory\n$")
 add_document_case(load_unregistered
   "^hldhost: step 1: [^\n]*/good.doc: object \"kept\": no object plug-in is registered with id 1000203\n$")
 add_document_case(load_refusing

@@ -4,7 +4,7 @@ set(RECORD_FILES ${CMAKE_CURRENT_SOURCE_DIR}/recordfiles)
 
 add_hostile_case(dump_not_records EXIT 1 MESSAGE "hldhost: .*not_records.hld: not a record file\n"
   ARGS dump ${RECORD_FILES}/not_records.hld)
-add_hostile_case(dump_missing EXIT 1 MESSAGE "hldhost: .*absent.hld: cannot read .*absent.hld\n"
+add_hostile_case(dump_missing EXIT 1 MESSAGE "hldhost: .*absent.hld: cannot read .*absent.hld: No such file or directory\n"
   ARGS dump ${RECORD_FILES}/absent.hld)
 # A chunk that claims 1000 bytes of a file that has 5 left.
 add_hostile_case(dump_cut_chunk EXIT 1 MESSAGE "hldhost: .*cut_chunk.hld: a chunk that does not fit at byte 17\n"

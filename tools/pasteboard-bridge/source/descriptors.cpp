@@ -28,12 +28,15 @@ int WriteAll(int fd, std::string_view bytes)
 	return 0;
 }
 
-int ReadAll(int fd, std::string& text)
+int ReadAll(int fd, std::string& text, size_t limit)
 {
 	char buffer[65536];
+	const size_t start = text.size();
 	for (;;)
 	{
 		const ssize_t got = read(fd, buffer, sizeof buffer);
+		if (got > 0 && text.size() - start + static_cast<size_t>(got) > limit)
+			return EFBIG;
 		if (got > 0)
 			text.append(buffer, static_cast<size_t>(got));
 		else if (got == 0)

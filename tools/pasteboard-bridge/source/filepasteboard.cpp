@@ -31,6 +31,53 @@ std::string DirectoryOf(const std::string& path)
 	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+const char* KindOf(mode_t mode)
+{
+	if (S_ISDIR(mode))
+		return "a directory";
+	if (S_ISFIFO(mode))
+		return "a FIFO";
+	if (S_ISCHR(mode))
+		return "a character device";
+	if (S_ISBLK(mode))
+		return "a block device";
+	if (S_ISSOCK(mode))
+		return "a socket";
+	return "not a plain file";
+}
+
+// The bytes of the store; none, and no failure, when it is missing. It is opened without blocking, so a FIFO with no writer is refused
+// at once, and read only when it is a regular file of at most kMaxStoreBytes, so a device is never read without end.
+// The stand-in host reads its files the same way; this program ships without it and keeps its own short form.
+Failure ReadStore(const std::string& path, std::optional<std::string>& bytes)
+{
+	const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+	if (fd < 0 && errno == ENOENT)
+		return std::nullopt;
+	bytes.emplace();
+	const auto failed = [&](const std::string& reason) -> Failure {
+		return "cannot read the store " + path + ": " + reason;
+	};
+	if (fd < 0)
+		return failed(std::strerror(errno));
+	struct stat status;
+	std::string refusal;
+	if (fstat(fd, &status) != 0)
+		refusal = std::strerror(errno);
+	else if (!S_ISREG(status.st_mode))
+		refusal = std::string("it is ") + KindOf(status.st_mode) + ", not a regular file";
+	else if (status.st_size > kMaxStoreBytes)
+		refusal = "it is " + std::to_string(status.st_size) + " bytes, more than the "
+				  + std::to_string(kMaxStoreMegabytes) + " MB a store may be";
+	else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+		refusal = std::strerror(errno);
+	else if (const int error = ReadAll(fd, *bytes, kMaxStoreBytes); error != 0)
+		refusal = error == EFBIG ? "it grew past " + std::to_string(kMaxStoreMegabytes) + " MB while it was read"
+								 : std::strerror(error);
+	close(fd);
+	return refusal.empty() ? Failure() : failed(refusal);
+}
+
 } // namespace
 
 ParsedStore ParseStore(std::string_view bytes)
@@ -111,16 +158,12 @@ StringLookup FilePasteboard::StringForType(std::string_view type)
 {
 	if (_path.empty())
 		return {std::nullopt, std::string(kNoPlace)};
-	const int fd = open(_path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0 && errno == ENOENT)
+	std::optional<std::string> bytes;
+	if (Failure failure = ReadStore(_path, bytes))
+		return {std::nullopt, std::move(failure)};
+	if (!bytes)
 		return {};
-	std::string bytes;
-	const int error = fd < 0 ? errno : ReadAll(fd, bytes);
-	if (fd >= 0)
-		close(fd);
-	if (error != 0)
-		return {std::nullopt, "cannot read the store " + _path + ": " + std::strerror(error)};
-	ParsedStore parsed = ParseStore(bytes);
+	ParsedStore parsed = ParseStore(*bytes);
 	if (parsed.failure)
 		return {std::nullopt, "the store " + _path + " is malformed: " + *parsed.failure};
 	for (auto& [storedType, text] : parsed.contents)

@@ -9,6 +9,7 @@
 
 #include "bridge.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@
 
 namespace pasteboard_bridge
 {
+
+// The largest store read. A copy stores one command-line argument (at most 128 KB on Linux); other types are written
+// by hand. A larger store, like one that is not a regular file, is refused with a message and nothing is pasted.
+inline constexpr int64_t kMaxStoreMegabytes = 16;
+inline constexpr int64_t kMaxStoreBytes = kMaxStoreMegabytes << 20;
 
 // The strings of a pasteboard, by type, in their order in the store.
 using StoreContents = std::vector<std::pair<std::string, std::string>>;

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -281,6 +283,38 @@ TEST_F(ProgramTest, MalformedStoreFailsAndIsKept)
 	EXPECT_EQ(paste.out, "");
 	EXPECT_TRUE(paste.err.starts_with("pasteboard-bridge: the store " + store + " is malformed: ")) << paste.err;
 	EXPECT_EQ(ReadFile(store), malformed);
+}
+
+// A store that cannot be read as one (a device with no end, a FIFO with no writer) is refused at once with the
+// program's own message and exit 1, not read without end.
+TEST_F(ProgramTest, AStoreThatIsNoRegularFileOrTooLargeFailsWithAMessage)
+{
+	const struct
+	{
+		const char* name;
+		std::function<void()> make;
+		std::string reason;
+	} cases[] = {
+		{"64 GB",
+		 [&] {
+			 const int fd = open(store.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+			 ASSERT_GE(fd, 0);
+			 EXPECT_EQ(ftruncate(fd, off_t{64} << 30), 0);
+			 close(fd);
+		 },
+		 "it is 68719476736 bytes, more than the 16 MB a store may be"},
+		{"a FIFO", [&] { ASSERT_EQ(mkfifo(store.c_str(), 0600), 0); }, "it is a FIFO, not a regular file"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		fs::remove(store);
+		c.make();
+		const Finished paste = Run({{"-paste"}});
+		EXPECT_EQ(paste.status, 1);
+		EXPECT_EQ(paste.out, "");
+		EXPECT_EQ(paste.err, "pasteboard-bridge: cannot read the store " + store + ": " + c.reason + "\n");
+	}
 }
 
 TEST_F(ProgramTest, WithoutArgumentsRunsUntilQuit)

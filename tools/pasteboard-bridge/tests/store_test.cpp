@@ -94,6 +94,15 @@ TEST(StoreFormatTest, RefusesMalformedStores)
 class FilePasteboardTest : public StoreDirectory
 {
 protected:
+	// A file of `size` bytes that takes no disk.
+	static void Sparse(const std::string& path, off_t size)
+	{
+		const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+		ASSERT_GE(fd, 0);
+		EXPECT_EQ(ftruncate(fd, size), 0);
+		close(fd);
+	}
+
 	Failure Copy(FilePasteboard& pasteboard, std::string_view text) const
 	{
 		const std::array<std::string_view, 1> types = {type};
@@ -139,7 +148,23 @@ TEST_F(FilePasteboardTest, UnreadableStoresFail)
 	} cases[] = {
 		{"malformed", [&] { WriteFile(store, "pasteboard-bridge store 1\nt 9\nshort\n"); },
 		 " is malformed: the bytes of t "},
-		{"a directory", [&] { fs::create_directory(store); }, "cannot read the store "},
+		{"empty", [&] { WriteFile(store, ""); }, " is malformed: it does not start with the line "},
+		// A store of the largest size read is read, and one byte more is refused before it is read; the files are
+		// sparse.
+		{"16 MB", [&] { Sparse(store, 16 << 20); }, " is malformed: it does not start with the line "},
+		{"one byte over 16 MB", [&] { Sparse(store, (16 << 20) + 1); },
+		 "cannot read the store " + store + ": it is 16777217 bytes, more than the 16 MB a store may be"},
+		// Not a regular file: refused at once, a FIFO without waiting for a writer.
+		{"a directory", [&] { fs::create_directory(store); },
+		 "cannot read the store " + store + ": it is a directory, not a regular file"},
+		{"a FIFO", [&] { ASSERT_EQ(mkfifo(store.c_str(), 0600), 0); },
+		 "cannot read the store " + store + ": it is a FIFO, not a regular file"},
+		{"a link to a FIFO",
+		 [&] {
+			 ASSERT_EQ(mkfifo((store + ".fifo").c_str(), 0600), 0);
+			 fs::create_symlink(store + ".fifo", store);
+		 },
+		 "cannot read the store " + store + ": it is a FIFO, not a regular file"},
 	};
 	for (const auto& c : cases)
 	{
@@ -225,7 +250,7 @@ TEST(DescriptorOutputTest, WritesAMebibyteThroughAFullNonBlockingPipe)
 	std::thread reader([&] {
 		// Read slowly at first, so that the writer finds the pipe full.
 		usleep(100000);
-		EXPECT_EQ(ReadAll(ends[0], received), 0);
+		EXPECT_EQ(ReadAll(ends[0], received, text.size()), 0);
 	});
 	const Failure failure = DescriptorOutput(ends[1]).Write(text);
 	close(ends[1]);

@@ -3,6 +3,7 @@
 #include "hld_basebitmap.h"
 
 #include "bitmaps.h"
+#include "filenodes.h"
 #include "registrationtest.h"
 #include "hld_filename.h"
 #include "hld_library.h"
@@ -90,6 +91,40 @@ TEST_F(BitmapTest, AutoBitmapHoldsNullWhenNothingLoads)
 		EXPECT_EQ(static_cast<BaseBitmap*>(icon), nullptr);
 		EXPECT_EQ(standin::memory::Live().blocks, before.blocks) << "no bitmap left allocated";
 		EXPECT_EQ(standin::resources::TakeUnreadable(), c.warnings);
+	}
+}
+
+// A bitmap is read only from a regular file of at most 256 MB: anything else is refused at once, with the host's
+// warning naming the file and what is wrong.
+TEST_F(BitmapTest, AnIconThatIsNoRegularFileOrTooLargeIsRefusedAtOnce)
+{
+	using filenodes::Node;
+	const std::string res = Directory() + "/plug/res/";
+	struct Case
+	{
+		const char* name;
+		Node node;
+		std::int64_t size;
+		std::string warning; // after the path
+	} cases[] = {
+		{"Oempty.tif", Node::EMPTY, 0, " is not a bitmap file"},
+		{"Oover.tif", Node::SPARSE, (std::int64_t{256} << 20) + 1,
+		 ": it is 268435457 bytes, more than the 256 MB a bitmap may be"},
+		{"Ofar_over.tif", Node::SPARSE, std::int64_t{1} << 40, ": it is 1 TB, more than the 256 MB a bitmap may be"},
+		{"Ofifo.tif", Node::FIFO, 0, ": it is a FIFO, not a regular file"},
+		{"Ofolder.tif", Node::DIRECTORY, 0, ": it is a directory, not a regular file"},
+		{"Olink.tif", Node::LINK_TO_FIFO, 0, ": it is a FIFO, not a regular file"},
+	};
+	const standin::memory::Counts before = standin::memory::Live();
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		filenodes::Make(res + c.name, c.node, c.size);
+		AutoBitmap icon{String(c.name)};
+		EXPECT_EQ(static_cast<BaseBitmap*>(icon), nullptr);
+		EXPECT_EQ(standin::memory::Live().blocks, before.blocks) << "no bitmap left allocated";
+		const std::string prefix = c.node == Node::EMPTY ? res + c.name : "cannot read " + res + c.name;
+		EXPECT_EQ(standin::resources::TakeUnreadable(), std::vector<std::string>{prefix + c.warning});
 	}
 }
 

@@ -3,6 +3,7 @@
 #include "hld_resource.h"
 
 #include "registrationtest.h"
+#include "filenodes.h"
 #include "files.h"
 #include "hld_basecontainer.h"
 #include "hld_filename.h"
@@ -201,7 +202,41 @@ TEST_F(ResourceTest, AResourceDirectoryWithoutItsStringTableGivesAWarning)
 	GeResource local;
 	EXPECT_FALSE(local.Init(Filename((Directory() + "/bare").c_str()), true));
 	EXPECT_EQ(standin::resources::TakeUnreadable(),
-			  std::vector<std::string>{"cannot read " + Directory() + "/bare/strings.txt"});
+			  std::vector<std::string>{"cannot read " + Directory() + "/bare/strings.txt: No such file or directory"});
+}
+
+// A string table is read only from a regular file of at most 16 MB: anything else is refused at once with the host's
+// warning naming the file and what is wrong, and the plug-in gets no data. One of exactly 16 MB is read (and its line
+// of zero bytes refused).
+TEST_F(ResourceTest, AStringTableThatIsNoRegularFileOrTooLargeGivesAWarningAtOnce)
+{
+	using filenodes::Node;
+	struct Case
+	{
+		const char* name;
+		Node node;
+		std::int64_t size;
+		std::string warning; // after the path
+	} cases[] = {
+		{"at_limit", Node::SPARSE, std::int64_t{16} << 20, ":1: not <id> \"<text>\""},
+		{"over", Node::SPARSE, (std::int64_t{16} << 20) + 1,
+		 ": it is 16777217 bytes, more than the 16 MB a string table may be"},
+		{"far_over", Node::SPARSE, std::int64_t{5} << 30, ": it is 5 GB, more than the 16 MB a string table may be"},
+		{"fifo", Node::FIFO, 0, ": it is a FIFO, not a regular file"},
+		{"folder", Node::DIRECTORY, 0, ": it is a directory, not a regular file"},
+		{"link", Node::LINK_TO_FIFO, 0, ": it is a FIFO, not a regular file"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string table = Directory() + "/" + c.name + "/strings.txt";
+		filenodes::Make(table, c.node, c.size);
+		GeResource local;
+		EXPECT_FALSE(local.Init(Filename((Directory() + "/" + c.name).c_str()), true));
+		const std::string prefix = c.warning.starts_with(":1:") ? table : "cannot read " + table;
+		EXPECT_EQ(standin::resources::TakeUnreadable(), std::vector<std::string>{prefix + c.warning});
+		EXPECT_EQ(standin::resources::LiveHandles(), 0);
+	}
 }
 
 TEST_F(ResourceTest, AByteOrderMarkStartingTheStringTableIsNoPartOfIt)
