@@ -7,6 +7,7 @@
 #include "hld_basetag.h"
 #include "hoststrings.h"
 #include "objects.h"
+#include "replacefiles.h"
 #include "selections.h"
 
 #include <algorithm>
@@ -516,38 +517,25 @@ bool CloseStandardOutput()
 
 std::unique_ptr<FileOutput> FileOutput::Create(const std::string& path, std::string* error)
 {
-	std::error_code ignored;
-	const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
-	const std::string target = resolved.empty() ? path : resolved.string();
-	std::string temporary = target + ".XXXXXX";
-	const int descriptor = mkstemp(temporary.data());
-	std::FILE* stream = descriptor >= 0 ? fdopen(descriptor, "w") : nullptr;
+	replacefiles::Output output;
+	if (!replacefiles::Begin(path, true, &output, error))
+	{
+		*error = "cannot write " + path + ": " + *error;
+		return nullptr;
+	}
+	std::FILE* stream = fdopen(output.descriptor, "w");
 	if (stream == nullptr)
 	{
 		*error = "cannot write " + path + ": " + Reason(errno);
-		if (descriptor >= 0)
-		{
-			close(descriptor);
-			unlink(temporary.c_str());
-		}
+		close(output.descriptor);
+		replacefiles::Discard(&output);
 		return nullptr;
 	}
-	// mkstemp keeps the file to its owner: the output gets the mode of the file it replaces, or the mode any new
-	// file would get.
-	struct stat replaced = {};
-	if (stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
-		fchmod(descriptor, replaced.st_mode & 07777);
-	else
-	{
-		const mode_t mask = umask(0);
-		umask(mask);
-		fchmod(descriptor, 0666 & ~mask);
-	}
-	return std::unique_ptr<FileOutput>(new FileOutput(stream, path, target, std::move(temporary)));
+	return std::unique_ptr<FileOutput>(new FileOutput(stream, path, std::move(output)));
 }
 
-FileOutput::FileOutput(std::FILE* stream, const std::string& path, std::string target, std::string temporary)
-	: _writer(stream, path), _target(std::move(target)), _temporary(std::move(temporary))
+FileOutput::FileOutput(std::FILE* stream, const std::string& path, replacefiles::Output output)
+	: _writer(stream, path), _output(std::move(output))
 {
 }
 
@@ -555,14 +543,16 @@ FileOutput::~FileOutput()
 {
 	_writer.Close(false);
 	if (!_committed)
-		unlink(_temporary.c_str());
+		replacefiles::Discard(&_output);
 }
 
 bool FileOutput::Commit()
 {
-	_writer.Close(true);
-	if (!_writer.Failed() && std::rename(_temporary.c_str(), _target.c_str()) != 0)
-		_writer.Fail(errno);
+	// A device or FIFO written in place has nothing to sync to a disk.
+	_writer.Close(!_output.temporary.empty());
+	if (!_writer.Failed())
+		if (const int error = replacefiles::Finish(&_output); error != 0)
+			_writer.Fail(error);
 	_committed = !_writer.Failed();
 	return _committed;
 }

@@ -3,7 +3,7 @@
 // Both are written while the step runs, straight from the host's point, polygon and UVW arrays, through a buffer of
 // bounded size: nothing of the geometry is copied or kept from one step to the next, so a run needs little memory
 // beyond the scene's own. A file is written beside the path it is for and renamed over it only when the whole run
-// succeeded, so a failed run leaves what was there as it was.
+// succeeded, so a failed run leaves what was there as it was; a character device or a FIFO is written in place.
 //
 // A coordinate that is not finite has no number in either format: the JSON writes null in its place, the OBJ writes
 // 0 (so the file still reads and its faces keep their indices), and the entry says so, for the caller to warn.
@@ -11,6 +11,7 @@
 
 #include "evaluation.h"
 #include "hld_matrix.h"
+#include "replacefiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,7 +114,8 @@ Writer& StandardOutput();
 bool CloseStandardOutput();
 
 // A file written beside the path it is for (a link there is followed) and renamed over it by Commit; without Commit
-// the file is removed when this goes, and the path keeps what it had.
+// the file is removed when this goes, and the path keeps what it had. A character device or a FIFO is written in
+// place, and anything else that is not a regular file is refused at Create (see replacefiles.h).
 class FileOutput
 {
 public:
@@ -129,11 +131,10 @@ public:
 	bool Commit();
 
 private:
-	FileOutput(std::FILE* stream, const std::string& path, std::string target, std::string temporary);
+	FileOutput(std::FILE* stream, const std::string& path, replacefiles::Output output);
 
 	Writer _writer;
-	std::string _target;
-	std::string _temporary;
+	replacefiles::Output _output;
 	bool _committed = false;
 };
 

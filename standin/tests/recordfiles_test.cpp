@@ -9,6 +9,7 @@
 #include "filenodes.h"
 #include "hosttest.h"
 #include "memory.h"
+#include "outputtargets.h"
 #include "scene.h"
 #include "tables.h"
 #include "values.h"
@@ -349,11 +350,6 @@ TEST_F(RecordFileTest, ARealFileIsWrittenAtCloseAndReadBack)
 	EXPECT_TRUE(file->Close());
 	EXPECT_FALSE(file->Open(IDENT + 1, path, FILEOPEN_READ));
 
-	// A chunk left open is an unfinished file: Close fails and removes it.
-	ASSERT_TRUE(file->Open(IDENT, path, FILEOPEN_WRITE));
-	EXPECT_TRUE(file->BeginChunk());
-	EXPECT_FALSE(file->Close());
-	EXPECT_FALSE(std::filesystem::exists(path));
 	EXPECT_FALSE(file->Open(IDENT, (directory / "none" / "x.hld").string(), FILEOPEN_WRITE));
 	EXPECT_FALSE(file->Open(IDENT, (directory / "absent.hld").string(), FILEOPEN_READ));
 	std::filesystem::remove_all(directory);
@@ -395,6 +391,136 @@ TEST_F(RecordFileTest, OnlyARegularFileOfAtMostAGigabyteIsRead)
 		EXPECT_EQ(error, c.reason.empty() ? "not a record file" : "cannot read " + path + c.reason);
 	}
 }
+
+// A directory of the test's own, removed with all it holds.
+class RecordFileOnDiskTest : public RecordFileTest
+{
+protected:
+	void SetUp() override
+	{
+		RecordFileTest::SetUp();
+		std::string pattern = (std::filesystem::temp_directory_path() / "hld_recordfile_XXXXXX").string();
+		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+		directory = pattern;
+	}
+	void TearDown() override
+	{
+		std::filesystem::remove_all(directory);
+		RecordFileTest::TearDown();
+	}
+
+	std::vector<std::string> Listing() const
+	{
+		std::vector<std::string> names;
+		for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(directory))
+			names.push_back(entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	std::filesystem::path directory;
+};
+
+// An export that fails midway keeps the previous file byte for byte and leaves no temporary; one that succeeds
+// replaces it, keeping its mode.
+TEST_F(RecordFileOnDiskTest, AFailedExportKeepsThePreviousFile)
+{
+	const std::string path = (directory / "anim_00005.rvx").string();
+	const std::string previous = "HLRF previous export \x00\x01\xff";
+	std::ofstream(path, std::ios::binary) << previous;
+	std::filesystem::permissions(path, static_cast<std::filesystem::perms>(0640));
+	const auto read = [&] {
+		std::ifstream in(path, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	};
+	const std::vector<unsigned char> large(4096, 0x5a);
+	struct Case
+	{
+		const char* name;
+		std::function<bool(RecordFile&)> spoil; // writes some records, then fails the export; false if it could not
+	};
+	const Case cases[] = {
+		{"a chunk left open", [](RecordFile& file) { return file.WriteInt32(5) && file.BeginChunk(); }},
+		{"memory short for a record",
+		 [&](RecordFile& file) {
+			 const bool written = file.WriteString("frames");
+			 memory::FailAllocation(1);
+			 const bool failed = !file.WriteMemory(large.data(), static_cast<ostrid::Int>(large.size()));
+			 memory::FailAllocation(0);
+			 return written && failed && !file.WriteInt32(1);
+		 }},
+	};
+	for (const Case& row : cases)
+	{
+		SCOPED_TRACE(row.name);
+		OwnedFile file(RecordFile::New());
+		ASSERT_TRUE(file->Open(IDENT, path, FILEOPEN_WRITE));
+		EXPECT_EQ(read(), previous) << "nothing reaches the path before Close";
+		EXPECT_TRUE(row.spoil(*file));
+		EXPECT_FALSE(file->Close());
+		EXPECT_EQ(read(), previous);
+		EXPECT_EQ(Listing(), std::vector<std::string>{"anim_00005.rvx"});
+	}
+
+	// Freed with a chunk still open: the Close inside Free fails, and only the temporary goes.
+	RecordFile* freed = RecordFile::New();
+	ASSERT_TRUE(freed->Open(IDENT, path, FILEOPEN_WRITE));
+	ASSERT_TRUE(freed->BeginChunk());
+	RecordFile::Free(freed);
+	EXPECT_EQ(read(), previous) << "an unfinished file freed keeps the previous one";
+	EXPECT_EQ(Listing(), std::vector<std::string>{"anim_00005.rvx"});
+
+	OwnedFile file(RecordFile::New());
+	ASSERT_TRUE(file->Open(IDENT, path, FILEOPEN_WRITE));
+	EXPECT_TRUE(file->WriteString("new"));
+	EXPECT_TRUE(file->Close());
+	EXPECT_EQ(Listing(), std::vector<std::string>{"anim_00005.rvx"});
+	EXPECT_EQ(std::filesystem::status(path).permissions(), static_cast<std::filesystem::perms>(0640));
+	ASSERT_TRUE(file->Open(IDENT, path, FILEOPEN_READ));
+	std::string text;
+	EXPECT_TRUE(file->ReadString(&text));
+	EXPECT_EQ(text, "new");
+	EXPECT_TRUE(file->Close());
+}
+
+// A record file is read back whole, so only a missing name or a regular file (a link to one too) is written; any
+// other target is refused at Open and stays what it was, with nothing written to it and no temporary beside it.
+class RecordFileTargetTest : public RecordFileOnDiskTest,
+							 public ::testing::WithParamInterface<standin::testing::TargetKind>
+{
+};
+
+TEST_P(RecordFileTargetTest, OnlyAMissingNameOrARegularFileIsWritten)
+{
+	using standin::testing::OutputTarget;
+	OutputTarget target(GetParam(), directory, "saved.hld", "old");
+	if (!target.skip.empty())
+		GTEST_SKIP() << target.skip;
+	std::vector<std::string> before = Listing();
+	OwnedFile file(RecordFile::New());
+	const bool opened = file->Open(IDENT, target.path.string(), FILEOPEN_WRITE);
+	EXPECT_EQ(opened, target.Replaced());
+	if (opened)
+	{
+		EXPECT_TRUE(file->WriteInt32(7));
+		EXPECT_TRUE(file->Close());
+		ASSERT_TRUE(file->Open(IDENT, target.node.string(), FILEOPEN_READ));
+		Int32 value = 0;
+		EXPECT_TRUE(file->ReadInt32(&value));
+		EXPECT_EQ(value, 7);
+		EXPECT_TRUE(file->Close());
+		if (target.kind == standin::testing::TargetKind::Missing)
+			before.push_back("saved.hld");
+	}
+	EXPECT_EQ(target.NodeType(), target.Replaced() ? S_IFREG : target.MadeType()) << "the node keeps its kind";
+	EXPECT_EQ(target.Drain(), "");
+	EXPECT_EQ(Listing(), before) << "no temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RecordFileTargetTest, ::testing::ValuesIn(standin::testing::ALL_TARGET_KINDS),
+						 [](const ::testing::TestParamInfo<standin::testing::TargetKind>& info) {
+							 return standin::testing::TestNameOf(info.param);
+						 });
 
 // Each reader reads some of its chunk; the record after the chunk reads right whatever it did.
 TEST_F(RecordFileTest, LeavingAChunkSkipsWhatItsReaderLeftOrSpoilt)

@@ -9,6 +9,7 @@
 #include "hosttest.h"
 #include "libraries.h"
 #include "objects.h"
+#include "outputtargets.h"
 #include "tables.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,9 @@ class FileOutputTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		directory = fs::temp_directory_path()
-					/ ("results_test." + std::to_string(getpid()) + "."
-					   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		std::replace(name.begin(), name.end(), '/', '_');
+		directory = fs::temp_directory_path() / ("results_test." + std::to_string(getpid()) + "." + name);
 		fs::remove_all(directory);
 		fs::create_directories(directory);
 		target = directory / "scene.obj";
@@ -107,9 +108,10 @@ TEST_F(FileOutputTest, WithoutACommitThePathKeepsWhatItHad)
 
 TEST_F(FileOutputTest, ACommitThatCannotRenameFailsAndLeavesNothing)
 {
-	fs::create_directory(directory / "taken.obj");
 	std::unique_ptr<FileOutput> file = Written(directory / "taken.obj", "new\n");
 	ASSERT_NE(file, nullptr);
+	// Something else takes the name while the file is written.
+	fs::create_directory(directory / "taken.obj");
 	EXPECT_FALSE(file->Commit());
 	EXPECT_EQ(file->Out().Error(), "cannot write " + (directory / "taken.obj").string() + ": Is a directory");
 	file.reset();
@@ -133,6 +135,79 @@ TEST_F(FileOutputTest, ADirectoryThatIsNotThereIsRefusedAtOnce)
 	EXPECT_EQ(FileOutput::Create((directory / "missing" / "scene.obj").string(), &error), nullptr);
 	EXPECT_EQ(error, "cannot write " + (directory / "missing" / "scene.obj").string() + ": No such file or directory");
 }
+
+// Only a missing name or a regular file (a link to one too) is replaced whole; a character device or a FIFO that
+// someone reads gets the bytes in place and stays what it is; anything else is refused at once, naming what it is,
+// and is left as it was. No temporary stays behind in any case.
+struct TargetCase
+{
+	standin::testing::TargetKind kind;
+	const char* refusal; // the error after "cannot write PATH: "; null when the output is made
+};
+
+class FileOutputTargetTest : public FileOutputTest, public ::testing::WithParamInterface<TargetCase>
+{
+};
+
+TEST_P(FileOutputTargetTest, IsReplacedWrittenInPlaceOrRefused)
+{
+	using standin::testing::OutputTarget;
+	using standin::testing::TargetKind;
+	const TargetCase& row = GetParam();
+	OutputTarget target(row.kind, directory, "out.json", "old\n");
+	if (!target.skip.empty())
+		GTEST_SKIP() << target.skip;
+	const std::vector<std::string> before = Listing();
+	std::string error;
+	std::unique_ptr<FileOutput> file = FileOutput::Create(target.path.string(), &error);
+	if (row.refusal != nullptr)
+	{
+		EXPECT_EQ(file, nullptr);
+		EXPECT_EQ(error, "cannot write " + target.path.string() + ": " + row.refusal);
+	}
+	else
+	{
+		ASSERT_NE(file, nullptr) << error;
+		file->Out().Text("new\n");
+		EXPECT_TRUE(file->Commit()) << file->Out().Error();
+		file.reset();
+	}
+	EXPECT_EQ(target.NodeType(), target.Replaced() ? S_IFREG : target.MadeType()) << "the node keeps its kind";
+	if (target.kind == TargetKind::LinkToRegular || target.kind == TargetKind::LinkToFifo)
+	{
+		EXPECT_EQ(target.PathType(), S_IFLNK) << "the link stays";
+	}
+	if (target.Replaced())
+	{
+		EXPECT_EQ(OutputTarget::Read(target.node), "new\n");
+	}
+	if (target.kind == TargetKind::FifoWithReader)
+	{
+		EXPECT_EQ(target.Drain(), "new\n");
+	}
+	if (target.kind == TargetKind::Directory)
+	{
+		EXPECT_TRUE(fs::is_empty(target.node));
+	}
+	std::vector<std::string> after = Listing();
+	if (target.kind == TargetKind::Missing)
+		after.erase(std::remove(after.begin(), after.end(), "out.json"), after.end());
+	EXPECT_EQ(after, before) << "no temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Kinds, FileOutputTargetTest,
+	::testing::Values(TargetCase{standin::testing::TargetKind::Missing, nullptr},
+					  TargetCase{standin::testing::TargetKind::Regular, nullptr},
+					  TargetCase{standin::testing::TargetKind::LinkToRegular, nullptr},
+					  TargetCase{standin::testing::TargetKind::FifoWithoutReader, "it is a FIFO that no one reads"},
+					  TargetCase{standin::testing::TargetKind::FifoWithReader, nullptr},
+					  TargetCase{standin::testing::TargetKind::CharacterDevice, nullptr},
+					  TargetCase{standin::testing::TargetKind::Directory, "it is a directory"},
+					  TargetCase{standin::testing::TargetKind::LinkToFifo, "it is a FIFO that no one reads"}),
+	[](const ::testing::TestParamInfo<TargetCase>& info) {
+		return standin::testing::TestNameOf(info.param.kind);
+	});
 
 // A few bytes wait in the buffers, so the failure shows only when they are flushed; it must show then.
 TEST(WriterTest, AFullDeviceFailsTheFlush)

@@ -578,6 +578,9 @@ struct Codec
 
 RecordFile::~RecordFile()
 {
+	if (_output.descriptor >= 0)
+		::close(_output.descriptor);
+	replacefiles::Discard(&_output);
 	if (_data != nullptr)
 		memory::Release(_data);
 }
@@ -669,8 +672,10 @@ bool RecordFile::Open(Int32 ident, const std::string& path, Int32 mode)
 	{
 		if (!OpenMemory(ident))
 			return false;
-		_descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		if (_descriptor < 0)
+		// Written to a temporary beside the path, put in place by a Close that succeeds: a failed write keeps the
+		// file that was there. Only a regular file or a missing name is written, since the file is read back.
+		std::string refused;
+		if (!replacefiles::Begin(path, false, &_output, &refused))
 		{
 			_state = State::Closed;
 			_size = 0;
@@ -751,11 +756,11 @@ bool RecordFile::Close()
 		ok = !_writeFailed && _depth == 0;
 		if (!_memory)
 		{
-			ok = ok && WriteAll(_descriptor, _data, _size);
-			ok = ::close(_descriptor) == 0 && ok;
-			_descriptor = -1;
-			if (!ok)
-				::unlink(_path.c_str());
+			ok = ok && WriteAll(_output.descriptor, _data, _size) && ::fsync(_output.descriptor) == 0;
+			ok = ::close(_output.descriptor) == 0 && ok;
+			_output.descriptor = -1;
+			ok = ok && replacefiles::Finish(&_output) == 0;
+			replacefiles::Discard(&_output);
 		}
 		else if (!ok)
 			_size = 0;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "containers.h"
+#include "replacefiles.h"
 #include "scene.h"
 
 #include <functional>
@@ -91,7 +92,8 @@ public:
 	static RecordFile* Of(const HyperFile* handle);
 	HyperFile* Handle() { return reinterpret_cast<HyperFile*>(this); }
 
-	// A real file: FILEOPEN_WRITE creates or truncates it at once, and the records reach it at Close; FILEOPEN_READ
+	// A real file: FILEOPEN_WRITE opens a temporary beside the path (a missing name or a regular file; anything else
+	// answers false), the records reach it at Close and it is renamed over the path then; FILEOPEN_READ
 	// reads it whole and checks its header and ident. Any other mode, an open file, a file that cannot be created
 	// or read, a corrupt header or another ident answers false.
 	bool Open(Int32 ident, const std::string& path, Int32 mode);
@@ -99,9 +101,10 @@ public:
 	bool OpenMemory(Int32 ident);
 	// A memory file to read: a copy of the bytes, checked as a real file's are.
 	bool OpenMemory(Int32 ident, const void* bytes, Int size);
-	// Ends the file. A real file written gets its bytes now; it is removed, and Close answers false, when a write
-	// failed before or the bytes cannot be put there. A memory file written keeps its bytes (Bytes) until it is
-	// opened again or freed. False for a file that was not open.
+	// Ends the file. A real file written gets its bytes now and goes into place; when a write failed before or the
+	// bytes cannot be put there, only the temporary is removed (the path keeps what it had) and Close answers false.
+	// A memory file written keeps its bytes (Bytes) until it is opened again or freed. False for a file that was not
+	// open.
 	bool Close();
 
 	bool IsOpen() const { return _state != State::Closed; }
@@ -190,7 +193,7 @@ private:
 	bool _memory = false;
 	bool _writeFailed = false;
 	std::string _path;
-	int _descriptor = -1;
+	replacefiles::Output _output; // a real file being written
 	unsigned char* _data = nullptr; // host heap
 	Int _size = 0;
 	Int _capacity = 0;

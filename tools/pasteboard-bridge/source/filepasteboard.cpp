@@ -1,6 +1,7 @@
 #include "filepasteboard.h"
 
 #include "descriptors.h"
+#include "replacefiles.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -214,20 +215,21 @@ Failure FilePasteboard::Store(const StoreContents& contents) const
 	if (stat(directory.c_str(), &status) != 0 && (errno != ENOENT || mkdir(directory.c_str(), 0700) != 0)
 		&& errno != EEXIST)
 		return failed(errno);
-	std::string temporary = _path + ".XXXXXX";
-	const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-	if (fd < 0)
-		return failed(errno);
-	int error = WriteAll(fd, FormatStore(contents));
-	if (error == 0 && fsync(fd) != 0)
+	// The store is read back whole, so only a regular file (or none yet) is written, beside and renamed over.
+	standin::replacefiles::Output output;
+	std::string refused;
+	if (!standin::replacefiles::Begin(_path, false, &output, &refused, 0600))
+		return "cannot write the store " + _path + ": " + refused;
+	int error = WriteAll(output.descriptor, FormatStore(contents));
+	if (error == 0 && fsync(output.descriptor) != 0)
 		error = errno;
-	if (close(fd) != 0 && error == 0)
+	if (close(output.descriptor) != 0 && error == 0)
 		error = errno;
-	if (error == 0 && rename(temporary.c_str(), _path.c_str()) != 0)
-		error = errno;
+	if (error == 0)
+		error = standin::replacefiles::Finish(&output);
 	if (error != 0)
 	{
-		unlink(temporary.c_str());
+		standin::replacefiles::Discard(&output);
 		return failed(error);
 	}
 	return std::nullopt;

@@ -2,10 +2,12 @@
 #include "descriptors.h"
 #include "filepasteboard.h"
 #include "linuxplatform.h"
+#include "outputtargets.h"
 #include "storedirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fcntl.h>
 #include <filesystem>
@@ -226,6 +228,58 @@ TEST_F(FilePasteboardTest, RefusedWritesLeaveTheStore)
 
 	EXPECT_EQ(ReadFile(store), before);
 }
+
+// The store is read back whole, so it is written only as a regular file (a link to one stays and names the new
+// store) or where there is none yet; a FIFO, a device or a directory at its path is refused, named, and left as it
+// was, with nothing written to it and no temporary beside it.
+class StoreTargetTest : public FilePasteboardTest, public testing::WithParamInterface<standin::testing::TargetKind>
+{
+};
+
+TEST_P(StoreTargetTest, OnlyARegularFileOrNoneIsReplaced)
+{
+	using standin::testing::TargetKind;
+	standin::testing::OutputTarget target(GetParam(), storeDirectory, "target.store", FormatStore({{"t", "old"}}));
+	if (!target.skip.empty())
+		GTEST_SKIP() << target.skip;
+	const auto listing = [&] {
+		std::vector<std::string> names;
+		for (const fs::directory_entry& entry : fs::directory_iterator(storeDirectory))
+			names.push_back(entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		return names;
+	};
+	std::vector<std::string> before = listing();
+	FilePasteboard pasteboard(target.path.string());
+	const Failure failure = Copy(pasteboard, "new");
+	if (target.Replaced())
+	{
+		EXPECT_FALSE(failure) << *failure;
+		EXPECT_EQ(ReadFile(target.node), "pasteboard-bridge store 1\ncom.adobe.illustrator.aicb 3\nnew\n");
+		if (target.kind == TargetKind::Missing)
+			before.push_back("target.store");
+	}
+	else
+	{
+		const std::string kind = target.MadeType() == S_IFDIR   ? "a directory"
+								 : target.MadeType() == S_IFCHR ? "a character device"
+																: "a FIFO";
+		ASSERT_TRUE(failure);
+		EXPECT_EQ(*failure, "cannot write the store " + target.path.string() + ": it is " + kind);
+	}
+	EXPECT_EQ(target.NodeType(), target.Replaced() ? S_IFREG : target.MadeType()) << "the node keeps its kind";
+	if (target.kind == TargetKind::LinkToRegular || target.kind == TargetKind::LinkToFifo)
+	{
+		EXPECT_EQ(target.PathType(), S_IFLNK) << "the link stays";
+	}
+	EXPECT_EQ(target.Drain(), "");
+	EXPECT_EQ(listing(), before) << "no temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreTargetTest, testing::ValuesIn(standin::testing::ALL_TARGET_KINDS),
+						 [](const testing::TestParamInfo<standin::testing::TargetKind>& info) {
+							 return standin::testing::TestNameOf(info.param);
+						 });
 
 TEST_F(FilePasteboardTest, NoPlaceForTheStoreFailsBothWays)
 {
