@@ -13,6 +13,7 @@
 #include "hld_hyperfile.h"
 #include "hld_reverix.h"
 
+#include "binding.h"
 #include "bridgetest.h"
 #include "clonedata.h"
 #include "clonegenerators.h"
@@ -24,6 +25,7 @@
 #include "memory.h"
 #include "objects.h"
 #include "reverixdocument.h"
+#include "values.h"
 #include "valuestest.h"
 
 #include <algorithm>
@@ -1027,8 +1029,14 @@ protected:
 	{
 		ValuesTest::SetUp();
 		standin::hostui::Reset();
-		ASSERT_TRUE(RegisterEffector(Reverix::PLUGIN_ID, ostrid::String("Reverix"), 0, &Reverix::Alloc,
-									 ostrid::String(), nullptr, 3));
+		// The host keeps a registration for the life of the process, and refuses the same id twice.
+		static bool registered = false;
+		if (!registered)
+		{
+			ASSERT_TRUE(RegisterEffector(Reverix::PLUGIN_ID, ostrid::String("Reverix"), 0, &Reverix::Alloc,
+										 ostrid::String(), nullptr, 3));
+		}
+		registered = true;
 	}
 
 	void TearDown() override
@@ -1119,11 +1127,13 @@ TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOr
 		SCOPED_TRACE(testing::Message() << "mode " << c.mode << " source " << c.source << " owned " << c.ownedCopies);
 		// Frames 1 to 3 of a range, or the current frame 0 of a snapshot.
 		const std::vector<Int32> frames = c.mode == 1 ? std::vector<Int32>{1, 2, 3} : std::vector<Int32>{0};
+		int reported = 0;
 		for (ostrid::Int n = 1;; ++n)
 		{
 			SCOPED_TRACE(n);
 			ASSERT_LT(n, 2000);
 			const standin::memory::Counts live = standin::memory::Live();
+			standin::hostui::Reset();
 			Open(c);
 			std::optional<DescriptionCommand> command{DescriptionCommand{DescID(Reverix::BUILD)}};
 			const FailedRun run = WithAllocationFailed(n, [&] { return Build(*command); });
@@ -1168,6 +1178,18 @@ TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOr
 					EXPECT_EQ(effector->GetMemory(), memory) << "the frames it kept";
 				}
 			}
+			// A frame the cache could not take is reported with the frame it was; the tag not answering is not.
+			const auto boxes = standin::hostui::MessageBoxes();
+			if (run.answer || boxes.empty())
+				EXPECT_TRUE(boxes.empty());
+			else
+			{
+				++reported;
+				const Int32 frame = c.mode == 1 ? frames.at(static_cast<size_t>(cached.GetCount())) : 0;
+				ASSERT_EQ(boxes.size(), 1u);
+				EXPECT_EQ(boxes[0].text, "Cache Build Failed. Sorry.\nThere is not enough memory to cache frame "
+											 + std::to_string(frame) + ".");
+			}
 			// Passes after the build record nothing more, at a frame of the range too.
 			const ostrid::Int kept = cached.GetCount();
 			ASSERT_TRUE(standin::documents::SetFrame(_document, 2));
@@ -1182,6 +1204,49 @@ TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOr
 				break;
 			}
 		}
+		EXPECT_GT(reported, 0) << "some allocation of the frames recorded failed";
+	}
+}
+
+// A range that ends at the largest frame number asks for more frames than memory holds. Once the frame list can grow
+// no further the build stops, tells the user so with the frame it stopped at, raises the out-of-memory error, leaves
+// no recorder armed and the document at its start.
+TEST_F(ReverixBuildTest, ABuildThatRunsOutOfMemorySaysSoWithTheFrame)
+{
+	const Case cases[] = {{1, 2, false}, {1, 2, true}, {1, 0, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "source " << c.source << " owned " << c.ownedCopies);
+		const standin::memory::Counts live = standin::memory::Live();
+		standin::hostui::Reset();
+		Open(c);
+		Data().SetInt32(Reverix::RANGE_LAST, 2147483647);
+		std::optional<DescriptionCommand> command{DescriptionCommand{DescID(Reverix::BUILD)}};
+		// No block above 4 KB: the list of frames holds a few hundred.
+		standin::memory::FailAllocationsAbove(4096);
+		const bool built = Build(*command);
+		standin::memory::FailAllocationsAbove(0);
+		command.reset();
+		EXPECT_FALSE(built);
+		const ostrid::ObjectInstance* error = standin::CurrentError();
+		EXPECT_TRUE(error != nullptr && standin::ErrorKindOf(error) == "net.ostrid.interface.outofmemoryerror");
+		Reverix* effector = Effector();
+		const Int64 kept = effector->GetFrames().GetCount();
+		EXPECT_GT(kept, 100);
+		EXPECT_EQ(effector->GetFrameCount(), kept);
+		EXPECT_EQ(effector->GetState(), Reverix::STATE_EMPTY);
+		EXPECT_EQ(Frame(), 0) << "the document back at its start";
+		const auto boxes = standin::hostui::MessageBoxes();
+		ASSERT_EQ(boxes.size(), 1u);
+		// Frames 1 to `kept` were cached.
+		EXPECT_EQ(boxes[0].text, "Cache Build Failed. Sorry.\nThere is not enough memory to cache frame "
+									 + std::to_string(kept + 1) + ".");
+		ASSERT_TRUE(standin::documents::SetFrame(_document, 2));
+		_evaluator->Evaluate();
+		EXPECT_EQ(Effector()->GetFrames().GetCount(), kept) << "no recorder armed";
+		Close();
+		standin::ClearCurrentErrors();
+		EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing kept";
 	}
 }
 
