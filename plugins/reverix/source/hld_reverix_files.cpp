@@ -175,7 +175,7 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 										: "Loading Cache from Files... (Press ESC to Cancel)"));
 	SetStatusBarPercent(0);
 	// The files present, not the document's range, say which numbers a set holds: a set may lie past the range's end.
-	static_cast<void>(doc);
+	const Int64 maxFrame = reverix::FrameOfTime(doc->GetMaxTime(), doc->GetFps());
 	const Int64 count = _frames.GetCount();
 
 	CacheFileSet files;
@@ -236,16 +236,17 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 		return true;
 	}
 
-	// Loading: a set without any file is not there at all; a set with gaps between number 0 and its highest number is
-	// read only when the user agrees.
+	// Loading: a set without any file is not there at all; a set with gaps is read only when the user agrees.
 	if (numbers.IsEmpty())
 	{
 		static_cast<void>(ShowMessageBox(String("This cache doesn't exist.")));
 		ClearStatusBar();
 		return false;
 	}
+	// A set is whole when it holds every number from 0 to the document's last frame, or to its own highest number
+	// when that lies further.
 	const Int64 last = numbers[numbers.GetCount() - 1];
-	const Bool incomplete = numbers.GetCount() != last + 1;
+	const Bool incomplete = numbers.GetCount() != std::max(last, maxFrame) + 1;
 	if (incomplete && !AskYesNo(String("This cache has missing files.\nDo you wish to proceed?")))
 	{
 		ClearStatusBar();

@@ -833,8 +833,9 @@ TEST_F(ReverixTest, ASetPastTheDocumentsLastFrameIsAskedAboutAndLoaded)
 	EXPECT_EQ(boxes[1].text, "This cache has missing files.\nDo you wish to proceed?");
 }
 
-// The load reads from the set's lowest number to its highest, whatever the document's range; a number missing below
-// the highest is a gap the user is asked about, numbers past it are no part of the set.
+// The load reads from the set's lowest number to its highest, whatever the document's range of 0..90. A number
+// missing from 0 to the document's last frame, or to the set's highest number past it, is a gap the user is asked
+// about.
 TEST_F(ReverixTest, TheLoadTakesTheSetUpToItsHighestNumber)
 {
 	const struct
@@ -844,7 +845,16 @@ TEST_F(ReverixTest, TheLoadTakesTheSetUpToItsHighestNumber)
 		Int32 first;
 		std::vector<Int64> counts;
 	} cases[] = {
-		{{0, 1, 2}, false, 0, {3, 3, 3}},
+		{{0, 1, 2}, true, 0, {3, 3, 3}},
+		{[] {
+			 std::vector<Int32> all(91);
+			 for (Int32 i = 0; i < 91; ++i)
+				 all[i] = i;
+			 return all;
+		 }(),
+		 false,
+		 0,
+		 std::vector<Int64>(91, 3)},
 		{{95, 96, 97}, true, 95, {3, 3, 3}},
 		{{0, 2, 93},
 		 true,
