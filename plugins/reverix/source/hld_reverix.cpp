@@ -82,15 +82,6 @@ struct TagCloneData
 	~TagCloneData() { Release(); }
 };
 
-// A copy of the tag's clone data in a new record; null when it cannot be had.
-CloneData* CopyOf(const CloneData* clones)
-{
-	CloneData* record = CloneData::Alloc();
-	if (record != nullptr && !clones->CopyTo(record, false, -1))
-		CloneData::Free(record);
-	return record;
-}
-
 // What the effector adds to the effector library's description.
 constexpr reverix::DescriptionElement DESCRIPTION_ELEMENTS[] = {
 	{1129, 1, 1000491, ElementLook::OPEN_GROUP},
@@ -437,6 +428,27 @@ Bool Reverix::FilterArrays(const BaseContainer& data, CloneData* record)
 	return whole;
 }
 
+Reverix::Recorded Reverix::CopyOf(const CloneData* clones, const BaseContainer& data, CloneData*& record)
+{
+	record = CloneData::Alloc();
+	if (record == nullptr)
+	{
+		static_cast<void>(ostrid::SetCurrentErrorOfType(ALLOCATION, ostrid::ERROR_TYPE::OUT_OF_MEMORY));
+		return Recorded::OUT_OF_MEMORY;
+	}
+	if (!clones->CopyTo(record, false, -1))
+	{
+		CloneData::Free(record);
+		return Recorded::FAILED;
+	}
+	if (!FilterArrays(data, record))
+	{
+		CloneData::Free(record);
+		return Recorded::OUT_OF_MEMORY;
+	}
+	return Recorded::DONE;
+}
+
 Bool Reverix::SetArrayMemory(Int32 n, Int64 bytes)
 {
 	_arrayMemory.SetInt64(ARRAY_MEMORY + n, bytes);
@@ -447,6 +459,7 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 {
 	ClearCache();
 	_recordingFailed = false;
+	_recordingOutOfMemory = false;
 	if (data->GetInt32(SOURCE) == 0)
 		_state = STATE_RECORDING;
 	const Int32 mode = data->GetInt32(MODE);
@@ -472,6 +485,16 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 		_frameCount = static_cast<Int32>(_frames.GetCount());
 		return false;
 	};
+	// A frame the cache cannot take for want of memory stops the build with a box that says so and where, and the
+	// out-of-memory error: a range can ask for more frames than memory holds.
+	const auto shortOfMemory = [&fail](Int64 frame) {
+		String message("Cache Build Failed. Sorry.\nThere is not enough memory to cache frame ");
+		message += ostrid::ToString(frame);
+		message += ".";
+		static_cast<void>(ShowMessageBox(message));
+		static_cast<void>(ostrid::SetCurrentErrorOfType(ALLOCATION, ostrid::ERROR_TYPE::OUT_OF_MEMORY));
+		return fail();
+	};
 	// A document always has a rate: none is one the host could not read, and every frame time would be wrong.
 	if (fps <= 0)
 		return fail();
@@ -485,18 +508,18 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 	{
 		_firstFrame = reverix::FrameOfTime(doc->GetTime(), fps);
 		Evaluate(doc);
-		if (!recorded(1) || !tagData.Ask(tag))
+		if (!recorded(1))
+			return _recordingOutOfMemory ? shortOfMemory(_firstFrame) : fail();
+		if (!tagData.Ask(tag))
 			return fail();
 		if (_state == STATE_EMPTY)
 		{
-			CloneData* record = CopyOf(tagData.request.clones);
-			if (record == nullptr || !FilterArrays(*data, record))
-			{
-				CloneData::Free(record);
-				return fail();
-			}
+			CloneData* record = nullptr;
+			const Recorded copied = CopyOf(tagData.request.clones, *data, record);
+			if (copied != Recorded::DONE)
+				return copied == Recorded::OUT_OF_MEMORY ? shortOfMemory(_firstFrame) : fail();
 			if (!_frames.Append(record))
-				return fail();
+				return shortOfMemory(_firstFrame);
 		}
 		_state = STATE_VALID;
 		_memory = _frames.IsEmpty() ? 0 : _frames[0]->GetMemorySize();
@@ -509,7 +532,10 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 	{
 		const BaseTime start = doc->GetMinTime();
 		Bool failed = false;
-		for (Int32 k = 0; k <= last; ++k)
+		Bool outOfMemory = false;
+		// Int64: a range may end at the largest Int32.
+		Int64 k = 0;
+		for (; k <= last; ++k)
 		{
 			if (reverix::EscapePressed())
 				break;
@@ -526,24 +552,32 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 				break;
 			}
 			Evaluate(doc);
-			if (!recorded(k >= first ? k - first + 1 : 0) || !tagData.Ask(tag))
+			if (!recorded(k >= first ? k - first + 1 : 0))
+			{
+				failed = true;
+				outOfMemory = _recordingOutOfMemory;
+				break;
+			}
+			if (!tagData.Ask(tag))
 			{
 				failed = true;
 				break;
 			}
 			if (k >= first && _state == STATE_EMPTY)
 			{
-				CloneData* record = CopyOf(tagData.request.clones);
-				if (record == nullptr || !FilterArrays(*data, record))
+				CloneData* record = nullptr;
+				const Recorded copied = CopyOf(tagData.request.clones, *data, record);
+				if (copied != Recorded::DONE)
 				{
-					CloneData::Free(record);
 					failed = true;
+					outOfMemory = copied == Recorded::OUT_OF_MEMORY;
 					break;
 				}
 				const CloneData* kept = record;
 				if (!_frames.Append(record))
 				{
 					failed = true;
+					outOfMemory = true;
 					break;
 				}
 				Account(kept);
@@ -553,6 +587,8 @@ Bool Reverix::BuildCache(BaseDocument* doc, BaseContainer* data, BaseTag* tag)
 		// The document goes back to its start whether or not the build completed.
 		if (!MoveTo(doc, start))
 			failed = true;
+		if (outOfMemory)
+			return shortOfMemory(k);
 		if (failed)
 			return fail();
 		_frameCount = static_cast<Int32>(_frames.GetCount());
@@ -590,6 +626,7 @@ void Reverix::PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument*
 				if (record == nullptr || !_frames.Append(record))
 				{
 					_recordingFailed = true;
+					_recordingOutOfMemory = true;
 					return;
 				}
 			}
@@ -601,11 +638,18 @@ void Reverix::PrepareClones(BaseObject* op, BaseObject* generator, BaseDocument*
 		}
 		else if (mode == 1 && frame >= _firstFrame)
 		{
-			CloneData* record = CopyOf(clones);
+			CloneData* record = CloneData::Alloc();
+			if (record != nullptr && !clones->CopyTo(record, false, -1))
+			{
+				CloneData::Free(record);
+				_recordingFailed = true;
+				return;
+			}
 			const CloneData* kept = record;
 			if (record == nullptr || !_frames.Append(record))
 			{
 				_recordingFailed = true;
+				_recordingOutOfMemory = true;
 				return;
 			}
 			Account(kept);

@@ -119,6 +119,17 @@ private:
 	// Drops the arrays the user does not record from a just-recorded frame and adds the others to the per-array
 	// memory; false, with the out-of-memory error, when memory ran short on the way.
 	Bool FilterArrays(const BaseContainer& data, CloneData* record);
+	// What became of the copy of a frame to record.
+	enum class Recorded
+	{
+		DONE,
+		// The tag's clone data could not be copied.
+		FAILED,
+		// No record could be had, or the arrays kept could not be accounted.
+		OUT_OF_MEMORY,
+	};
+	// A filtered copy of the tag's clone data in a new record, which `record` then holds.
+	Recorded CopyOf(const CloneData* clones, const BaseContainer& data, CloneData*& record);
 	// Sets the per-array memory of array n; false when the container could not take it.
 	Bool SetArrayMemory(Int32 n, ostrid::Int64 bytes);
 	// Composes the state text for the current mode; other modes keep it.
@@ -137,6 +148,8 @@ private:
 	Bool _variable = false;
 	// A frame PrepareClones was to record could not be had since the build armed the recorder.
 	Bool _recordingFailed = false;
+	// The frame that could not be recorded was refused for want of memory: no record, or no room in the frame list.
+	Bool _recordingOutOfMemory = false;
 	ostrid::String _stateText;
 	BaseContainer _arrayMemory;
 };

@@ -4,6 +4,7 @@
 #include "ostrid/errors.h"
 #include "ostrid/module.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -114,6 +115,43 @@ ostrid::String CacheFileName(const FileSetName& set, Int64 frame)
 		|| name.Append(".rvx").error != nullptr)
 		return ostrid::String();
 	return name;
+}
+
+CacheFileMatch MatchCacheFileName(const FileSetName& set, const ostrid::String& file, Int64& frame)
+{
+	constexpr ostrid::Utf32Char SUFFIX[] = {'.', 'r', 'v', 'x'};
+	constexpr Int SUFFIX_LENGTH = 4;
+	constexpr Int64 LARGEST_FRAME = 2147483647;
+	ostrid::BaseArray<ostrid::Utf32Char> name;
+	ostrid::BaseArray<ostrid::Utf32Char> base;
+	if (file.GetUtf32(name).error != nullptr || set.base.GetUtf32(base).error != nullptr)
+		return CacheFileMatch::SHORT_OF_MEMORY;
+	const ostrid::Utf32Char* text = name.GetFirst();
+	const Int digitsAt = base.GetCount() + 1;
+	const Int suffixAt = name.GetCount() - SUFFIX_LENGTH;
+	if (suffixAt <= digitsAt || !std::equal(base.GetFirst(), base.GetFirst() + base.GetCount(), text)
+		|| text[digitsAt - 1] != '_' || !std::equal(SUFFIX, SUFFIX + SUFFIX_LENGTH, text + suffixAt))
+		return CacheFileMatch::OTHER;
+	Int64 number = 0;
+	for (Int i = digitsAt; i < suffixAt; ++i)
+	{
+		if (text[i] < '0' || text[i] > '9')
+			return CacheFileMatch::OTHER;
+		number = number * 10 + (text[i] - '0');
+		if (number > LARGEST_FRAME)
+			return CacheFileMatch::OTHER;
+	}
+	// Without its pad the number would be compared unpadded: a shortage of memory, not another name.
+	ostrid::BaseArray<ostrid::Utf32Char> padded;
+	const ostrid::String pad = Text("0");
+	const ostrid::String digits = pad.IsEmpty() ? ostrid::String() : FormatFrameNumber(number, set.width, pad);
+	if (digits.IsEmpty() || digits.GetUtf32(padded).error != nullptr)
+		return CacheFileMatch::SHORT_OF_MEMORY;
+	if (padded.GetCount() != suffixAt - digitsAt
+		|| !std::equal(padded.GetFirst(), padded.GetFirst() + padded.GetCount(), text + digitsAt))
+		return CacheFileMatch::OTHER;
+	frame = number;
+	return CacheFileMatch::FRAME;
 }
 
 Bool FrameList::Append(CloneData* record)

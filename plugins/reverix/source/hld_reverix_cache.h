@@ -48,6 +48,22 @@ struct FileSetName
 // base that holds a dot keeps it. Empty when memory is short, never a part of the name.
 ostrid::String CacheFileName(const FileSetName& set, Int64 frame);
 
+// What a directory entry's name is to a set of cache files.
+enum class CacheFileMatch
+{
+	// The name the set gives one frame number, from 0 to 2^31 - 1.
+	FRAME,
+	// Any other name.
+	OTHER,
+	// Memory ran short reading the name: it may be either.
+	SHORT_OF_MEMORY,
+};
+
+// Whether `file` is the name the set gives a frame number, and that number: base, "_", the number padded as
+// CacheFileName pads it, ".rvx". A number written with other padding is another set's, and one past 2^31 - 1 no
+// cached frame's.
+CacheFileMatch MatchCacheFileName(const FileSetName& set, const ostrid::String& file, Int64& frame);
+
 // One recorded frame and the number of frame lists that hold it.
 struct SharedFrame
 {

@@ -46,18 +46,6 @@ String Prefix(const String& text, Int length)
 	return result;
 }
 
-// Whether `text` holds `part` anywhere; an empty part is held by every text.
-Bool Contains(const String& text, const String& part)
-{
-	ostrid::BaseArray<ostrid::Utf32Char> haystack;
-	ostrid::BaseArray<ostrid::Utf32Char> needle;
-	if (text.GetUtf32(haystack).error != nullptr || part.GetUtf32(needle).error != nullptr)
-		return false;
-	const ostrid::Utf32Char* begin = haystack.GetFirst();
-	const ostrid::Utf32Char* end = begin + haystack.GetCount();
-	return std::search(begin, end, needle.GetFirst(), needle.GetFirst() + needle.GetCount()) != end;
-}
-
 // Base name and width from the chosen file part: the text before the first match of the pattern, and the digits of
 // the last match; without a match the whole name and 5. False when memory ran short on the way: a set is never named
 // after a part of the name.
@@ -85,21 +73,6 @@ Bool SetNameOf(const String& file, reverix::FileSetName& set)
 	}
 	PatternMatcher::Free(matcher);
 	return whole;
-}
-
-// How many entries of the directory have the base in their name.
-Int64 CountCandidates(const Filename& directory, const String& base)
-{
-	BrowseFiles* browse = BrowseFiles::Alloc();
-	if (browse == nullptr)
-		return 0;
-	Int64 count = 0;
-	browse->Init(directory, 1);
-	while (browse->GetNext())
-		if (Contains(browse->GetFilename().GetString(), base))
-			++count;
-	BrowseFiles::Free(browse);
-	return count;
 }
 
 // What became of the work on one cache file.
@@ -153,6 +126,37 @@ struct CacheFileSet
 	}
 };
 
+// The frame numbers of the set's files in its directory, ascending: the entries the set names after a frame number
+// that are files. Taken from the directory's listing, so that the work follows the files there, never the numbers a
+// range could hold. False when memory ran short on the way, so that no file is taken for missing.
+Bool ListFrameNumbers(const CacheFileSet& files, ostrid::BaseArray<Int64>& numbers)
+{
+	BrowseFiles* browse = BrowseFiles::Alloc();
+	if (browse == nullptr)
+		return false;
+	Bool whole = true;
+	browse->Init(files.directory, 1);
+	while (whole && browse->GetNext())
+	{
+		// Every entry has a name: none is one memory ran short for.
+		const String entry = browse->GetFilename().GetString();
+		Int64 number = 0;
+		const reverix::CacheFileMatch match = entry.IsEmpty() ? reverix::CacheFileMatch::SHORT_OF_MEMORY
+															  : reverix::MatchCacheFileName(files.set, entry, number);
+		if (match == reverix::CacheFileMatch::SHORT_OF_MEMORY)
+			whole = false;
+		else if (match == reverix::CacheFileMatch::FRAME)
+		{
+			Filename name;
+			whole = files.NameOf(number, name) && (!GeFileExists(name) || numbers.Append(number) != nullptr);
+		}
+	}
+	BrowseFiles::Free(browse);
+	if (whole)
+		std::sort(numbers.GetFirst(), numbers.GetFirst() + numbers.GetCount());
+	return whole;
+}
+
 // Raises the out-of-memory error, clears the status bar and answers false; an export also tells the user it failed.
 Bool ShortOfMemory(Bool exportCache)
 {
@@ -170,38 +174,32 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 	SetStatusBarText(String(exportCache ? "Exporting Cache to Files... (Press ESC to Cancel)"
 										: "Loading Cache from Files... (Press ESC to Cancel)"));
 	SetStatusBarPercent(0);
+	// The files present, not the document's range, say which numbers a set holds: a set may lie past the range's end.
 	const Int64 maxFrame = reverix::FrameOfTime(doc->GetMaxTime(), doc->GetFps());
 	const Int64 count = _frames.GetCount();
 
 	CacheFileSet files;
 	if (!files.From(path))
 		return ShortOfMemory(exportCache);
-	const Int64 candidates = CountCandidates(files.directory, files.set.base);
-	Int64 last = 0;
-	Int64 firstShown = -1;
-	Bool found = false;
-	Bool incomplete = false;
-	for (Int64 j = 0; j <= std::max(candidates - 1, maxFrame); ++j)
-	{
-		Filename name;
-		if (!files.NameOf(j, name))
-			return ShortOfMemory(exportCache);
-		if (GeFileExists(name))
-		{
-			last = j;
-			if (!found)
-				firstShown = j;
-			found = true;
-			if (exportCache && j == maxFrame)
-				break;
-		}
-		else
-			incomplete = true;
-	}
+	ostrid::BaseArray<Int64> numbers;
+	if (!ListFrameNumbers(files, numbers))
+		return ShortOfMemory(exportCache);
 
 	if (exportCache)
 	{
-		if (found)
+		// The files this export would write over: those of its own frame numbers, wherever they lie against the
+		// document's range.
+		const Int64 lastExported = _firstFrame + count - 1;
+		Int64 firstShown = -1;
+		Int64 last = -1;
+		for (Int i = 0; i < numbers.GetCount(); ++i)
+			if (numbers[i] >= _firstFrame && numbers[i] <= lastExported)
+			{
+				if (firstShown < 0)
+					firstShown = numbers[i];
+				last = numbers[i];
+			}
+		if (last >= 0)
 		{
 			String question("This cache already exists.\nFrames ");
 			question += ostrid::ToString(firstShown);
@@ -239,12 +237,16 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 	}
 
 	// Loading: a set without any file is not there at all; a set with gaps is read only when the user agrees.
-	if (!found)
+	if (numbers.IsEmpty())
 	{
 		static_cast<void>(ShowMessageBox(String("This cache doesn't exist.")));
 		ClearStatusBar();
 		return false;
 	}
+	// A set is whole when it holds every number from 0 to the document's last frame, or to its own highest number
+	// when that lies further.
+	const Int64 last = numbers[numbers.GetCount() - 1];
+	const Bool incomplete = numbers.GetCount() != std::max(last, maxFrame) + 1;
 	if (incomplete && !AskYesNo(String("This cache has missing files.\nDo you wish to proceed?")))
 	{
 		ClearStatusBar();
@@ -253,19 +255,18 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 	// The set is read into a list of its own that takes the cache's place once read, so that a load that fails keeps
 	// the cache as it was.
 	reverix::FrameList loaded;
-	Int32 first = 0;
-	for (Int64 k = 0; k <= last; ++k)
+	const Int64 first = numbers[0];
+	Int present = 0;
+	for (Int64 k = first; k <= last; ++k)
 	{
 		if (reverix::EscapePressed())
 			break;
 		Filename name;
 		if (!files.NameOf(k, name))
 			return ShortOfMemory(false);
-		const Bool exists = GeFileExists(name);
-		if (loaded.IsEmpty() && !exists)
-			continue;
-		if (loaded.IsEmpty())
-			first = static_cast<Int32>(k);
+		const Bool exists = numbers[present] == k;
+		if (exists)
+			++present;
 		CloneData* record = CloneData::Alloc();
 		if (record == nullptr)
 			return ShortOfMemory(false);
@@ -295,7 +296,7 @@ Bool Reverix::ExportOrLoadCache(BaseDocument* doc, const Filename& path, Bool ex
 	}
 	ClearCache();
 	_frames.TakeFrom(loaded);
-	_firstFrame = first;
+	_firstFrame = static_cast<Int32>(first);
 	for (Int i = 0; i < _frames.GetCount(); ++i)
 		Account(_frames[i]);
 	_frameCount = static_cast<Int32>(_frames.GetCount());

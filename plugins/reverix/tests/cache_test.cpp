@@ -83,6 +83,51 @@ TEST_F(CacheTextTest, CacheFileNamesAreBaseSeparatorNumberAndSuffix)
 	}
 }
 
+// A folder entry is a frame's file only under the very name the set gives that frame number.
+TEST_F(CacheTextTest, OnlyTheNamesTheSetGivesAreItsFrames)
+{
+	const struct
+	{
+		const char* base;
+		Int64 width;
+		const char* file;
+		Int64 frame; // -1: not a frame of the set
+	} cases[] = {
+		{"anim", 5, "anim_00010.rvx", 10},
+		{"anim", 5, "anim_123456.rvx", 123456},
+		{"anim", 5, "anim_2147483647.rvx", 2147483647},
+		{"anim", 3, "anim_010.rvx", 10},
+		{"shot.v2", 2, "shot.v2_07.rvx", 7},
+		{"", 3, "_004.rvx", 4},
+		{"anim", 5, "anim_010.rvx", -1},
+		{"anim", 5, "anim_000010.rvx", -1},
+		{"anim", 5, "anim_2147483648.rvx", -1},
+		{"anim", 5, "anim_99999999999999999999999.rvx", -1},
+		{"anim", 5, "anim_.rvx", -1},
+		{"anim", 5, "anim_0001x.rvx", -1},
+		{"anim", 5, "anim_-0001.rvx", -1},
+		{"anim", 5, "anim-00010.rvx", -1},
+		{"anim", 5, "anim_00010.rvxx", -1},
+		{"anim", 5, "anim_00010.RVX", -1},
+		{"anim", 5, "animal_00010.rvx", -1},
+		{"anim", 5, "xanim_00010.rvx", -1},
+		{"anim", 5, "anim", -1},
+	};
+	for (const auto& c : cases)
+	{
+		reverix::FileSetName set;
+		set.base = ostrid::String(c.base);
+		set.width = c.width;
+		Int64 frame = -1;
+		const reverix::CacheFileMatch match = reverix::MatchCacheFileName(set, ostrid::String(c.file), frame);
+		EXPECT_EQ(match, c.frame < 0 ? reverix::CacheFileMatch::OTHER : reverix::CacheFileMatch::FRAME) << c.file;
+		if (c.frame >= 0)
+		{
+			EXPECT_EQ(frame, c.frame) << c.file;
+		}
+	}
+}
+
 TEST_F(CacheTextTest, StateTextsByMode)
 {
 	const struct

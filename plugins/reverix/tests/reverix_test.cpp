@@ -13,6 +13,7 @@
 #include "hld_hyperfile.h"
 #include "hld_reverix.h"
 
+#include "binding.h"
 #include "bridgetest.h"
 #include "clonedata.h"
 #include "clonegenerators.h"
@@ -24,10 +25,12 @@
 #include "memory.h"
 #include "objects.h"
 #include "reverixdocument.h"
+#include "values.h"
 #include "valuestest.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -706,6 +709,182 @@ TEST_F(ReverixTest, ARefusedOverwriteKeepsTheFilesAndEscapeStopsAfterTheFirst)
 	Delete(other);
 }
 
+// The document ends at the largest frame number: what the export and the load look at follows the files in the
+// folder, never the numbers the range could hold. Entries named near the set's are none of its frames.
+TEST_F(ReverixTest, ExportAndLoadFollowTheFilesPresentNotTheDocumentsRange)
+{
+	Doc()->SetMaxTime(BaseTime(2147483647.0, 30));
+	ASSERT_EQ(reverix::FrameOfTime(Doc()->GetMaxTime(), 30), 2147483647);
+	Cache(_effector, {3, 4, 5}, 10);
+	ASSERT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf("anim"), true));
+	for (const char* other : {"anim_013.rvx", "anim_00013.rvxx", "anim_0001x.rvx", "anim_-0013.rvx", "anim__00013.rvx",
+							  "animal_00013.rvx", "anim_2147483648.rvx", "xanim_00013.rvx"})
+		std::ofstream(_directory / other) << "other";
+	std::filesystem::create_directory(_directory / "anim_00014.rvx");
+
+	// A second export of the same frames asks before it writes over them.
+	Reverix* other = New();
+	Cache(other, {9, 9, 9}, 10);
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_NO});
+	EXPECT_FALSE(other->ExportOrLoadCache(Doc(), PathOf("anim"), true));
+	Delete(other);
+
+	// Numbers 0..9 are missing; the user goes on.
+	Reverix* loaded = New();
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES});
+	EXPECT_TRUE(loaded->ExportOrLoadCache(Doc(), PathOf("anim_00010.rvx"), false));
+	EXPECT_EQ(CountsOf(loaded), (std::vector<Int64>{3, 4, 5}));
+	EXPECT_EQ(loaded->GetFirstFrame(), 10);
+	EXPECT_EQ(loaded->GetFrameCount(), 3);
+	const auto boxes = standin::hostui::MessageBoxes();
+	ASSERT_EQ(boxes.size(), 2u);
+	EXPECT_EQ(
+		boxes[0].text,
+		"This cache already exists.\nFrames 10 - 12 will overwrite files if you proceed.\nDo you wish to proceed?");
+	EXPECT_EQ(boxes[1].text, "This cache has missing files.\nDo you wish to proceed?");
+	Delete(loaded);
+}
+
+// The overwrite question is about the files of the export's own frame numbers, wherever they lie against the
+// document's range of 0..90: files of other numbers are never written over, and a missing one of its own is no cause.
+TEST_F(ReverixTest, TheOverwriteQuestionNamesTheFilesOfTheExportsOwnFrames)
+{
+	const struct
+	{
+		Int32 first;
+		std::vector<int> present;
+		const char* question; // null: nothing asked
+	} cases[] = {
+		{95,
+		 {95, 96, 97},
+		 "This cache already exists.\nFrames 95 - 97 will overwrite files if you proceed.\nDo you wish to proceed?"},
+		{95,
+		 {94, 96, 98},
+		 "This cache already exists.\nFrames 96 - 96 will overwrite files if you proceed.\nDo you wish to proceed?"},
+		{95, {0, 1, 2, 90, 98}, nullptr},
+		{10,
+		 {0, 11, 12, 40},
+		 "This cache already exists.\nFrames 11 - 12 will overwrite files if you proceed.\nDo you wish to proceed?"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "first " << c.first << " files " << testing::PrintToString(c.present));
+		for (const std::string& name : Files())
+			std::filesystem::remove(_directory / name);
+		std::set<std::string> present;
+		for (const int number : c.present)
+		{
+			char name[32];
+			std::snprintf(name, sizeof(name), "anim_%05d.rvx", number);
+			std::ofstream(_directory / name) << "there";
+			present.insert(name);
+		}
+		Cache(_effector, {3, 4, 5}, c.first);
+		standin::hostui::Reset();
+		standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_NO});
+		const bool exported = _effector->ExportOrLoadCache(Doc(), PathOf("anim"), true);
+		const auto boxes = standin::hostui::MessageBoxes();
+		if (c.question == nullptr)
+		{
+			EXPECT_TRUE(exported);
+			EXPECT_TRUE(boxes.empty());
+			EXPECT_EQ(Files().size(), present.size() + 3);
+			continue;
+		}
+		EXPECT_FALSE(exported) << "the user said no";
+		ASSERT_EQ(boxes.size(), 1u);
+		EXPECT_EQ(boxes[0].text, c.question);
+		EXPECT_EQ(Files(), present) << "nothing written";
+		for (const std::string& name : present)
+			EXPECT_EQ(std::filesystem::file_size(_directory / name), 5u) << name;
+	}
+}
+
+// A build over the custom range 95..97 of the 0..90 document, exported twice and loaded back through the commands.
+TEST_F(ReverixTest, ASetPastTheDocumentsLastFrameIsAskedAboutAndLoaded)
+{
+	Cache(_effector, {3, 4, 5}, 95);
+	Data().SetFilename(Reverix::EXPORT_FILE, PathOf("anim"));
+	ASSERT_TRUE(Command(Reverix::EXPORT));
+	const std::set<std::string> set = {"anim_00095.rvx", "anim_00096.rvx", "anim_00097.rvx"};
+	ASSERT_EQ(Files(), set);
+	EXPECT_TRUE(standin::hostui::MessageBoxes().empty()) << "nothing there to write over";
+	const auto written = std::filesystem::file_size(_directory / "anim_00095.rvx");
+
+	Cache(_effector, {9, 9, 9}, 95);
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_NO});
+	EXPECT_FALSE(Command(Reverix::EXPORT));
+	ASSERT_EQ(standin::hostui::MessageBoxes().size(), 1u);
+	EXPECT_EQ(
+		standin::hostui::MessageBoxes()[0].text,
+		"This cache already exists.\nFrames 95 - 97 will overwrite files if you proceed.\nDo you wish to proceed?");
+	EXPECT_EQ(std::filesystem::file_size(_directory / "anim_00095.rvx"), written) << "the first export's file";
+
+	// The cache there is written over, then numbers 0..94 are missing: the user goes on both times.
+	standin::hostui::Reset();
+	Data().SetFilename(Reverix::LOAD_FILE, PathOf("anim_00095.rvx"));
+	standin::hostui::ScriptMessageBoxAnswers({GEMB_R_V_YES, GEMB_R_V_YES});
+	ASSERT_TRUE(Command(Reverix::LOAD));
+	EXPECT_EQ(CountsOf(_effector), (std::vector<Int64>{3, 4, 5}));
+	EXPECT_EQ(_effector->GetFirstFrame(), 95);
+	EXPECT_EQ(Text(Data().GetString(1127)), "<-LOADED-> 3 frames (95 - 97).  Clone Count: 5 (Variable)");
+	const auto boxes = standin::hostui::MessageBoxes();
+	ASSERT_EQ(boxes.size(), 2u);
+	EXPECT_EQ(boxes[1].text, "This cache has missing files.\nDo you wish to proceed?");
+}
+
+// The load reads from the set's lowest number to its highest, whatever the document's range of 0..90. A number
+// missing from 0 to the document's last frame, or to the set's highest number past it, is a gap the user is asked
+// about.
+TEST_F(ReverixTest, TheLoadTakesTheSetUpToItsHighestNumber)
+{
+	const struct
+	{
+		std::vector<Int32> exported; // one frame of 3 clones each
+		bool asked;
+		Int32 first;
+		std::vector<Int64> counts;
+	} cases[] = {
+		{{0, 1, 2}, true, 0, {3, 3, 3}},
+		{[] {
+			 std::vector<Int32> all(91);
+			 for (Int32 i = 0; i < 91; ++i)
+				 all[i] = i;
+			 return all;
+		 }(),
+		 false,
+		 0,
+		 std::vector<Int64>(91, 3)},
+		{{95, 96, 97}, true, 95, {3, 3, 3}},
+		{{0, 2, 93},
+		 true,
+		 0,
+		 [] {
+			 std::vector<Int64> counts(94, 0);
+			 counts[0] = counts[2] = counts[93] = 3;
+			 return counts;
+		 }()},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::PrintToString(c.exported));
+		for (const std::string& name : Files())
+			std::filesystem::remove(_directory / name);
+		for (const Int32 frame : c.exported)
+		{
+			Cache(_effector, {3}, frame);
+			ASSERT_TRUE(_effector->ExportOrLoadCache(Doc(), PathOf("anim"), true));
+		}
+		standin::hostui::Reset();
+		Reverix* loaded = New();
+		EXPECT_TRUE(loaded->ExportOrLoadCache(Doc(), PathOf("anim_00000.rvx"), false));
+		EXPECT_EQ(CountsOf(loaded), c.counts);
+		EXPECT_EQ(loaded->GetFirstFrame(), c.first);
+		EXPECT_EQ(standin::hostui::MessageBoxes().size(), c.asked ? 1u : 0u);
+		Delete(loaded);
+	}
+}
+
 TEST_F(ReverixTest, LinkingTheGeneratorListsTheEffectorWithItOnce)
 {
 	constexpr Int32 CLONE_GENERATOR = 1018544;
@@ -860,8 +1039,14 @@ protected:
 	{
 		ValuesTest::SetUp();
 		standin::hostui::Reset();
-		ASSERT_TRUE(RegisterEffector(Reverix::PLUGIN_ID, ostrid::String("Reverix"), 0, &Reverix::Alloc,
-									 ostrid::String(), nullptr, 3));
+		// The host keeps a registration for the life of the process, and refuses the same id twice.
+		static bool registered = false;
+		if (!registered)
+		{
+			ASSERT_TRUE(RegisterEffector(Reverix::PLUGIN_ID, ostrid::String("Reverix"), 0, &Reverix::Alloc,
+										 ostrid::String(), nullptr, 3));
+		}
+		registered = true;
 	}
 
 	void TearDown() override
@@ -952,11 +1137,13 @@ TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOr
 		SCOPED_TRACE(testing::Message() << "mode " << c.mode << " source " << c.source << " owned " << c.ownedCopies);
 		// Frames 1 to 3 of a range, or the current frame 0 of a snapshot.
 		const std::vector<Int32> frames = c.mode == 1 ? std::vector<Int32>{1, 2, 3} : std::vector<Int32>{0};
+		int reported = 0;
 		for (ostrid::Int n = 1;; ++n)
 		{
 			SCOPED_TRACE(n);
 			ASSERT_LT(n, 2000);
 			const standin::memory::Counts live = standin::memory::Live();
+			standin::hostui::Reset();
 			Open(c);
 			std::optional<DescriptionCommand> command{DescriptionCommand{DescID(Reverix::BUILD)}};
 			const FailedRun run = WithAllocationFailed(n, [&] { return Build(*command); });
@@ -1001,6 +1188,18 @@ TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOr
 					EXPECT_EQ(effector->GetMemory(), memory) << "the frames it kept";
 				}
 			}
+			// A frame the cache could not take is reported with the frame it was; the tag not answering is not.
+			const auto boxes = standin::hostui::MessageBoxes();
+			if (run.answer || boxes.empty())
+				EXPECT_TRUE(boxes.empty());
+			else
+			{
+				++reported;
+				const Int32 frame = c.mode == 1 ? frames.at(static_cast<size_t>(cached.GetCount())) : 0;
+				ASSERT_EQ(boxes.size(), 1u);
+				EXPECT_EQ(boxes[0].text, "Cache Build Failed. Sorry.\nThere is not enough memory to cache frame "
+											 + std::to_string(frame) + ".");
+			}
 			// Passes after the build record nothing more, at a frame of the range too.
 			const ostrid::Int kept = cached.GetCount();
 			ASSERT_TRUE(standin::documents::SetFrame(_document, 2));
@@ -1015,6 +1214,49 @@ TEST_F(ReverixBuildTest, EachAllocationOfABuildFailedInTurnLeavesTheCacheWholeOr
 				break;
 			}
 		}
+		EXPECT_GT(reported, 0) << "some allocation of the frames recorded failed";
+	}
+}
+
+// A range that ends at the largest frame number asks for more frames than memory holds. Once the frame list can grow
+// no further the build stops, tells the user so with the frame it stopped at, raises the out-of-memory error, leaves
+// no recorder armed and the document at its start.
+TEST_F(ReverixBuildTest, ABuildThatRunsOutOfMemorySaysSoWithTheFrame)
+{
+	const Case cases[] = {{1, 2, false}, {1, 2, true}, {1, 0, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "source " << c.source << " owned " << c.ownedCopies);
+		const standin::memory::Counts live = standin::memory::Live();
+		standin::hostui::Reset();
+		Open(c);
+		Data().SetInt32(Reverix::RANGE_LAST, 2147483647);
+		std::optional<DescriptionCommand> command{DescriptionCommand{DescID(Reverix::BUILD)}};
+		// No block above 4 KB: the list of frames holds a few hundred.
+		standin::memory::FailAllocationsAbove(4096);
+		const bool built = Build(*command);
+		standin::memory::FailAllocationsAbove(0);
+		command.reset();
+		EXPECT_FALSE(built);
+		const ostrid::ObjectInstance* error = standin::CurrentError();
+		EXPECT_TRUE(error != nullptr && standin::ErrorKindOf(error) == "net.ostrid.interface.outofmemoryerror");
+		Reverix* effector = Effector();
+		const Int64 kept = effector->GetFrames().GetCount();
+		EXPECT_GT(kept, 100);
+		EXPECT_EQ(effector->GetFrameCount(), kept);
+		EXPECT_EQ(effector->GetState(), Reverix::STATE_EMPTY);
+		EXPECT_EQ(Frame(), 0) << "the document back at its start";
+		const auto boxes = standin::hostui::MessageBoxes();
+		ASSERT_EQ(boxes.size(), 1u);
+		// Frames 1 to `kept` were cached.
+		EXPECT_EQ(boxes[0].text, "Cache Build Failed. Sorry.\nThere is not enough memory to cache frame "
+									 + std::to_string(kept + 1) + ".");
+		ASSERT_TRUE(standin::documents::SetFrame(_document, 2));
+		_evaluator->Evaluate();
+		EXPECT_EQ(Effector()->GetFrames().GetCount(), kept) << "no recorder armed";
+		Close();
+		standin::ClearCurrentErrors();
+		EXPECT_EQ(standin::memory::Live().blocks, live.blocks) << "nothing kept";
 	}
 }
 
