@@ -94,6 +94,14 @@ bool ReadStringTable(const std::string& directory, std::map<int, std::string>* s
 		*error = "cannot read " + path;
 		return false;
 	}
+	return ParseStringTable(file, path, strings, error);
+}
+
+} // namespace
+
+bool ParseStringTable(std::istream& file, const std::string& path, std::map<int, std::string>* strings,
+					  std::string* error)
+{
 	strings->clear();
 	std::string line;
 	for (int number = 1; std::getline(file, line); ++number)
@@ -122,8 +130,6 @@ bool ReadStringTable(const std::string& directory, std::map<int, std::string>* s
 	}
 	return true;
 }
-
-} // namespace
 
 int LiveHandles()
 {
