@@ -1,6 +1,6 @@
 // A record file read from memory: listed as `hldhost dump` lists it, and opened as a reader does with the ident its
-// header gives, its containers read one after the other. A container read whole is written to a memory file and read
-// back equal; the file and its containers give back every block.
+// header gives, its containers read one after the other. A container read whole is written to a memory file, read
+// back and written again to the same bytes; the file and its containers give back every block.
 #include "containers.h"
 #include "fuzzhost.h"
 #include "recordfiles.h"
@@ -19,27 +19,36 @@ using ostrid::Int;
 using ostrid::Int32;
 using recordfiles::RecordFile;
 
-// The container written to a memory file of `ident` and read back from its bytes equals the one written.
-void WritesBackEqual(const containers::ContainerRecord* container, Int32 ident)
+// The bytes of a memory file of `ident` holding the container; false when it cannot be written.
+bool Written(const containers::ContainerRecord* container, Int32 ident, std::vector<unsigned char>* bytes)
 {
 	RecordFile* writer = RecordFile::New();
 	fuzzhost::Require(writer != nullptr && writer->OpenMemory(ident), "recordfile", "no memory file to write");
 	const bool written = writer->WriteContainer(container) && writer->Close();
 	if (written)
-	{
-		const std::vector<unsigned char> bytes = writer->Bytes();
-		RecordFile* reader = RecordFile::New();
-		fuzzhost::Require(reader != nullptr && reader->OpenMemory(ident, bytes.data(), static_cast<Int>(bytes.size())),
-						  "recordfile", "a written file does not open");
-		containers::ContainerRecord back;
-		containers::ConstructContainer(&back, 0);
-		fuzzhost::Require(reader->ReadContainer(&back, true), "recordfile", "a written container does not read back");
-		fuzzhost::Require(containers::ContainersEqual(container, &back), "recordfile",
-						  "a container read back differs from the one written");
-		containers::FlushContainer(&back);
-		RecordFile::Free(reader);
-	}
+		*bytes = writer->Bytes();
 	RecordFile::Free(writer);
+	return written;
+}
+
+// The container written to a memory file and read back from its bytes writes the same bytes again (compared as bytes,
+// so that a float that is not a number counts as itself).
+void WritesBackTheSame(const containers::ContainerRecord* container, Int32 ident)
+{
+	std::vector<unsigned char> bytes;
+	if (!Written(container, ident, &bytes))
+		return;
+	RecordFile* reader = RecordFile::New();
+	fuzzhost::Require(reader != nullptr && reader->OpenMemory(ident, bytes.data(), static_cast<Int>(bytes.size())),
+					  "recordfile", "a written file does not open");
+	containers::ContainerRecord back;
+	containers::ConstructContainer(&back, 0);
+	fuzzhost::Require(reader->ReadContainer(&back, true), "recordfile", "a written container does not read back");
+	std::vector<unsigned char> again;
+	fuzzhost::Require(Written(&back, ident, &again) && again == bytes, "recordfile",
+					  "a container read back writes other bytes than the one written");
+	containers::FlushContainer(&back);
+	RecordFile::Free(reader);
 }
 
 } // namespace
@@ -64,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		containers::ContainerRecord container;
 		containers::ConstructContainer(&container, 0);
 		while (file->Remaining() > 0 && file->ReadContainer(&container, true))
-			WritesBackEqual(&container, ident);
+			WritesBackTheSame(&container, ident);
 		containers::FlushContainer(&container);
 	}
 	RecordFile::Free(file);
