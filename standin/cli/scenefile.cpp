@@ -409,8 +409,11 @@ bool ReadFile(const std::string& path, const readfiles::Limit& limit, std::strin
 bool ReadScene(const std::string& path, json* scene, std::string* error)
 {
 	std::string text;
-	if (!ReadFile(path, readfiles::SCENE, &text, error))
-		return false;
+	return ReadFile(path, readfiles::SCENE, &text, error) && ParseScene(text, path, scene, error);
+}
+
+bool ParseScene(const std::string& text, const std::string& path, json* scene, std::string* error)
+{
 	// Copying or destroying a JSON value recurses once per level of nesting, and so does building the scene: a file
 	// nested deeper than any scene needs is refused from its text, before it is parsed.
 	int depth = 0;

@@ -39,6 +39,8 @@ bool ReadFile(const std::string& path, const readfiles::Limit& limit, std::strin
 // Reads and parses a scene file; false with the reason when it cannot be read, nests too deep, is not JSON or is not
 // a JSON object.
 bool ReadScene(const std::string& path, nlohmann::json* scene, std::string* error);
+// Parses the text of the scene file at `path` (named in the reasons) as ReadScene does.
+bool ParseScene(const std::string& text, const std::string& path, nlohmann::json* scene, std::string* error);
 
 // A library a scene names, with the host API version it is given.
 struct SceneLibrary

@@ -45,7 +45,7 @@ Vector64 VectorSetting(const containers::ContainerRecord* container, Int32 id, c
 	if (value == nullptr)
 		return fallback;
 	const auto* vector = reinterpret_cast<const containers::VectorRecord*>(value->payload);
-	return Vector64(vector->x, vector->y, vector->z);
+	return Vector64{vector->x, vector->y, vector->z};
 }
 
 const containers::ContainerRecord* ListSetting(const containers::ContainerRecord* container, Int32 id)
@@ -72,9 +72,9 @@ Matrix64 CloneMatrix(const Vector64& step, const Motion& motion, double rotation
 	const double s = std::sin(heading) * scale;
 	Matrix64 matrix;
 	matrix.off = step * static_cast<double>(j) + motion.velocity * time;
-	matrix.v1 = Vector64(c, 0, s);
-	matrix.v2 = Vector64(0, scale, 0);
-	matrix.v3 = Vector64(-s, 0, c);
+	matrix.v1 = Vector64{c, 0, s};
+	matrix.v2 = Vector64{0, scale, 0};
+	matrix.v3 = Vector64{-s, 0, c};
 	return matrix;
 }
 

@@ -93,6 +93,14 @@ bool ReadStringTable(const std::string& directory, std::map<int, std::string>* s
 	if (!readfiles::ReadWhole(path, readfiles::STRING_TABLE, &bytes, error))
 		return false;
 	std::istringstream file(bytes);
+	return ParseStringTable(file, path, strings, error);
+}
+
+} // namespace
+
+bool ParseStringTable(std::istream& file, const std::string& path, std::map<int, std::string>* strings,
+					  std::string* error)
+{
 	strings->clear();
 	std::string line;
 	for (int number = 1; std::getline(file, line); ++number)
@@ -121,8 +129,6 @@ bool ReadStringTable(const std::string& directory, std::map<int, std::string>* s
 	}
 	return true;
 }
-
-} // namespace
 
 int LiveHandles()
 {

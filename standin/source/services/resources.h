@@ -3,11 +3,17 @@
 // are kept as warnings for hldhost to show.
 #pragma once
 
+#include <istream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace standin::resources
 {
+
+// The strings of a string table's text, by id; false with the reason (`path` and the line) when a line is not one.
+bool ParseStringTable(std::istream& text, const std::string& path, std::map<int, std::string>* strings,
+					  std::string* error);
 
 // Data handles the host has handed out and not yet got back.
 int LiveHandles();

@@ -1227,6 +1227,13 @@ bool Dump(const std::string& path, std::string* out, std::string* error)
 	unsigned char* data = ReadWholeFile(path, &size, error);
 	if (data == nullptr)
 		return false;
+	const bool ok = DumpBytes(data, size, out, error);
+	memory::Release(data);
+	return ok;
+}
+
+bool DumpBytes(const unsigned char* data, Int size, std::string* out, std::string* error)
+{
 	Cursor cursor{data, 0, size};
 	unsigned char magic[4] = {};
 	ostrid::UInt32 version = 0;
@@ -1244,7 +1251,6 @@ bool Dump(const std::string& path, std::string* out, std::string* error)
 		lister.Line(0, "record file, format " + std::to_string(version) + ", ident " + std::to_string(ident));
 		ok = lister.Records(cursor, 0, 0);
 	}
-	memory::Release(data);
 	return ok;
 }
 

@@ -209,5 +209,7 @@ private:
 // False, with what is wrong in `error`, for a file that cannot be read or is corrupt; what came before the fault is
 // listed.
 bool Dump(const std::string& path, std::string* out, std::string* error);
+// The same listing of a record file's `size` bytes at `data`.
+bool DumpBytes(const unsigned char* data, Int size, std::string* out, std::string* error);
 
 } // namespace standin::recordfiles
