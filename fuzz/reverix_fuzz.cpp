@@ -34,7 +34,8 @@ void Bind()
 		fuzzhost::ResetHost();
 		static Binding binding;
 		std::string error;
-		fuzzhost::Require(binding.Bind(&ostrid::g_ostrid, BindOptions{}, &error), "reverix", "the framework is not bound");
+		fuzzhost::Require(binding.Bind(&ostrid::g_ostrid, BindOptions{}, &error), "reverix",
+						  "the framework is not bound");
 		static HostTable host{23000};
 		hld::InitOS(host.Get());
 		return true;

@@ -145,6 +145,11 @@ struct TargetCase
 	const char* refusal; // the error after "cannot write PATH: "; null when the output is made
 };
 
+void PrintTo(const TargetCase& row, std::ostream* out)
+{
+	standin::testing::PrintTo(row.kind, out);
+}
+
 class FileOutputTargetTest : public FileOutputTest, public ::testing::WithParamInterface<TargetCase>
 {
 };

@@ -1,5 +1,7 @@
 #include "readfiles.h"
 
+#include "replacefiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,26 +12,6 @@
 
 namespace standin::readfiles
 {
-
-namespace
-{
-
-const char* KindOf(mode_t mode)
-{
-	if (S_ISDIR(mode))
-		return "a directory";
-	if (S_ISFIFO(mode))
-		return "a FIFO";
-	if (S_ISCHR(mode))
-		return "a character device";
-	if (S_ISBLK(mode))
-		return "a block device";
-	if (S_ISSOCK(mode))
-		return "a socket";
-	return "not a plain file";
-}
-
-} // namespace
 
 std::string SizeText(std::int64_t bytes)
 {
@@ -71,7 +53,7 @@ int Open(const std::string& path, const Limit& limit, std::int64_t* size, std::s
 	if (::fstat(descriptor, &status) != 0)
 		reason = std::strerror(errno);
 	else if (!S_ISREG(status.st_mode))
-		reason = std::string("it is ") + KindOf(status.st_mode) + ", not a regular file";
+		reason = std::string("it is ") + replacefiles::KindOf(status.st_mode) + ", not a regular file";
 	else if (status.st_size > limit.bytes)
 	{
 		// A size just over the limit reads as the limit; then the bytes say it.

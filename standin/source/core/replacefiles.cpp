@@ -12,10 +12,7 @@
 namespace standin::replacefiles
 {
 
-namespace
-{
-
-const char* KindOf(mode_t mode)
+const char* KindOf(unsigned mode)
 {
 	if (S_ISDIR(mode))
 		return "a directory";
@@ -27,8 +24,13 @@ const char* KindOf(mode_t mode)
 		return "a character device";
 	if (S_ISFIFO(mode))
 		return "a FIFO";
-	return "not a file";
+	if (S_ISLNK(mode))
+		return "a link";
+	return "not a plain file";
 }
+
+namespace
+{
 
 unsigned NewFileMode(unsigned mode)
 {
@@ -86,7 +88,8 @@ bool Begin(const std::string& path, bool inPlace, Output* output, std::string* e
 	{
 		const int descriptor = open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 		if (descriptor < 0)
-			return Refused(errno == ENXIO && target.fifo ? target.reason + " that no one reads" : std::strerror(errno), error);
+			return Refused(errno == ENXIO && target.fifo ? target.reason + " that no one reads" : std::strerror(errno),
+						   error);
 		struct stat status = {};
 		const bool same = fstat(descriptor, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode));
 		const int flags = fcntl(descriptor, F_GETFL);

@@ -15,6 +15,9 @@
 namespace standin::replacefiles
 {
 
+// What a file of this mode (a stat's st_mode) is, for a message: "a directory", "a FIFO", "a character device"...
+const char* KindOf(unsigned mode);
+
 // What a write to a path goes to.
 enum class Way
 {

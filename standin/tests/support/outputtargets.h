@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -57,6 +58,12 @@ inline const char* NameOf(TargetKind kind)
 			return "link to FIFO";
 	}
 	return "?";
+}
+
+// How a test's listing and its failures show the kind.
+inline void PrintTo(TargetKind kind, std::ostream* out)
+{
+	*out << NameOf(kind);
 }
 
 // The kind as a test name: its name in words, the first letter of each word capitalised, spaces left out.

@@ -32,24 +32,9 @@ std::string DirectoryOf(const std::string& path)
 	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-const char* KindOf(mode_t mode)
-{
-	if (S_ISDIR(mode))
-		return "a directory";
-	if (S_ISFIFO(mode))
-		return "a FIFO";
-	if (S_ISCHR(mode))
-		return "a character device";
-	if (S_ISBLK(mode))
-		return "a block device";
-	if (S_ISSOCK(mode))
-		return "a socket";
-	return "not a plain file";
-}
-
-// The bytes of the store; none, and no failure, when it is missing. It is opened without blocking, so a FIFO with no writer is refused
-// at once, and read only when it is a regular file of at most kMaxStoreBytes, so a device is never read without end.
-// The stand-in host reads its files the same way; this program ships without it and keeps its own short form.
+// The bytes of the store; none, and no failure, when it is missing. It is opened without blocking, so a FIFO with no
+// writer is refused at once, and read only when it is a regular file of at most kMaxStoreBytes, so a device is never
+// read without end.
 Failure ReadStore(const std::string& path, std::optional<std::string>& bytes)
 {
 	const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -66,7 +51,7 @@ Failure ReadStore(const std::string& path, std::optional<std::string>& bytes)
 	if (fstat(fd, &status) != 0)
 		refusal = std::strerror(errno);
 	else if (!S_ISREG(status.st_mode))
-		refusal = std::string("it is ") + KindOf(status.st_mode) + ", not a regular file";
+		refusal = std::string("it is ") + standin::replacefiles::KindOf(status.st_mode) + ", not a regular file";
 	else if (status.st_size > kMaxStoreBytes)
 		refusal = "it is " + std::to_string(status.st_size) + " bytes, more than the "
 				  + std::to_string(kMaxStoreMegabytes) + " MB a store may be";
