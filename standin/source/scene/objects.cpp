@@ -288,20 +288,19 @@ UInt64 HierarchyCount(Node* node, Int32 mask, bool sincePass)
 	// An instance whose source is being looked at is no part of that source's changes.
 	if (std::find(g_followed.begin(), g_followed.end(), node) != g_followed.end())
 		return total;
-	for (Node* n = node; n != nullptr; n = scene::NextOf(n))
+	if (node == nullptr)
+		return total;
+	if (ObjectState* state = StateOf(node))
 	{
-		if (ObjectState* state = StateOf(n))
-		{
-			Observe(n, state);
-			for (size_t k = 0; k < DIRTY_KINDS.size(); ++k)
-				if ((mask & DIRTY_KINDS[k]) != 0)
-					total += state->counts[k] - (sincePass ? state->passed[k] : 0);
-			total += HierarchyCount(state->cache, mask, sincePass);
-		}
-		total += HierarchyCount(scene::FirstChildOf(n), mask, sincePass);
-		if (n == node)
-			break;
+		Observe(node, state);
+		for (size_t k = 0; k < DIRTY_KINDS.size(); ++k)
+			if ((mask & DIRTY_KINDS[k]) != 0)
+				total += state->counts[k] - (sincePass ? state->passed[k] : 0);
+		total += HierarchyCount(state->cache, mask, sincePass);
 	}
+	// The node's whole hierarchy: every child, not the first alone.
+	for (Node* child = scene::FirstChildOf(node); child != nullptr; child = scene::NextOf(child))
+		total += HierarchyCount(child, mask, sincePass);
 	return total;
 }
 
