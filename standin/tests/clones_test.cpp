@@ -8,6 +8,7 @@
 #include "containers.h"
 #include "documents.h"
 #include "effectors.h"
+#include "linklists.h"
 #include "memory.h"
 #include "objects.h"
 #include "scenelibrarytest.h"
@@ -203,6 +204,27 @@ TEST_F(ClonePass, CacheTagAnswersWithTheLastPassesCloneData)
 	ASSERT_EQ(plainTags.size(), 1u);
 	EXPECT_FALSE(standin::scene::SendMessage(plainTags[0], 1019522, &none));
 	EXPECT_EQ(none.data, nullptr);
+}
+
+// A generator always has its effector list (entry 2009, an object link list, custom data type 1009290), empty until an
+// effector is named, so that an effector linked to the generator later can list itself there.
+TEST_F(ClonePass, EveryGeneratorHasItsEffectorListEmptyUntilOneIsNamed)
+{
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(R"([{"name": "row", "type": "cloner", "clones": {"count": 2}}])"),
+							&error))
+		<< error;
+	standin::scene::Node* made = clones::NewCloneGenerator();
+	ASSERT_NE(made, nullptr);
+	for (standin::scene::Node* generator : {made, scene.builder->Find("row")})
+	{
+		auto* data = reinterpret_cast<BaseContainer*>(standin::scene::DataOf(generator));
+		EXPECT_NE(standin::containers::CustomBytesOf(standin::containers::FindValue(standin::scene::DataOf(generator),
+																					2009),
+												   1009290),
+				  nullptr);
+		EXPECT_TRUE(standin::linklists::Resolve(data, 2009, nullptr).empty());
+	}
+	standin::scene::FreeNode(made);
 }
 
 // A pass a plug-in asks for over its document is the evaluation's whole pass over it: the clone generator lays its

@@ -138,6 +138,9 @@ Bool AddPresetPath(BrowserUrl location)
 	if (list == nullptr)
 		return false;
 	const ostrid::String text = location.GetString();
+	// A location the browser could not spell (its location table missing) names no preset: an empty path is no entry.
+	if (text.IsEmpty())
+		return true;
 	const ostrid::String suffix = Filename(text).GetSuffix();
 	if (suffix.Compare(ostrid::String(SCENE_SUFFIX)) == 0 || suffix.Compare(ostrid::String()) == 0)
 	{

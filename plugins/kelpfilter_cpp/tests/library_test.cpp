@@ -133,6 +133,40 @@ TEST_F(Sievebrowser, ARunForAnotherDocumentFillsTheActiveOnesList)
 	scene::FreeNode(active);
 }
 
+// A library whose sub-table is missing: the run lists only what it could spell in full, never an empty location, and
+// leaves no block behind (the fixture's leak check) and no node retained.
+TEST_F(Sievebrowser, ASubTableWithheldListsNoEmptyLocationAndLeavesNothing)
+{
+	const struct
+	{
+		contentbrowser::SubTable table;
+		bool result;
+		std::vector<std::string> listed;
+	} CASES[] = {
+		{contentbrowser::SubTable::Location, true, {}},
+		{contentbrowser::SubTable::NodeInformation, true, {}},
+		{contentbrowser::SubTable::Navigation, true, {}},
+		{contentbrowser::SubTable::Globals, false, {}},
+		{contentbrowser::SubTable::Further, true, LISTED},
+	};
+	scene::Node* active = scene::NewDocument();
+	ASSERT_NE(active, nullptr);
+	documents::SetActiveDocument(active);
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE("sub-table " + std::to_string(static_cast<int>(c.table)) + " withheld");
+		contentbrowser::Withhold(c.table);
+		const contentbrowser::Counts counts = contentbrowser::Snapshot();
+		EXPECT_EQ(RunCommand(scene::HandleOf<BaseDocument>(active)), c.result);
+		EXPECT_EQ(ListOf(active), c.listed);
+		std::string error;
+		EXPECT_TRUE(contentbrowser::CountsBack(counts, &error)) << error;
+		contentbrowser::Withhold(c.table, false);
+	}
+	documents::SetActiveDocument(nullptr);
+	scene::FreeNode(active);
+}
+
 // A host that refuses the command leaves the library owning it: it is given back, and the start fails.
 TEST(SievebrowserRefused, ARefusedCommandIsFreedByTheLibrary)
 {

@@ -180,7 +180,15 @@ void State::Reset()
 
 Node* NewCloneGenerator()
 {
-	return objects::NewObject(CLONER_TYPE);
+	// A generator always has its effector list, empty until an effector is named, so that an effector can list itself.
+	Node* generator = objects::NewObject(CLONER_TYPE);
+	if (generator != nullptr
+		&& !linklists::EnsureList(reinterpret_cast<BaseContainer*>(scene::DataOf(generator)), CLONER_EFFECTORS))
+	{
+		scene::FreeNode(generator);
+		return nullptr;
+	}
+	return generator;
 }
 
 bool IsCloneGenerator(const Node* object)

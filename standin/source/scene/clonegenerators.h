@@ -107,7 +107,7 @@ struct EffectorValues
 static_assert(offsetof(EffectorValues, strength) == 104);
 static_assert(sizeof(EffectorValues) == 256);
 
-// A new clone generator, lying in no document; null when memory is short.
+// A new clone generator, lying in no document, with an empty effector list; null when memory is short.
 scene::Node* NewCloneGenerator();
 bool IsCloneGenerator(const scene::Node* object);
 

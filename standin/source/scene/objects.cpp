@@ -154,6 +154,8 @@ struct ObjectState final : scene::Extension
 	std::vector<Dependence> listing;
 	// The object this one was copied from for a hierarchy clone.
 	Node* source = nullptr;
+	// An instance object's source as last seen: its identity and the counts of its hierarchy then.
+	Dependence instanced{};
 	bool touched = false;
 	// The object's selections by SelectionKind, each made when first asked for.
 	std::array<BaseSelect*, SELECTION_KINDS> selections{};
@@ -216,14 +218,45 @@ TagState* TagOf(const Node* node)
 	return node != nullptr ? dynamic_cast<TagState*>(scene::ExtensionOf(node)) : nullptr;
 }
 
-// An edit of the container since the host last looked counts as a data change.
+UInt64 HierarchyCount(Node* node, Int32 mask, bool sincePass);
+
+// The instance objects whose source is being looked at, innermost last: an instance that lies in its own source's
+// hierarchy, or instances that refer to each other, count no change of theirs through the other.
+std::vector<const Node*> g_followed;
+
+// An instance object stands for the object its reference links, so a change anywhere in that object's hierarchy, or
+// a reference to another object, is a change of the instance's data: whoever watches the instance sees it.
+void FollowSource(Node* instance, ObjectState* state)
+{
+	if (std::find(g_followed.begin(), g_followed.end(), instance) != g_followed.end())
+		return;
+	const containers::ValueRecord* value = containers::FindValue(scene::DataOf(instance), INSTANCEOBJECT_REFERENCE);
+	const auto* link = value != nullptr && value->type == containers::VALUE_LINK
+						   ? reinterpret_cast<const containers::LinkRecord*>(static_cast<uintptr_t>(value->payload))
+						   : nullptr;
+	Node* source = link != nullptr ? scene::Resolve(link->target, scene::DocumentOf(instance), INSTANCETYPE_OBJECT)
+								   : nullptr;
+	g_followed.push_back(instance);
+	const Dependence now = source != nullptr ? Dependence{link->target, HierarchyCount(source, -1, false)} : Dependence{};
+	g_followed.pop_back();
+	if (now == state->instanced)
+		return;
+	state->instanced = now;
+	++state->counts[DATA];
+}
+
+// An edit of the container since the host last looked counts as a data change, and so does a change of an instance
+// object's source.
 void Observe(Node* node, ObjectState* state)
 {
 	containers::ContainerRecord* data = scene::DataOf(node);
-	if (containers::ContainersEqual(data, &state->seen))
-		return;
-	++state->counts[DATA];
-	containers::CopyContainer(data, &state->seen);
+	if (!containers::ContainersEqual(data, &state->seen))
+	{
+		++state->counts[DATA];
+		containers::CopyContainer(data, &state->seen);
+	}
+	if (scene::TypeOf(node) == OBJECT_INSTANCE)
+		FollowSource(node, state);
 }
 
 void Count(Node* node, size_t kind)
@@ -252,20 +285,22 @@ Node* ObjectNode(const void* handle, const char* function)
 UInt64 HierarchyCount(Node* node, Int32 mask, bool sincePass)
 {
 	UInt64 total = 0;
-	for (Node* n = node; n != nullptr; n = scene::NextOf(n))
+	// An instance whose source is being looked at is no part of that source's changes.
+	if (std::find(g_followed.begin(), g_followed.end(), node) != g_followed.end())
+		return total;
+	if (node == nullptr)
+		return total;
+	if (ObjectState* state = StateOf(node))
 	{
-		if (ObjectState* state = StateOf(n))
-		{
-			Observe(n, state);
-			for (size_t k = 0; k < DIRTY_KINDS.size(); ++k)
-				if ((mask & DIRTY_KINDS[k]) != 0)
-					total += state->counts[k] - (sincePass ? state->passed[k] : 0);
-			total += HierarchyCount(state->cache, mask, sincePass);
-		}
-		total += HierarchyCount(scene::FirstChildOf(n), mask, sincePass);
-		if (n == node)
-			break;
+		Observe(node, state);
+		for (size_t k = 0; k < DIRTY_KINDS.size(); ++k)
+			if ((mask & DIRTY_KINDS[k]) != 0)
+				total += state->counts[k] - (sincePass ? state->passed[k] : 0);
+		total += HierarchyCount(state->cache, mask, sincePass);
 	}
+	// The node's whole hierarchy: every child, not the first alone.
+	for (Node* child = scene::FirstChildOf(node); child != nullptr; child = scene::NextOf(child))
+		total += HierarchyCount(child, mask, sincePass);
 	return total;
 }
 

@@ -522,12 +522,14 @@ Int32 GetTypeCode(BrowserNode* node)
 	return found != nullptr ? TypeCode(*found) : 0;
 }
 
-// Fills the location with the node's; 1 when it did, 0 for no node or when memory is short.
+// Fills the location with the node's; 1 when it did, 0 for no node or when memory is short. The block it hangs on the
+// location is the host's, freed by location entry 8: while the location table is withheld nothing could read or free
+// it, so the location stays as constructed and the entry answers 0.
 Int32 GetUrl(BrowserNode* node, BrowserUrl* url, Int32)
 {
 	const Int offset = LibContentBrowser::NodeInfo::OFFSET_GetUrl;
 	const Node* found = Passed(node, "LibContentBrowser.NodeInfo", offset, "GetUrl");
-	if (found == nullptr || url == nullptr)
+	if (found == nullptr || url == nullptr || Withheld(SubTable::Location))
 		return 0;
 	return SetRecord(url, Location(*found), offset, "GetUrl") ? 1 : 0;
 }

@@ -13,7 +13,8 @@
 //
 // Through the library's table: retain (8) and release (16); globals 8 the index-th root; navigation 8 and 16 the
 // first child and the next sibling; node information 32 the type code, 56 fills a location with the node's (its
-// first word then points at a host block holding it, which location 8 frees), 144 the type name; location 0
+// first word then points at a host block holding it, which location 8 frees; with the location table withheld it
+// fills none and answers 0, as nothing could free that block), 144 the type name; location 0
 // initialises a location, 24 copies one, 56 gives its string form. Every other sub-table entry, and the globals
 // dispatcher (128) with its selector, only records its call and answers neutrally. A handle that is no node of the
 // browser is answered neutrally and reported as a trap.

@@ -145,21 +145,35 @@ Int32 Entry272(ObjectLinkList*, void*, void*)
 	return -1;
 }
 
+// The list's kind of custom data, known to the containers before any list is made.
+void RegisterListKind()
+{
+	containers::RegisterCustomDataKind(CUSTOMDATATYPE_OBJECTLINKLIST, sizeof(ListRecord),
+									   {&CopyList, &ReleaseList, &ListsEqual});
+}
+
 } // namespace
+
+bool EnsureList(BaseContainer* container, Int32 id)
+{
+	// The host makes lists of its own (a clone generator's) before any plug-in has asked for its tables.
+	RegisterListKind();
+	containers::ContainerRecord* record = containers::RecordOf(container);
+	if (containers::CustomBytesOf(containers::FindValue(record, id), CUSTOMDATATYPE_OBJECTLINKLIST) != nullptr)
+		return true;
+	const ListRecord empty{};
+	containers::ValueRecord list{};
+	const bool made = containers::MakeCustomValue(&list, CUSTOMDATATYPE_OBJECTLINKLIST, &empty)
+					  && containers::SetValue(record, id, &list);
+	containers::FreeValue(&list);
+	return made;
+}
 
 bool Append(BaseContainer* container, Int32 id, BaseObject* object, Int32 flags)
 {
+	if (!EnsureList(container, id))
+		return false;
 	containers::ContainerRecord* record = containers::RecordOf(container);
-	if (containers::CustomBytesOf(containers::FindValue(record, id), CUSTOMDATATYPE_OBJECTLINKLIST) == nullptr)
-	{
-		const ListRecord empty{};
-		containers::ValueRecord list{};
-		const bool made = containers::MakeCustomValue(&list, CUSTOMDATATYPE_OBJECTLINKLIST, &empty)
-						  && containers::SetValue(record, id, &list);
-		containers::FreeValue(&list);
-		if (!made)
-			return false;
-	}
 	auto* list = static_cast<ObjectLinkList*>(
 		containers::CustomBytesOf(containers::FindValue(record, id), CUSTOMDATATYPE_OBJECTLINKLIST));
 	return InsertObject(list, object, flags);
@@ -224,8 +238,7 @@ void MapIdentities(containers::ContainerRecord* container, const std::function<U
 void RegisterLinkListEntries()
 {
 	using namespace linklists;
-	containers::RegisterCustomDataKind(CUSTOMDATATYPE_OBJECTLINKLIST, sizeof(ListRecord),
-									   {&CopyList, &ReleaseList, &ListsEqual});
+	RegisterListKind();
 	libraries::InstallHostLibraries();
 	STANDIN_IMPLEMENT_NEUTRAL_LIBRARY(LibObjectLinkList)
 	STANDIN_IMPLEMENT_LIBRARY_ENTRY(LibObjectLinkList, InsertObject, InsertObject);

@@ -17,6 +17,9 @@
 namespace standin::linklists
 {
 
+// Makes an empty list at `id` of the container unless a list is there (a value of another type at `id` is replaced);
+// false when memory is short.
+bool EnsureList(BaseContainer* container, ostrid::Int32 id);
 // Appends `object` with `flags` to the list at `id` of the container, making an empty list there first (a value of
 // another type at `id` is replaced). False for a handle that is no live object, or when memory is short.
 bool Append(BaseContainer* container, ostrid::Int32 id, BaseObject* object, ostrid::Int32 flags);

@@ -317,6 +317,26 @@ TEST_F(ObjectTest, TouchingAnInputTakesInItsChangeForWhoeverAsksAfter)
 	}
 }
 
+// A change of any object under a group is a change of the group's hierarchy: the last child's as much as the first's.
+TEST_F(ObjectTest, AChangeOfAnyChildIsAChangeOfTheHierarchyAboveIt)
+{
+	SplineObject* children[] = {Spline({{0, 0, 0}, {1, 0, 0}}, SPLINETYPE_LINEAR),
+								Spline({{0, 0, 0}, {2, 0, 0}}, SPLINETYPE_LINEAR),
+								Spline({{0, 0, 0}, {3, 0, 0}}, SPLINETYPE_LINEAR)};
+	BaseObject* group = Own(BaseObject::Alloc(Onull));
+	for (SplineObject* child : children)
+		child->InsertUnderLast(group);
+	for (int i = 0; i < 3; ++i)
+	{
+		SplineObject* child = children[i];
+		SCOPED_TRACE("child " + std::to_string(i + 1) + " of 3");
+		objects::EndPass(scene::NodeOf(group));
+		ASSERT_EQ(group->GetHDirty(HDIRTYFLAGS_ALL), 0);
+		child->GetPointW()[1] = {5, 0, 0};
+		EXPECT_NE(group->GetHDirty(HDIRTYFLAGS_ALL), 0);
+	}
+}
+
 TEST_F(ObjectTest, UVWTagIsStoredOnItsObjectAndCopiedWithIt)
 {
 	PolygonObject* mesh = PolygonObject::Alloc(4, 2);
