@@ -58,7 +58,7 @@ struct Outcome
 	const clones::State* clones = nullptr;
 	// Deformed objects: what each deformer below the object answered, in the order they ran; none when there was
 	// nothing to deform.
-	std::vector<Modification> modifications;
+	std::vector<Modification> modifications = {};
 };
 
 // Why a pass failed: the first clone generator of `outcomes` that could not make its clones, by name, with the
