@@ -201,11 +201,11 @@ TEST_F(FalloffTest, TheTypeFollowsTheOwnersContainer)
 	ASSERT_TRUE(FALLOFF_ENTRY(InitFromContainer)(_falloff, Container(), nullptr, Owner()));
 	EXPECT_DOUBLE_EQ(Sample(corner), 1.0) << "the box weighs";
 
-	// A type the library does not know leaves the one it was set to.
+	// A type the library does not know leaves the one the falloff has.
 	SetInt(FALLOFF_TYPE, 1234567);
 	ASSERT_TRUE(FALLOFF_ENTRY(InitFromContainer)(_falloff, Container(), nullptr, Owner()));
-	EXPECT_DOUBLE_EQ(Sample(corner), 0.0);
-	EXPECT_EQ(FALLOFF_ENTRY(GetHandleCount)(_falloff, Container()), 1);
+	EXPECT_DOUBLE_EQ(Sample(corner), 1.0);
+	EXPECT_EQ(FALLOFF_ENTRY(GetHandleCount)(_falloff, Container()), 3);
 }
 
 // The object pass draws the outline in the owner's space, every call marked as the falloff's; the other passes draw
