@@ -153,6 +153,9 @@ ordered_json Drawn(const std::vector<drawing::Call>& calls, size_t begin, size_t
 				marks->push_back({Mark::Kind::HANDLE, *matrix * call.point, {}, *pen, 6.0});
 				break;
 		}
+		// What a host library drew for the object (its falloff, say) is shown as the object's own drawing, named.
+		if (call.library != nullptr && !drawn.empty())
+			drawn.back()["by"] = call.library;
 	}
 	return pass;
 }

@@ -545,12 +545,23 @@ void ListMessagesAndUndo(evaluation::Evaluator& evaluator, size_t* undoSeen, siz
 										 {"mode", sent.mode},
 										 {"flags", sent.flags},
 										 {"settings", settings},
-										 {"polygons", sent.polygons}});
+										 {"polygons", sent.polygons},
+										 {"answer", sent.answer}});
 	}
 	*commandsSeen = commands.size();
 	for (const objects::DirtyMark& mark : objects::DirtyMarks())
 		(*record)["dirty"].push_back({{"object", mark.object}, {"flags", mark.flags}});
 	objects::ResetDirtyMarks();
+}
+
+// What each deformer of the pass answered its ModifyObject, by the deformer's name and the object it deformed.
+void ListModifications(const std::vector<evaluation::Outcome>& outcomes, nlohmann::ordered_json* record)
+{
+	for (const evaluation::Outcome& outcome : outcomes)
+		for (const evaluation::Modification& modification : outcome.modifications)
+			(*record)["modifications"].push_back({{"deformer", scene::NameOf(modification.deformer)},
+												  {"object", scene::NameOf(outcome.object)},
+												  {"result", modification.result}});
 }
 
 // A draw step: the named object draws itself; its picture is written beside the run's output file.
@@ -656,9 +667,10 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 				// What the pass sent and marked is written with its entries; the rest is listed below, as for every
 				// step.
 				nlohmann::ordered_json sent = nlohmann::ordered_json::object();
+				ListModifications(outcomes, &sent);
 				ListMessagesAndUndo(evaluator, &undoSeen, &commandsSeen, &sent);
 				nlohmann::ordered_json after = nlohmann::ordered_json::object();
-				for (const char* key : {"commands", "dirty"})
+				for (const char* key : {"modifications", "commands", "dirty"})
 					if (sent.contains(key))
 						after[key] = sent[key];
 				record["evaluate"] = output->Evaluation(number, entries, after);

@@ -1,6 +1,7 @@
 // The host's falloff library through its table: the shapes' weights, their placement, dirty counts, descriptions,
 // handles, drawing and copies, and the neutral answers to bad input.
 #include "containers.h"
+#include "drawing.h"
 #include "falloffs.h"
 #include "hld_ids.h"
 #include "hld_objectplugin.h"
@@ -10,6 +11,7 @@
 #include "scene.h"
 #include "tables.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +62,13 @@ protected:
 	void SetFloat(Int32 id, double number)
 	{
 		containers::ValueRecord value{containers::VALUE_FLOAT, 0, 0};
+		std::memcpy(&value.payload, &number, sizeof(number));
+		ASSERT_TRUE(containers::SetValue(scene::DataOf(_owner), id, &value));
+	}
+
+	void SetInt(Int32 id, Int32 number)
+	{
+		containers::ValueRecord value{containers::VALUE_INT32, 0, 0};
 		std::memcpy(&value.payload, &number, sizeof(number));
 		ASSERT_TRUE(containers::SetValue(scene::DataOf(_owner), id, &value));
 	}
@@ -174,6 +183,88 @@ TEST_F(FalloffTest, DirtyCountMovesWithTheTypeOrAParameterOnly)
 	EXPECT_NE(third, second);
 	SetFloat(FALLOFF_FRACTION, 0.25);
 	EXPECT_NE(count(), third);
+}
+
+// The user sets the type in the owner's container after the falloff was given one: the falloff follows it, and its
+// dirty count tells the owner so.
+TEST_F(FalloffTest, TheTypeFollowsTheOwnersContainer)
+{
+	SetFloat(FALLOFF_RADIUS, 1.0);
+	Shape(FALLOFF_SPHERE);
+	const Vector64 corner{0.9, 0.9, 0.0}; // inside the unit box, outside the unit sphere
+	EXPECT_DOUBLE_EQ(Sample(corner), 0.0);
+	const Int32 before = FALLOFF_ENTRY(GetDirtyCount)(_falloff, Container());
+
+	SetInt(FALLOFF_TYPE, 1019544);
+	EXPECT_NE(FALLOFF_ENTRY(GetDirtyCount)(_falloff, Container()), before) << "the owner learns of the new type";
+	EXPECT_EQ(FALLOFF_ENTRY(GetHandleCount)(_falloff, Container()), 3) << "a box's three half-sizes";
+	ASSERT_TRUE(FALLOFF_ENTRY(InitFromContainer)(_falloff, Container(), nullptr, Owner()));
+	EXPECT_DOUBLE_EQ(Sample(corner), 1.0) << "the box weighs";
+
+	// A type the library does not know leaves the one the falloff has.
+	SetInt(FALLOFF_TYPE, 1234567);
+	ASSERT_TRUE(FALLOFF_ENTRY(InitFromContainer)(_falloff, Container(), nullptr, Owner()));
+	EXPECT_DOUBLE_EQ(Sample(corner), 1.0);
+	EXPECT_EQ(FALLOFF_ENTRY(GetHandleCount)(_falloff, Container()), 3);
+}
+
+// The object pass draws the outline in the owner's space, every call marked as the falloff's; the other passes draw
+// nothing of it.
+TEST_F(FalloffTest, DrawsItsOutlineInTheObjectPass)
+{
+	struct Case
+	{
+		Int32 type;
+		size_t lines;
+	};
+	const Case cases[] = {{FALLOFF_SPHERE, 72}, {FALLOFF_BOX, 12}};
+	SetFloat(FALLOFF_RADIUS, 2.0);
+	SetFloat(FALLOFF_HALFSIZE_X, 1.0);
+	SetFloat(FALLOFF_HALFSIZE_Y, 2.0);
+	SetFloat(FALLOFF_HALFSIZE_Z, 3.0);
+	Matrix64 placement;
+	placement.off = {5, 0, 0};
+	for (const Case& c : cases)
+	{
+		SetInt(FALLOFF_TYPE, c.type);
+		drawing::View view;
+		drawing::DrawHelp help(drawing::FromMatrix64(placement));
+		for (Int32 pass : {DRAWPASS_BOX, DRAWPASS_HANDLES, DRAWPASS_HIGHLIGHTS})
+			EXPECT_EQ(FALLOFF_ENTRY(Draw)(_falloff, view.Draw(), help.Get(), pass, Container()), DRAWRESULT_OK);
+		EXPECT_TRUE(view.Calls().empty()) << c.type;
+		EXPECT_EQ(FALLOFF_ENTRY(Draw)(_falloff, view.Draw(), help.Get(), DRAWPASS_OBJECT, Container()),
+				  DRAWRESULT_OK);
+		const std::vector<drawing::Call>& calls = view.Calls();
+		ASSERT_EQ(calls.size(), c.lines + 2) << c.type;
+		EXPECT_EQ(calls[0].kind, drawing::CallKind::SET_MATRIX);
+		EXPECT_EQ(drawing::ToMatrix64(calls[0].matrix).off, placement.off);
+		EXPECT_EQ(calls[1].kind, drawing::CallKind::SET_PEN);
+		for (size_t i = 0; i < calls.size(); ++i)
+		{
+			ASSERT_NE(calls[i].library, nullptr);
+			EXPECT_STREQ(calls[i].library, "falloff");
+			if (i < 2)
+				continue;
+			ASSERT_EQ(calls[i].kind, drawing::CallKind::LINE);
+			const Vector64 from = calls[i].point;
+			const Vector64 to = calls[i].to;
+			if (c.type == FALLOFF_SPHERE)
+			{
+				EXPECT_NEAR(from.GetLength(), 2.0, 1e-12);
+				EXPECT_NEAR(to.GetLength(), 2.0, 1e-12);
+				continue;
+			}
+			// A box edge joins two corners that differ along one axis only.
+			for (const Vector64& corner : {from, to})
+			{
+				EXPECT_DOUBLE_EQ(std::fabs(corner.x), 1.0);
+				EXPECT_DOUBLE_EQ(std::fabs(corner.y), 2.0);
+				EXPECT_DOUBLE_EQ(std::fabs(corner.z), 3.0);
+			}
+			const int differing = (from.x != to.x) + (from.y != to.y) + (from.z != to.z);
+			EXPECT_EQ(differing, 1);
+		}
+	}
 }
 
 TEST_F(FalloffTest, DescribesHandlesAndDrawsEachSizeAxis)

@@ -156,17 +156,9 @@ Int32 Rounds(const BaseContainer* settings)
 	return value != nullptr && value->type == containers::VALUE_INT32 ? static_cast<Int32>(value->payload) : 1;
 }
 
-Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
+// What the host does for a command, and its answer.
+Bool Perform(Int32 command, CommandRecord* record, scene::Node* document, scene::Node* object, bool phase)
 {
-	if (data == nullptr)
-		return false;
-	auto* record = reinterpret_cast<CommandRecord*>(data);
-	scene::Node* document = scene::NodeOf(record->document);
-	scene::Node* object = scene::NodeOf(record->object);
-	const bool phase = Setting(record->settings, MDATA_PHASE_2162);
-	g_commands.push_back({command, document, object, scene::AtomsOf(record->objects), phase, record->mode,
-						  record->flags, NumericSettings(record->settings), SelectedPolygons(object),
-						  object != nullptr ? scene::NameOf(object) : std::string()});
 	if (document == nullptr || scene::TypeOf(document) != scene::NODETYPE_DOCUMENT)
 		return false;
 	switch (command)
@@ -197,6 +189,24 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
 		default:
 			return false;
 	}
+}
+
+// Each command is recorded as it arrives, and its answer once it ran.
+Bool SendModelingCommand(Int32 command, ModelingCommandData* data)
+{
+	if (data == nullptr)
+		return false;
+	auto* record = reinterpret_cast<CommandRecord*>(data);
+	scene::Node* document = scene::NodeOf(record->document);
+	scene::Node* object = scene::NodeOf(record->object);
+	const bool phase = Setting(record->settings, MDATA_PHASE_2162);
+	const size_t index = g_commands.size();
+	g_commands.push_back({command, document, object, scene::AtomsOf(record->objects), phase, record->mode,
+						  record->flags, NumericSettings(record->settings), SelectedPolygons(object),
+						  object != nullptr ? scene::NameOf(object) : std::string(), false});
+	const bool answer = Perform(command, record, document, object, phase);
+	g_commands[index].answer = answer;
+	return answer;
 }
 
 // The evaluation's pass over the document (only its execution pass when the document is already being evaluated, or

@@ -67,8 +67,10 @@ struct SentCommand
 	// The object's selected polygons and its name when the command arrived.
 	std::vector<Int32> polygons;
 	std::string objectName;
+	// What SendModelingCommand answered the sender.
+	bool answer = false;
 };
-// What SendModelingCommand received, in order.
+// What SendModelingCommand received, in order, each with its answer.
 const std::vector<SentCommand>& SentCommands();
 
 struct UndoStep

@@ -511,9 +511,11 @@ void Evaluator::Deform(Node* object, std::vector<Outcome>* outcomes)
 	{
 		trace::Log("host -> plug-in ModifyObject");
 		const Matrix64 modifierMatrix = objects::GlobalMatrix(deformer);
-		plugin->record.ModifyObject(plugin->instance->Data(), scene::HandleOf<BaseObject>(deformer), document,
-									scene::HandleOf<BaseObject>(copy), placement, modifierMatrix, 1.0, 0,
-									hierarchy.Thread());
+		const bool result =
+			plugin->record.ModifyObject(plugin->instance->Data(), scene::HandleOf<BaseObject>(deformer), document,
+										scene::HandleOf<BaseObject>(copy), placement, modifierMatrix, 1.0, 0,
+										hierarchy.Thread());
+		outcome.modifications.push_back({deformer, result});
 	}
 	_deformed[object] = copy;
 	outcome.geometry = copy;

@@ -38,6 +38,13 @@ enum class Role
 	Clones,
 };
 
+// A deformer's ModifyObject in a pass and its answer.
+struct Modification
+{
+	const scene::Node* deformer;
+	bool result;
+};
+
 struct Outcome
 {
 	scene::Node* object;
@@ -49,6 +56,9 @@ struct Outcome
 	const scene::Node* geometry = nullptr;
 	// Clone generators: what the pass made; valid until the next pass or until the object is deleted.
 	const clones::State* clones = nullptr;
+	// Deformed objects: what each deformer below the object answered, in the order they ran; none when there was
+	// nothing to deform.
+	std::vector<Modification> modifications = {};
 };
 
 // Why a pass failed: the first clone generator of `outcomes` that could not make its clones, by name, with the

@@ -3,6 +3,7 @@
 #include "tables.h"
 
 #include <cmath>
+#include <utility>
 
 namespace standin
 {
@@ -130,6 +131,18 @@ void View::SetHighlightedHandle(const BaseObject* object, Int32 index)
 View::~View()
 {
 	delete _view;
+}
+
+void RecordLibraryCall(BaseDraw* view, Call call, const char* library)
+{
+	call.library = library;
+	reinterpret_cast<HostView*>(view)->calls.push_back(std::move(call));
+}
+
+Matrix64 GlobalMatrixOf(BaseDrawHelp* help)
+{
+	return help != nullptr ? ToMatrix64(DrawHelpAccess::MatrixOf(reinterpret_cast<const DrawHelp*>(help)))
+						   : Matrix64{};
 }
 
 BaseDraw* View::Draw() const

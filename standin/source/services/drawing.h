@@ -70,6 +70,7 @@ struct Call
 	Vector64 to;              // where a line ends
 	double size = 0.0;        // the point size
 	std::vector<Vector32> points;
+	const char* library = nullptr; // the host library that drew it for the object ("falloff"); null for the plug-in
 };
 
 // The host's colour for a view colour id: distinct for the ids 0 to 342, components in steps of 1/6.
@@ -82,6 +83,12 @@ Vector64 ToCamera(const Camera& camera, const Vector64& world);
 Vector64 FromCamera(const Camera& camera, const Vector64& local);
 
 struct HostView;
+
+// What a host library draws into a view for the object being drawn (a falloff its shape): the call joins the view's
+// list, marked with the library's name.
+void RecordLibraryCall(BaseDraw* view, Call call, const char* library);
+// The global matrix of the object a draw help is for.
+Matrix64 GlobalMatrixOf(BaseDrawHelp* help);
 
 class View
 {

@@ -1,6 +1,7 @@
 #include "falloffs.h"
 
 #include "containers.h"
+#include "drawing.h"
 #include "hld_objectplugin.h"
 #include "libraries.h"
 #include "memory.h"
@@ -73,6 +74,10 @@ struct Falloff
 
 std::vector<DrawCall> g_draws;
 
+// How a falloff draws its outline: the pen, and the segments of each of a sphere's circles.
+const Vector64 FALLOFF_PEN{0.5, 0.5, 1.0};
+constexpr int FALLOFF_CIRCLE_SEGMENTS = 24;
+
 Falloff* FalloffOf(FalloffSampler* handle, Int offset, const char* function)
 {
 	return libraries::LiveObject<Falloff>(handle, LIVE, "LibFalloff", offset, function);
@@ -104,6 +109,15 @@ bool SetFloat(BaseContainer* container, Int32 id, Float64 number)
 	containers::ValueRecord value{containers::VALUE_FLOAT, 0, 0};
 	std::memcpy(&value.payload, &number, sizeof(number));
 	return containers::SetValue(containers::RecordOf(container), id, &value);
+}
+
+// The falloff's type: the one its owner's container holds, as the user last set it, else the one it was set to.
+Int32 TypeOf(const Falloff& falloff, const BaseContainer* container)
+{
+	const containers::ValueRecord* value = containers::FindValue(containers::RecordOf(container), FALLOFF_TYPE);
+	const Int32 type = value != nullptr && value->type == containers::VALUE_INT32 ? static_cast<Int32>(value->payload)
+																				  : falloff.shape.type;
+	return KnownType(type) ? type : falloff.shape.type;
 }
 
 // The shape of a falloff of `type` with the parameters of the container.
@@ -162,7 +176,7 @@ Int32 GetDirtyCount(FalloffSampler* handle, const BaseContainer* container)
 	Falloff* falloff = FalloffOf(handle, hld::LibFalloff::OFFSET_GetDirtyCount, "GetDirtyCount");
 	if (falloff == nullptr || container == nullptr)
 		return 0;
-	const Shape now = ShapeOf(falloff->shape.type, container);
+	const Shape now = ShapeOf(TypeOf(*falloff, container), container);
 	if (!falloff->seen || !SameShape(now, falloff->seenShape))
 	{
 		falloff->seen = true;
@@ -187,7 +201,7 @@ Bool InitFromContainer(FalloffSampler* handle, const BaseContainer* container, B
 	scene::Node* node = scene::NodeOf(object);
 	if (falloff == nullptr || container == nullptr || node == nullptr || scene::KindOf(node) != scene::NodeKind::Object)
 		return false;
-	falloff->shape = ShapeOf(falloff->shape.type, container);
+	falloff->shape = ShapeOf(TypeOf(*falloff, container), container);
 	falloff->placement = objects::GlobalMatrix(node);
 	falloff->inverse = ~falloff->placement;
 	return true;
@@ -209,7 +223,7 @@ Bool AddToDescription(FalloffSampler* handle, Description* description, const Ba
 		return false;
 	if (!libraries::AddElement(description, FALLOFF_TYPE, containers::VALUE_INT32))
 		return false;
-	for (Int32 id : SizeIds(falloff->shape.type))
+	for (Int32 id : SizeIds(TypeOf(*falloff, container)))
 		if (!libraries::AddElement(description, id, containers::VALUE_FLOAT))
 			return false;
 	return libraries::AddElement(description, FALLOFF_FRACTION, containers::VALUE_FLOAT);
@@ -220,7 +234,7 @@ Int32 GetHandleCount(FalloffSampler* handle, const BaseContainer* container)
 	Falloff* falloff = FalloffOf(handle, hld::LibFalloff::OFFSET_GetHandleCount, "GetHandleCount");
 	if (falloff == nullptr || container == nullptr)
 		return 0;
-	return static_cast<Int32>(SizeIds(falloff->shape.type).size());
+	return static_cast<Int32>(SizeIds(TypeOf(*falloff, container)).size());
 }
 
 // The size id the handle at `index` sets; false for an index the type has no handle at.
@@ -237,7 +251,8 @@ Bool GetHandle(FalloffSampler* handle, Int32 index, const BaseContainer* contain
 {
 	Falloff* falloff = FalloffOf(handle, hld::LibFalloff::OFFSET_GetHandle, "GetHandle");
 	Int32 id = 0;
-	if (falloff == nullptr || container == nullptr || info == nullptr || !HandleSizeId(falloff->shape.type, index, &id))
+	if (falloff == nullptr || container == nullptr || info == nullptr
+		|| !HandleSizeId(TypeOf(*falloff, container), index, &id))
 		return false;
 	info->position = Axis(index) * FloatOf(container, id, 1.0);
 	info->direction = Axis(index);
@@ -253,17 +268,68 @@ Bool SetHandle(FalloffSampler* handle, Int32 index, const Vector64* position, Ba
 	Falloff* falloff = FalloffOf(handle, hld::LibFalloff::OFFSET_SetHandle, "SetHandle");
 	Int32 id = 0;
 	if (falloff == nullptr || position == nullptr || container == nullptr
-		|| !HandleSizeId(falloff->shape.type, index, &id))
+		|| !HandleSizeId(TypeOf(*falloff, container), index, &id))
 		return false;
 	return SetFloat(container, id, std::max(0.0, Dot(*position, Axis(index))));
 }
 
-Int32 Draw(FalloffSampler* handle, BaseDraw* view, BaseDrawHelp*, Int32 pass, const BaseContainer* container)
+// The outline of a shape in its own space: a sphere's three great circles, a box's twelve edges.
+std::vector<std::pair<Vector64, Vector64>> Outline(const Shape& shape)
+{
+	std::vector<std::pair<Vector64, Vector64>> lines;
+	if (shape.type == FALLOFF_BOX)
+	{
+		const Vector64 h = shape.halfSize;
+		const auto corner = [&h](int i) {
+			return Vector64{(i & 1) != 0 ? h.x : -h.x, (i & 2) != 0 ? h.y : -h.y, (i & 4) != 0 ? h.z : -h.z};
+		};
+		// Corners that differ in one axis's sign are joined.
+		for (int i = 0; i < 8; ++i)
+			for (int axis = 1; axis < 8; axis <<= 1)
+				if ((i & axis) == 0)
+					lines.emplace_back(corner(i), corner(i | axis));
+		return lines;
+	}
+	const Float64 r = shape.radius;
+	const Float64 step = 2.0 * M_PI / FALLOFF_CIRCLE_SEGMENTS;
+	const auto circle = [&](int plane, int i) {
+		const Float64 c = r * std::cos(step * i);
+		const Float64 s = r * std::sin(step * i);
+		return plane == 0 ? Vector64{c, s, 0.0} : plane == 1 ? Vector64{0.0, c, s} : Vector64{s, 0.0, c};
+	};
+	for (int plane = 0; plane < 3; ++plane)
+		for (int i = 0; i < FALLOFF_CIRCLE_SEGMENTS; ++i)
+			lines.emplace_back(circle(plane, i), circle(plane, i + 1));
+	return lines;
+}
+
+// The object pass draws the shape's outline, in the owner's space, with the falloff's pen; the other passes draw
+// nothing of it.
+Int32 Draw(FalloffSampler* handle, BaseDraw* view, BaseDrawHelp* help, Int32 pass, const BaseContainer* container)
 {
 	Falloff* falloff = FalloffOf(handle, hld::LibFalloff::OFFSET_Draw, "Draw");
 	if (falloff == nullptr || view == nullptr || container == nullptr)
 		return DRAWRESULT_ERROR;
-	g_draws.push_back({handle, pass, falloff->shape.type});
+	const Int32 type = TypeOf(*falloff, container);
+	g_draws.push_back({handle, pass, type});
+	if (pass != DRAWPASS_OBJECT || help == nullptr)
+		return DRAWRESULT_OK;
+	drawing::Call call{};
+	call.kind = drawing::CallKind::SET_MATRIX;
+	call.matrix = drawing::FromMatrix64(drawing::GlobalMatrixOf(help));
+	drawing::RecordLibraryCall(view, call, "falloff");
+	call = {};
+	call.kind = drawing::CallKind::SET_PEN;
+	call.point = FALLOFF_PEN;
+	drawing::RecordLibraryCall(view, call, "falloff");
+	for (const auto& [from, to] : Outline(ShapeOf(type, container)))
+	{
+		call = {};
+		call.kind = drawing::CallKind::LINE;
+		call.point = from;
+		call.to = to;
+		drawing::RecordLibraryCall(view, call, "falloff");
+	}
 	return DRAWRESULT_OK;
 }
 

@@ -8,10 +8,13 @@
 // (1 - d) / f. With f = 0 the edge is hard: a point exactly at the size still weighs 1. A size of 0 or less weighs
 // nothing anywhere.
 //
-// The falloff's type is set by SetFalloffType; its size and fraction, and its placement (the owner's global matrix),
-// are taken from the container and the object when InitFromContainer runs. Its dirty count moves whenever the type or
-// a parameter in the container differs from the last time the count was asked. It has one handle per size axis,
-// along that axis of the owner, that sets the size in the container. Draw only records the call.
+// The falloff's type is the one its owner's container holds (FALLOFF_TYPE), so that a type the user sets takes effect;
+// SetFalloffType sets the one it has while the container holds none (or none it knows). Its size and fraction, and
+// its placement (the owner's global matrix), are taken from the container and the object when InitFromContainer
+// runs. Its dirty count moves whenever the type or a parameter in the container differs from the last time the count
+// was asked. It has one handle per size axis, along that axis of the owner, that sets the size in the container. Draw
+// records the call and, in the object pass, draws the shape's outline into the view in the owner's space: a sphere's
+// three great circles (in the xy, yz and zx planes) or a box's twelve edges, each call marked as the falloff's.
 //
 // Every entry answers its neutral value (0, false, null, nothing) for a null falloff, container or output, an unknown
 // type or a handle index out of range; a handle that is no live falloff is also reported as a trap.
