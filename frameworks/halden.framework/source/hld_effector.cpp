@@ -42,13 +42,6 @@ struct EffectorHooks
 	static Int HookA(EffectorData* self) { return LibEffector::Entry80(self->_libraryInstance); }
 	static Int HookB(EffectorData* self) { return LibEffector::Entry88(self->_libraryInstance); }
 	static void HookC(EffectorData* self, Int value) { LibEffector::Entry96(self->_libraryInstance, value); }
-
-	// The record's entry for GetDefaultVector: the vector goes into storage the host gives.
-	static Vector64* GetDefaultVector(NodeData* self, Vector64* result)
-	{
-		*result = static_cast<EffectorData*>(self)->GetDefaultVector();
-		return result;
-	}
 };
 
 } // namespace hld
@@ -236,9 +229,9 @@ Bool RegisterEffector(Int32 id, const ostrid::String& name, Int32 info, NodeData
 	HLD_FILL_EFFECTOR_ENTRY(ReservedHook1)
 	HLD_FILL_EFFECTOR_ENTRY(ReservedHook2)
 	HLD_FILL_EFFECTOR_ENTRY(ReservedHook3)
+	HLD_FILL_EFFECTOR_ENTRY(GetDefaultVector)
 	HLD_FILL_EFFECTOR_ENTRY(InitEffectorData)
 	HLD_FILL_EFFECTOR_ENTRY(FreeEffectorData)
 #undef HLD_FILL_EFFECTOR_ENTRY
-	entries.GetDefaultVector = &hld::EffectorHooks::GetDefaultVector;
 	return GeRegisterPlugin(PLUGINTYPE_OBJECT, id, name, &record, static_cast<Int32>(sizeof(record)));
 }

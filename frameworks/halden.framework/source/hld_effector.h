@@ -8,6 +8,7 @@
 #include "hldlibraries.h"
 
 #include <cstddef>
+#include <type_traits>
 
 class Description;
 class CloneData;
@@ -97,7 +98,9 @@ namespace hld
 inline constexpr std::size_t EFFECTOR_INSTANCE_OFFSET = 8;
 
 // The effector record's own entries after the object record: three hooks into the library's instance, then the
-// eleven effector operations. GetDefaultVector writes its vector into storage given after the instance.
+// eleven effector operations, each in its operation's own form. GetDefaultVector returns its vector by value: a
+// Vector64 is three Float64 with nothing to construct or destroy, so a call through the pointer hands it back
+// through the caller's storage as any call that returns a 24-byte record does.
 struct EffectorEntries
 {
 	using Bool = ostrid::Bool;
@@ -116,7 +119,7 @@ struct EffectorEntries
 	void (*ReservedHook1)(NodeData*);
 	void (*ReservedHook2)(NodeData*);
 	void (*ReservedHook3)(NodeData*);
-	Vector64* (*GetDefaultVector)(NodeData*, Vector64* result);
+	Vector64 (*GetDefaultVector)(NodeData*);
 	Bool (*InitEffectorData)(NodeData*, GeListNode*);
 	void (*FreeEffectorData)(NodeData*, GeListNode*);
 };
@@ -162,6 +165,8 @@ static_assert(offsetof(EffectorRegistration, effector.ReservedHook1) == 640);
 static_assert(offsetof(EffectorRegistration, effector.ReservedHook2) == 648);
 static_assert(offsetof(EffectorRegistration, effector.ReservedHook3) == 656);
 static_assert(offsetof(EffectorRegistration, effector.GetDefaultVector) == 664);
+// The entry at 664 returns its vector by value, which both sides agree on only while it stays a plain record.
+static_assert(std::is_trivially_copyable_v<Vector64> && std::is_standard_layout_v<Vector64>);
 static_assert(offsetof(EffectorRegistration, effector.InitEffectorData) == 672);
 static_assert(offsetof(EffectorRegistration, effector.FreeEffectorData) == 680);
 static_assert(offsetof(EffectorRegistration, reserved) == 688);

@@ -109,6 +109,13 @@ public:
 	}
 };
 
+// Answers a default vector of its own, each component distinct so a swapped or dropped one shows.
+class LeaningEffector : public EffectorProbe
+{
+public:
+	Vector64 GetDefaultVector() override { return {0.25, -2.0, 1e300}; }
+};
+
 template <typename T>
 NodeData* AllocateNode()
 {
@@ -265,7 +272,6 @@ TEST_F(EffectorTest, EachEffectorEntryReachesItsOperation)
 	auto* data = static_cast<EffectorData*>(AllocateNode<EffectorProbe>());
 	ASSERT_NE(data, nullptr);
 	auto flags = static_cast<DESCFLAGS_DESC>(1);
-	Vector64 vector;
 	struct Row
 	{
 		size_t offset;
@@ -289,10 +295,7 @@ TEST_F(EffectorTest, EachEffectorEntryReachesItsOperation)
 		{656, [&] { e->ReservedHook3(data); }, {"ReservedHook3"}},
 		{664,
 		 [&] {
-			 EXPECT_EQ(e->GetDefaultVector(data, &vector), &vector);
-			 EXPECT_EQ(vector.x, 1.0);
-			 EXPECT_EQ(vector.y, 1.0);
-			 EXPECT_EQ(vector.z, 1.0);
+			 EXPECT_EQ(e->GetDefaultVector(data), (Vector64{1.0, 1.0, 1.0}));
 		 },
 		 {}},
 		{672, [&] { EXPECT_TRUE(e->InitEffectorData(data, nullptr)); }, {"InitEffectorData"}},
@@ -305,6 +308,35 @@ TEST_F(EffectorTest, EachEffectorEntryReachesItsOperation)
 		EXPECT_EQ(EffectorProbe::calls, row.called) << "entry at " << row.offset;
 	}
 	DestroyNodeData(data);
+}
+
+// The host calls the entry at 664 as the operation is declared: node data in, the vector returned.
+TEST_F(EffectorTest, TheDefaultVectorEntryReturnsTheVector)
+{
+	struct Case
+	{
+		Int32 id;
+		NodeDataAllocator allocate;
+		Vector64 expected;
+	} cases[] = {
+		{1000522, &AllocateNode<EffectorProbe>, {1.0, 1.0, 1.0}},
+		{1000523, &AllocateNode<LeaningEffector>, {0.25, -2.0, 1e300}},
+	};
+	for (const Case& c : cases)
+	{
+		ASSERT_TRUE(RegisterEffector(c.id, String("probe"), 0, c.allocate, String(), nullptr, 0));
+		const auto* registration = standin::registry::Find(PLUGINTYPE_OBJECT, c.id);
+		ASSERT_NE(registration, nullptr);
+		Vector64 (*entry)(NodeData*) = nullptr;
+		std::memcpy(&entry, registration->record.data() + 664, sizeof(entry));
+		ASSERT_NE(entry, nullptr) << c.id;
+		NodeData* data = c.allocate();
+		ASSERT_NE(data, nullptr);
+		EffectorProbe::calls.clear();
+		EXPECT_EQ(entry(data), c.expected) << c.id;
+		EXPECT_TRUE(EffectorProbe::calls.empty()) << c.id << ": only the vector's own operation runs";
+		DestroyNodeData(data);
+	}
 }
 
 // The hooks at 576-592 and the clone weights hand the library the instance its init entry stored.
