@@ -408,7 +408,8 @@ bool ResizeTag(Node* object, Int32 type, Int32 count)
 
 BaseObject* Alloc(Int32 type)
 {
-	return scene::HandleOf<BaseObject>(NewObject(type));
+	// A clone generator comes with its effector list, however it is made.
+	return scene::HandleOf<BaseObject>(type == clones::CLONER_TYPE ? clones::NewCloneGenerator() : NewObject(type));
 }
 
 SplineObject* SplineAlloc(Int32 points, Int32 type)

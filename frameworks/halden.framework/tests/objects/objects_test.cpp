@@ -337,6 +337,15 @@ TEST_F(ObjectTest, AChangeOfAnyChildIsAChangeOfTheHierarchyAboveIt)
 	}
 }
 
+// A clone generator a plug-in allocates comes with its effector list (2009, a link list of type 1009290), empty.
+TEST_F(ObjectTest, AnAllocatedCloneGeneratorHasItsEffectorList)
+{
+	BaseObject* generator = Own(BaseObject::Alloc(1018544));
+	ASSERT_NE(generator, nullptr);
+	EXPECT_EQ(generator->GetDataInstance()->GetType(2009), 1009290);
+	EXPECT_NE(generator->GetDataInstance()->GetCustomDataType(2009, 1009290), nullptr);
+}
+
 TEST_F(ObjectTest, UVWTagIsStoredOnItsObjectAndCopiedWithIt)
 {
 	PolygonObject* mesh = PolygonObject::Alloc(4, 2);
