@@ -3,6 +3,7 @@
 // program is built for the library of each generation it names.
 #include "hld_baseobject.h"
 #include "hld_ids.h"
+#include "bitmaps.h"
 #include "documents.h"
 #include "evaluation.h"
 #include "hostconsole.h"
@@ -90,6 +91,18 @@ TEST_F(GridwarpLibraryTest, TheStartRegistersADeformerWithPointsOrWarnsWhenRefus
 			EXPECT_EQ(static_cast<std::uint32_t>(word(0)), 0x801u) << "a modifier that is a point object";
 			EXPECT_NE(word(MODIFY_OBJECT), 0u);
 			EXPECT_EQ(word(MODIFY_OBJECT - 8), 0u) << "no GetVirtualObjects";
+			// The icon is the deformer's own, of Patchloft's size: not Patchloft's checker of blue and white cells,
+			// which the library once carried.
+			const auto* icon = reinterpret_cast<const BaseBitmap*>(
+				word(static_cast<size_t>(registry::RecordGeneration(*registration).nodePart.icon)));
+			ASSERT_NE(icon, nullptr);
+			const bitmaps::Image image = bitmaps::ImageOf(icon);
+			EXPECT_EQ(image.width, 4);
+			EXPECT_EQ(image.height, 4);
+			const std::vector<std::uint32_t> patchloftChecker = {
+				0x3a7bd5ff, 0xf0f0f0ff, 0x3a7bd5ff, 0xf0f0f0ff, 0xf0f0f0ff, 0x3a7bd5ff, 0xf0f0f0ff, 0x3a7bd5ff,
+				0x3a7bd5ff, 0xf0f0f0ff, 0x3a7bd5ff, 0xf0f0f0ff, 0xf0f0f0ff, 0x3a7bd5ff, 0xf0f0f0ff, 0x3a7bd5ff};
+			EXPECT_NE(image.pixels, patchloftChecker);
 		}
 		ExpectCleanUnload(std::move(library));
 	}
