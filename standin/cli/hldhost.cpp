@@ -529,7 +529,8 @@ bool RunDocumentStep(const nlohmann::json& step, const StepFolders& folders, sce
 		if (std::filesystem::equivalent(std::filesystem::path(path).parent_path(), sceneFolder, code)
 			&& InSourceCheckout(sceneFolder))
 		{
-			*error = name + " would be saved beside the scene in a source checkout (" + sceneFolder.string()
+			*error = name + " would be saved beside the scene in a source checkout ("
+					 + std::filesystem::absolute(sceneFolder, code).lexically_normal().string()
 					 + "): give --out a file in another folder, or run from one";
 			return false;
 		}
