@@ -23,8 +23,9 @@
 //     cannot be read or built, a library cannot be started, anything leaked, or the output could not be written.
 //     With --check it reports each of the scene's expectations on standard output instead of the JSON (the checks
 //     see the geometry, --no-geometry or not), and exits non-zero when one of them fails.
-//     A render step renders the scene through its render effects into the PNG image it names, a path taken from the
-//     working directory.
+//     The files a scene's steps name (a render step's PNG image, a saved or loaded document) are paths in the folder
+//     of FILE, or in the working directory when there is no --out; a save that would land beside the scene file in a
+//     source checkout is refused.
 //     The content browser shows the folder --browser DIR names, or else the scene's "browser" (relative to the scene
 //     file's folder); a step fails when it leaves a node of the browser retained more or less than before it.
 //     Several scenes run one after the other, each as if it ran alone (a fresh host, its own libraries, expectations
@@ -476,9 +477,34 @@ bool RunTimeStep(const nlohmann::json& time, evaluation::Evaluator& evaluator, n
 	return true;
 }
 
-// A save, load or reload step: the active document to a document file or back, the file's path relative to the scene
-// file's directory; "reload" saves to memory and loads that back.
-bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirectory, scene::Node* document,
+// Where the files a scene's steps name (a saved or loaded document, a rendered image) are: `work`, the folder of
+// --out, or the working folder when the run has no --out; not the scene's own folder, so that scenes kept with the
+// source write where the run writes and leave the checkout as it was. `scene` is the scene file's folder.
+struct StepFolders
+{
+	std::string work;
+	std::string scene;
+};
+
+// True when `folder` is in a source checkout: it or a folder above it holds ".git".
+bool InSourceCheckout(const std::filesystem::path& folder)
+{
+	std::error_code code;
+	for (std::filesystem::path at = std::filesystem::weakly_canonical(folder, code); !code && !at.empty();
+		 at = at.parent_path())
+	{
+		if (std::filesystem::exists(at / ".git", code))
+			return true;
+		if (at == at.parent_path())
+			break;
+	}
+	return false;
+}
+
+// A save, load or reload step: the active document to a document file or back, the file's path relative to the
+// step folder (an absolute path stays); "reload" saves to memory and loads that back. A save that would land beside
+// the scene file in a source checkout is refused: it would rewrite or add a file of the checkout.
+bool RunDocumentStep(const nlohmann::json& step, const StepFolders& folders, scene::Node* document,
 					 evaluation::Evaluator& evaluator, scenefile::Builder& builder, nlohmann::ordered_json* record,
 					 std::string* error)
 {
@@ -495,7 +521,20 @@ bool RunDocumentStep(const nlohmann::json& step, const std::string& sceneDirecto
 	const bool save = step.contains("save");
 	const std::string name = step[save ? "save" : "load"].get<std::string>();
 	(*record)[save ? "save" : "load"] = name;
-	const std::string path = (std::filesystem::path(sceneDirectory) / name).string();
+	std::error_code code;
+	const std::string path = std::filesystem::absolute(std::filesystem::path(folders.work) / name, code).string();
+	if (save)
+	{
+		const std::filesystem::path sceneFolder = folders.scene.empty() ? "." : folders.scene;
+		if (std::filesystem::equivalent(std::filesystem::path(path).parent_path(), sceneFolder, code)
+			&& InSourceCheckout(sceneFolder))
+		{
+			*error = name + " would be saved beside the scene in a source checkout ("
+					 + std::filesystem::absolute(sceneFolder, code).lexically_normal().string()
+					 + "): give --out a file in another folder, or run from one";
+			return false;
+		}
+	}
 	std::string bytes;
 	if (save)
 	{
@@ -603,7 +642,7 @@ bool IsDocumentStep(const nlohmann::json& step)
 
 // Builds the scene and runs its steps, each written to `output` as it runs and its record kept in `run`; stops at the
 // first step that fails or when the output cannot be written.
-bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, scene::Node* document, check::Run* run,
+bool RunScene(const nlohmann::json& file, const StepFolders& folders, scene::Node* document, check::Run* run,
 			  results::RunOutput* output)
 {
 	static const nlohmann::json none = nlohmann::json::array();
@@ -683,7 +722,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 			ok = RunDrawStep(step["draw"], number, builder, evaluator, backdrop, output, &record, &error);
 		else if (step.is_object() && step.size() == 1 && step.contains("render"))
 		{
-			ok = renderstep::Run(step["render"], builder.Effects(), camera, evaluator, &record, &error);
+			ok = renderstep::Run(step["render"], folders.work, builder.Effects(), camera, evaluator, &record, &error);
 			if (!ok)
 				error = "render: " + error;
 		}
@@ -711,7 +750,7 @@ bool RunScene(const nlohmann::json& file, const std::string& sceneDirectory, sce
 		else if (step.is_object() && step.size() == 1 && step.contains("time"))
 			ok = RunTimeStep(step["time"], evaluator, &record, &error);
 		else if (IsDocumentStep(step))
-			ok = RunDocumentStep(step, sceneDirectory, document, evaluator, builder, &record, &error);
+			ok = RunDocumentStep(step, folders, document, evaluator, builder, &record, &error);
 		else
 		{
 			ok = false;
@@ -932,9 +971,10 @@ bool Eval(const EvalOptions& options)
 	{
 		std::string error;
 		scene::Node* document = documents::NewSceneDocument(&error);
-		const std::string sceneDirectory = std::filesystem::path(options.scene).parent_path().string();
+		const StepFolders folders{std::filesystem::path(options.out).parent_path().string(),
+								  std::filesystem::path(options.scene).parent_path().string()};
 		ok = document != nullptr
-				 ? Guarded(&run, [&] { return RunScene(file, sceneDirectory, document, &run, &output); })
+				 ? Guarded(&run, [&] { return RunScene(file, folders, document, &run, &output); })
 				 : Fail(&run, error);
 		documents::FreeSceneDocument(document);
 	}

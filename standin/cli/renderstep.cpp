@@ -5,6 +5,7 @@
 #include "scenefile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace standin::renderstep
@@ -59,8 +60,8 @@ std::vector<render::Triangle> SceneTriangles(evaluation::Evaluator& evaluator)
 
 } // namespace
 
-bool Run(const json& step, const std::vector<const render::Effect*>& effects, const Matrix64& camera,
-		 evaluation::Evaluator& evaluator, ordered_json* record, std::string* error)
+bool Run(const json& step, const std::string& folder, const std::vector<const render::Effect*>& effects,
+		 const Matrix64& camera, evaluation::Evaluator& evaluator, ordered_json* record, std::string* error)
 {
 	if (!step.is_object())
 	{
@@ -102,7 +103,7 @@ bool Run(const json& step, const std::vector<const render::Effect*>& effects, co
 	if (step.contains("rays") && !ReadPixels(step["rays"], &pixels, error))
 		return false;
 	// The file is made first, so that a path that cannot be written is said before anything renders.
-	const std::string path = image.get<std::string>();
+	const std::string path = (std::filesystem::path(folder) / image.get<std::string>()).string();
 	std::unique_ptr<results::FileOutput> file = results::FileOutput::Create(path, error);
 	if (file == nullptr)
 		return false;

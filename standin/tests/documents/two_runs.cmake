@@ -1,5 +1,5 @@
-# Runs two scenes with `hldhost eval --check`, the second after the first, from copies in WORK (so that the document
-# file the first saves beside it is the one the second loads, and the source tree stays as it is). With OBJ each run
+# Runs two scenes with `hldhost eval --check`, the second after the first, in WORK (so that the document file the
+# first saves there is the one the second loads, and the source tree stays as it is). With OBJ each run
 # writes its last evaluation instead, and the two files must be the same. SECOND may be left out; with DUMP the
 # document file of that name in WORK is listed with `hldhost dump` at the end. With API both runs are handed that host
 # API version; SECOND_API and SECOND_PLUGINS give the second run another version and plug-in folder, so that a document
@@ -8,9 +8,9 @@
 #         [-DDUMP=name.doc] [-DAPI=N] [-DSECOND_API=N] [-DSECOND_PLUGINS=DIR] -P two_runs.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${FIRST} ${SECOND} DESTINATION ${WORK})
 function(run NAME)
-  execute_process(COMMAND ${HLDHOST} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+  execute_process(COMMAND ${HLDHOST} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code
+                  WORKING_DIRECTORY ${WORK})
   message("${NAME}:\n${out}${err}")
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "${NAME}: exit ${code}")
@@ -34,7 +34,7 @@ foreach(scene ${FIRST} ${SECOND})
       set(api ${SECOND_API})
     endif()
   endif()
-  set(arguments eval ${WORK}/${name} --plugins ${plugins})
+  set(arguments eval ${scene} --plugins ${plugins})
   if(api)
     list(APPEND arguments --api ${api})
   endif()

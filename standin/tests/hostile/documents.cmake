@@ -1,6 +1,7 @@
 # Document files that cannot be loaded or saved: each refused with the reason, exit 1, libraries unloaded and nothing
 # leaked; the scene before the step is kept (the document tests check that it is unchanged). The files are made by
-# hldhost itself in a fixture, beside copies of the scenes that load them.
+# hldhost itself in a fixture, beside copies of the scenes that load them, and the cases run in that folder, where a
+# step's document paths are.
 set(DOCUMENT_FILES ${CMAKE_CURRENT_BINARY_DIR}/documents)
 add_test(NAME hldhost.hostile.documents.make
   COMMAND ${CMAKE_COMMAND} -DHLDHOST=$<TARGET_FILE:hldhost> -DPLUGINS=${HOSTILE_PLUGINS}
@@ -10,7 +11,8 @@ set_tests_properties(hldhost.hostile.documents.make PROPERTIES FIXTURES_SETUP do
 
 function(add_document_case NAME MESSAGE)
   add_hostile_case(${NAME} EXIT 1 MESSAGE "${MESSAGE}" ARGS eval ${DOCUMENT_FILES}/${NAME}.json --plugins ${HOSTILE_PLUGINS})
-  set_tests_properties(hldhost.hostile.${NAME} PROPERTIES FIXTURES_REQUIRED document_files)
+  set_tests_properties(hldhost.hostile.${NAME} PROPERTIES FIXTURES_REQUIRED document_files
+                       WORKING_DIRECTORY ${DOCUMENT_FILES})
 endfunction()
 
 # Cut short inside its objects, or with a byte of no record kind: refused after the first evaluation.

@@ -8,7 +8,7 @@ file(MAKE_DIRECTORY ${WORK})
 file(GLOB scenes ${SCENES}/*.json)
 file(COPY ${scenes} DESTINATION ${WORK})
 execute_process(COMMAND ${HLDHOST} eval ${WORK}/make_documents.json --plugins ${PLUGINS} --no-geometry
-                ERROR_VARIABLE err RESULT_VARIABLE code OUTPUT_QUIET)
+                ERROR_VARIABLE err RESULT_VARIABLE code OUTPUT_QUIET WORKING_DIRECTORY ${WORK})
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "make_documents.json: exit ${code}\n${err}")
 endif()
