@@ -486,13 +486,16 @@ struct StepFolders
 	std::string scene;
 };
 
-// True when `folder` is in a source checkout: it or a folder above it holds ".git".
+// True when `folder` is in a source checkout: it or a folder above it holds ".git". A build tree inside a checkout
+// (a folder holding CMakeCache.txt, on the way up) is none of the checkout's sources.
 bool InSourceCheckout(const std::filesystem::path& folder)
 {
 	std::error_code code;
 	for (std::filesystem::path at = std::filesystem::weakly_canonical(folder, code); !code && !at.empty();
 		 at = at.parent_path())
 	{
+		if (std::filesystem::exists(at / "CMakeCache.txt", code))
+			return false;
 		if (std::filesystem::exists(at / ".git", code))
 			return true;
 		if (at == at.parent_path())
