@@ -5,6 +5,7 @@
 #include "memory.h"
 #include "readfiles.h"
 #include "tables.h"
+#include "containers.h"
 #include "trace.h"
 #include "values.h"
 
@@ -28,6 +29,9 @@ namespace
 {
 
 std::atomic<int> g_liveHandles{0};
+
+std::mutex g_directoryMutex;
+std::string g_lastDirectory;
 
 struct Unreadable
 {
@@ -130,6 +134,52 @@ bool ParseStringTable(std::istream& file, const std::string& path, std::map<int,
 	return true;
 }
 
+bool ReadDescriptionKinds(const std::string& directory, const std::string& name, std::map<int, int>* kinds,
+						  std::string* error)
+{
+	static const std::map<std::string, int> KINDS = {
+		{"Int32", containers::VALUE_INT32},	  {"Bool", containers::VALUE_INT32},
+		{"Float", containers::VALUE_FLOAT},	  {"Vector", containers::VALUE_VECTOR},
+		{"String", containers::VALUE_STRING}, {"Link", containers::VALUE_LINK}};
+	kinds->clear();
+	const std::string path = directory + "/description/" + name + ".txt";
+	struct stat status;
+	if (name.empty() || name.find('/') != std::string::npos || stat(path.c_str(), &status) != 0)
+		return true;
+	std::string bytes;
+	if (!readfiles::ReadWhole(path, readfiles::STRING_TABLE, &bytes, error))
+		return false;
+	std::istringstream file(bytes);
+	std::string line;
+	for (int number = 1; std::getline(file, line); ++number)
+	{
+		std::istringstream words(line);
+		std::string id;
+		std::string kind;
+		std::string rest;
+		if (!(words >> id) || id.rfind("//", 0) == 0)
+			continue;
+		const bool digits = id.size() <= 9 && id.find_first_not_of("0123456789") == std::string::npos;
+		if (!digits || !(words >> kind) || (words >> rest) || !KINDS.contains(kind))
+		{
+			*error = path + ":" + std::to_string(number) + ": not <id> Int32|Bool|Float|Vector|String|Link";
+			return false;
+		}
+		if (!kinds->emplace(std::stoi(id), KINDS.at(kind)).second)
+		{
+			*error = path + ":" + std::to_string(number) + ": id " + id + " given twice";
+			return false;
+		}
+	}
+	return true;
+}
+
+std::string LastDirectory()
+{
+	std::lock_guard lock(g_directoryMutex);
+	return g_lastDirectory;
+}
+
 int LiveHandles()
 {
 	return g_liveHandles;
@@ -191,6 +241,10 @@ void* Load(const Filename* directory)
 	{
 		trace::Log("host: no resource directory %s", path.c_str());
 		return nullptr;
+	}
+	{
+		std::lock_guard lock(resources::g_directoryMutex);
+		resources::g_lastDirectory = path;
 	}
 	if (!resources::ReadStringTable(path, &texts, &error))
 	{

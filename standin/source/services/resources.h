@@ -15,6 +15,21 @@ namespace standin::resources
 bool ParseStringTable(std::istream& text, const std::string& path, std::map<int, std::string>* strings,
 					  std::string* error);
 
+// The kinds of the parameters a plug-in declares in the description resource `name`: description/<name>.txt in its
+// resource directory, one parameter a line,
+//
+//     <id> <kind>
+//
+// a decimal id, blanks, then Int32, Bool, Float, Vector, String or Link (a Bool is kept as an Int32). Blank lines and
+// lines that start with // are skipped. The kinds go to `kinds` as container value types, by id; a file that is not
+// there declares nothing and is no failure; false with the reason (the path and the line) when it cannot be read or
+// a line is not one.
+bool ReadDescriptionKinds(const std::string& directory, const std::string& name, std::map<int, int>* kinds,
+						  std::string* error);
+// The resource directory the host read last (empty before any): a plug-in registers its descriptions while it
+// starts, right after the host has read its resources.
+std::string LastDirectory();
+
 // Data handles the host has handed out and not yet got back.
 int LiveHandles();
 
