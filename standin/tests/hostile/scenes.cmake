@@ -129,19 +129,17 @@ add_kind_case(set_text set_scene "\"2\"" "hldhost: step 2: refine: parameter 100
 
 # Records whose keys the reader knows completely refuse any other, naming it and where it stands: a matrix (an
 # object's, a set step's, the camera's) and a draw step.
-set(record_cases
-  "camera_nested|{\"camera\": {\"matrix\": {\"offset\": [0, 1, 0]}}}|hldhost: camera: a matrix has no \"matrix\"; it takes offset, v1, v2 and v3"
-  "camera_mistyped|{\"camera\": {\"ofset\": [0, 1, 0]}}|hldhost: camera: a matrix has no \"ofset\""
-  "object_mistyped|{\"objects\": [{\"name\": \"box\", \"type\": \"null\", \"matrix\": {\"v4\": [1, 0, 0]}}]}|hldhost: box: a matrix has no \"v4\""
-  "set_mistyped|{\"objects\": [{\"name\": \"box\", \"type\": \"null\"}], \"steps\": [{\"set\": {\"object\": \"box\", \"matrix\": {\"ofset\": [1, 0, 0]}}}]}|hldhost: step 1: box: a matrix has no \"ofset\""
-  "draw_mistyped|{\"plugins\": [{\"name\": \"hld_refinewarp\", \"api\": 14000}], \"objects\": [${quad}, \"children\": [{\"name\": \"refine\", \"type\": 1028435}]}], \"steps\": [\"evaluate\", {\"draw\": {\"object\": \"refine\", \"veiw\": \"top\"}}]}|hldhost: step 2: refine: a draw step has no \"veiw\"; it takes object, passes, view and highlight")
-foreach(case IN LISTS record_cases)
-  string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 name)
-  list(GET case 1 text)
-  list(GET case 2 message)
-  string(REPLACE "[" "\\[" message "${message}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/record_${name}.json "${text}\n")
-  add_hostile_case(scene.record.${name} EXIT 1 MESSAGE "${message}"
-    ARGS eval ${CMAKE_CURRENT_BINARY_DIR}/scenes/record_${name}.json --plugins ${HOSTILE_PLUGINS})
-endforeach()
+function(add_record_case NAME TEXT MESSAGE)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/record_${NAME}.json "${TEXT}\n")
+  add_hostile_case(scene.record.${NAME} EXIT 1 MESSAGE "${MESSAGE}"
+    ARGS eval ${CMAKE_CURRENT_BINARY_DIR}/scenes/record_${NAME}.json --plugins ${HOSTILE_PLUGINS})
+endfunction()
+add_record_case(camera_nested "{\"camera\": {\"matrix\": {\"offset\": [0, 1, 0]}}}"
+  "hldhost: camera: a matrix has no \"matrix\"; it takes offset, v1, v2 and v3")
+add_record_case(camera_mistyped "{\"camera\": {\"ofset\": [0, 1, 0]}}" "hldhost: camera: a matrix has no \"ofset\"")
+add_record_case(object_mistyped "{\"objects\": [{\"name\": \"box\", \"type\": \"null\", \"matrix\": {\"v4\": [1, 0, 0]}}]}"
+  "hldhost: box: a matrix has no \"v4\"")
+add_record_case(set_mistyped "{\"objects\": [{\"name\": \"box\", \"type\": \"null\"}], \"steps\": [{\"set\": {\"object\": \"box\", \"matrix\": {\"ofset\": [1, 0, 0]}}}]}"
+  "hldhost: step 1: box: a matrix has no \"ofset\"")
+add_record_case(draw_mistyped "{\"plugins\": [{\"name\": \"hld_refinewarp\", \"api\": 14000}], \"objects\": [${quad}, \"children\": [{\"name\": \"refine\", \"type\": 1028435}]}], \"steps\": [\"evaluate\", {\"draw\": {\"object\": \"refine\", \"veiw\": \"top\"}}]}"
+  "hldhost: step 2: refine: a draw step has no \"veiw\"; it takes object, passes, view and highlight")
