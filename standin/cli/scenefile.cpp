@@ -917,6 +917,8 @@ std::string KindName(Int32 kind)
 			return "a vector";
 		case containers::VALUE_STRING:
 			return "a string";
+		case containers::VALUE_FILENAME:
+			return "a file name";
 		default:
 			return "a link";
 	}
@@ -957,8 +959,9 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 		const bool fits = declared == containers::VALUE_INT32	 ? isNumber || value.is_boolean()
 						  : declared == containers::VALUE_FLOAT	 ? isNumber
 						  : declared == containers::VALUE_VECTOR ? isVector
-						  : declared == containers::VALUE_STRING ? value.is_string()
-																 : isLink;
+						  : declared == containers::VALUE_STRING || declared == containers::VALUE_FILENAME
+							  ? value.is_string()
+							  : isLink;
 		if (!fits)
 			return refuseKind(" is not one");
 	}
@@ -1013,6 +1016,12 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 			return false;
 		}
 		stored = containers::MakeLinkValue(&record, scene::IdentityOf(target))
+				 && StoreParameter(object, id, &record);
+		containers::FreeValue(&record);
+	}
+	else if (value.is_string() && declared == containers::VALUE_FILENAME)
+	{
+		stored = containers::MakeFilenameValue(&record, value.get<std::string>())
 				 && StoreParameter(object, id, &record);
 		containers::FreeValue(&record);
 	}

@@ -1,20 +1,21 @@
 #include "resources.h"
 
+#include "containers.h"
 #include "hldos.h"
 #include "hoststrings.h"
 #include "memory.h"
 #include "readfiles.h"
 #include "tables.h"
-#include "containers.h"
 #include "trace.h"
 #include "values.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <sstream>
 #include <map>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -134,43 +135,114 @@ bool ParseStringTable(std::istream& file, const std::string& path, std::map<int,
 	return true;
 }
 
+namespace
+{
+
+// A word of a description resource, or one of { } ;, with the line it stands on.
+struct Token
+{
+	std::string text;
+	int line;
+};
+
+// The words and marks of a description resource; // starts a comment that runs to the end of its line.
+std::vector<Token> Tokenize(const std::string& bytes)
+{
+	std::vector<Token> tokens;
+	int line = 1;
+	for (size_t i = 0; i < bytes.size();)
+	{
+		const char c = bytes[i];
+		if (c == '\n')
+			++line;
+		if (std::isspace(static_cast<unsigned char>(c)))
+			++i;
+		else if (bytes.compare(i, 2, "//") == 0)
+			i = bytes.find('\n', i) == std::string::npos ? bytes.size() : bytes.find('\n', i);
+		else if (c == '{' || c == '}' || c == ';')
+			tokens.push_back({std::string(1, c), line}), ++i;
+		else
+		{
+			const size_t end = bytes.find_first_of(" \t\r\n\v\f{};", i);
+			const size_t stop = std::min(end == std::string::npos ? bytes.size() : end, bytes.find("//", i));
+			tokens.push_back({bytes.substr(i, stop - i), line});
+			i = stop;
+		}
+	}
+	return tokens;
+}
+
+bool IsId(const std::string& word)
+{
+	return !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
 bool ReadDescriptionKinds(const std::string& directory, const std::string& name, std::map<int, int>* kinds,
 						  std::string* error)
 {
+	// The element keywords that hold a value, and the container value type of it. A button holds none.
 	static const std::map<std::string, int> KINDS = {
-		{"Int32", containers::VALUE_INT32},	  {"Bool", containers::VALUE_INT32},
-		{"Float", containers::VALUE_FLOAT},	  {"Vector", containers::VALUE_VECTOR},
-		{"String", containers::VALUE_STRING}, {"Link", containers::VALUE_LINK}};
+		{"LONG", containers::VALUE_INT32},		 {"BOOL", containers::VALUE_INT32},
+		{"REAL", containers::VALUE_FLOAT},		 {"VECTOR", containers::VALUE_VECTOR},
+		{"STRING", containers::VALUE_STRING},	 {"LINK", containers::VALUE_LINK},
+		{"FILENAME", containers::VALUE_FILENAME}};
 	kinds->clear();
-	const std::string path = directory + "/description/" + name + ".txt";
+	const std::string path = directory + "/description/" + name + ".res";
 	struct stat status;
 	if (name.empty() || name.find('/') != std::string::npos || stat(path.c_str(), &status) != 0)
 		return true;
 	std::string bytes;
-	if (!readfiles::ReadWhole(path, readfiles::STRING_TABLE, &bytes, error))
+	if (!readfiles::ReadWhole(path, readfiles::DESCRIPTION, &bytes, error))
 		return false;
-	std::istringstream file(bytes);
-	std::string line;
-	for (int number = 1; std::getline(file, line); ++number)
+	const auto refuse = [&](int line, const std::string& reason) {
+		*error = path + ":" + std::to_string(line) + ": " + reason;
+		kinds->clear();
+		return false;
+	};
+	const std::vector<Token> tokens = Tokenize(bytes);
+	// The lines of the braces still open: a container's or a group's, whose elements are read.
+	std::vector<int> open;
+	for (size_t i = 0; i < tokens.size(); ++i)
 	{
-		std::istringstream words(line);
-		std::string id;
-		std::string kind;
-		std::string rest;
-		if (!(words >> id) || id.rfind("//", 0) == 0)
-			continue;
-		const bool digits = id.size() <= 9 && id.find_first_not_of("0123456789") == std::string::npos;
-		if (!digits || !(words >> kind) || (words >> rest) || !KINDS.contains(kind))
+		const Token& token = tokens[i];
+		if (token.text == "{")
+			open.push_back(token.line);
+		else if (token.text == "}")
 		{
-			*error = path + ":" + std::to_string(number) + ": not <id> Int32|Bool|Float|Vector|String|Link";
-			return false;
+			if (open.empty())
+				return refuse(token.line, "} closes no {");
+			open.pop_back();
 		}
-		if (!kinds->emplace(std::stoi(id), KINDS.at(kind)).second)
+		else if (token.text == ";" || token.text == "GROUP" || token.text == "CONTAINER")
+			continue;
+		else
 		{
-			*error = path + ":" + std::to_string(number) + ": id " + id + " given twice";
-			return false;
+			// An element is a keyword and its id, with a body in braces (its options) that is skipped.
+			const auto kind = KINDS.find(token.text);
+			const bool hasId = i + 1 < tokens.size() && IsId(tokens[i + 1].text);
+			if (kind != KINDS.end() && !hasId)
+				return refuse(token.line, token.text + " is not followed by its id");
+			if (!hasId)
+				continue; // a name: of the container, of a group, or after NAME or INCLUDE
+			const std::string& id = tokens[++i].text;
+			if (kind != KINDS.end() && !kinds->emplace(std::stoi(id), kind->second).second)
+				return refuse(token.line, "id " + id + " given twice");
+			if (i + 1 < tokens.size() && tokens[i + 1].text == "{")
+			{
+				const int line = tokens[++i].line;
+				for (int depth = 1; depth > 0;)
+				{
+					if (++i == tokens.size())
+						return refuse(line, "{ is not closed");
+					depth += tokens[i].text == "{" ? 1 : tokens[i].text == "}" ? -1 : 0;
+				}
+			}
 		}
 	}
+	if (!open.empty())
+		return refuse(open.back(), "{ is not closed");
 	return true;
 }
 
