@@ -99,13 +99,15 @@ add_scene_case(nested_100000 ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100000.js
 
 add_subdirectory(mutation)
 
-# A value for a parameter the plug-in declared a kind for (Refinewarp's description resource declares 10000 an Int32;
-# Spherecam's Init stores a Float at 1001) that cannot be that kind: refused with the object and the parameter named,
-# in the scene's objects and effects and in a set step. Each case is written into the build tree from the table.
+# A value for a parameter the plug-in declared a kind for (Refinewarp's description resource declares 10000 an Int32,
+# Reverix's 1118 a file name; Spherecam's Init stores a Float at 1001) that cannot be that kind: refused with the
+# object and the parameter named, in the scene's objects and effects and in a set step. Each case is written into the
+# build tree from the table.
 set(quad "{\"name\": \"plane\", \"type\": \"polygon\", \"points\": [[0, 0, 0], [1, 0, 0], [1, 0, 1], [0, 0, 1]], \"polygons\": [[0, 1, 2, 3]]")
 set(refine_scene "{\"plugins\": [{\"name\": \"hld_refinewarp\", \"api\": 14000}], \"objects\": [${quad}, \"children\": [{\"name\": \"refine\", \"type\": 1028435, \"parameters\": {\"10000\": @VALUE@}}]}]}")
 set(lens_scene "{\"plugins\": [{\"name\": \"hld_spherecam\", \"api\": 15000}], \"effects\": [{\"name\": \"lens\", \"type\": 1036331, \"parameters\": {\"1001\": @VALUE@}}]}")
 set(set_scene "{\"plugins\": [{\"name\": \"hld_refinewarp\", \"api\": 14000}], \"objects\": [${quad}, \"children\": [{\"name\": \"refine\", \"type\": 1028435}]}], \"steps\": [\"evaluate\", {\"set\": {\"object\": \"refine\", \"parameters\": {\"10000\": @VALUE@}}}]}")
+set(cache_scene "{\"plugins\": [\"hld_reverix\"], \"objects\": [{\"name\": \"cache\", \"type\": 1055250, \"parameters\": {\"1118\": @VALUE@}}]}")
 function(add_kind_case NAME TEMPLATE VALUE MESSAGE)
   string(REPLACE "@VALUE@" "${VALUE}" text "${${TEMPLATE}}")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/kind_${NAME}.json "${text}\n")
@@ -124,6 +126,9 @@ add_kind_case(float_bool lens_scene "true" "hldhost: lens: parameter 1001 holds 
 add_kind_case(float_vector lens_scene "[10, 0, 0]" "hldhost: lens: parameter 1001 holds a Float: \\[10,0,0\\] is not one")
 add_kind_case(float_int_out_of_range lens_scene "{\"int\": 4294967296}"
   "hldhost: lens: parameter 1001 holds a Float: {\"int\":4294967296} ${range}")
+add_kind_case(filename_number cache_scene "5" "hldhost: cache: parameter 1118 holds a file name: 5 is not one")
+add_kind_case(filename_link cache_scene "{\"link\": \"cache\"}"
+  "hldhost: cache: parameter 1118 holds a file name: {\"link\":\"cache\"} is not one")
 add_kind_case(set_fraction set_scene "1.5" "hldhost: step 2: refine: parameter 10000 holds an Int32: 1.5 ${range}")
 add_kind_case(set_text set_scene "\"2\"" "hldhost: step 2: refine: parameter 10000 holds an Int32: \"2\" is not one")
 
