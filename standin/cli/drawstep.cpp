@@ -263,6 +263,12 @@ std::string Picture(const drawing::Camera& camera, const std::vector<results::Se
 bool Run(const json& step, scene::Node* object, evaluation::Evaluator& evaluator,
 		 const std::vector<results::Segment>& backdrop, ordered_json* record, std::string* svg, std::string* error)
 {
+	for (const auto& [key, value] : step.items())
+		if (key != "object" && key != "passes" && key != "view" && key != "highlight")
+		{
+			*error = "a draw step has no \"" + key + "\"; it takes object, passes, view and highlight";
+			return false;
+		}
 	std::vector<Int32> passes;
 	if (!ReadPasses(step, &passes, error))
 		return false;

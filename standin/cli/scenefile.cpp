@@ -380,6 +380,12 @@ bool ReadMatrix(const json& value, Matrix64* matrix, std::string* error)
 		*error = "a matrix is an object with offset, v1, v2 and v3";
 		return false;
 	}
+	for (const auto& [key, part] : value.items())
+		if (key != "offset" && key != "v1" && key != "v2" && key != "v3")
+		{
+			*error = "a matrix has no \"" + key + "\"; it takes offset, v1, v2 and v3";
+			return false;
+		}
 	for (auto [key, part] : {std::pair{"offset", &matrix->off}, {"v1", &matrix->v1}, {"v2", &matrix->v2},
 							 {"v3", &matrix->v3}})
 		if (value.contains(key) && !ReadVector(value[key], part))
@@ -873,6 +879,53 @@ bool Builder::Edit(Node* object, const json& spec, bool building, std::string* e
 	return true;
 }
 
+namespace
+{
+
+// The kind of value a parameter takes: the one its plug-in's description resource declares, else the one its container
+// already holds there (what the plug-in's Init stored); VALUE_NONE when neither says.
+Int32 DeclaredKind(Node* object, Int32 id)
+{
+	const Int32 described = libraries::DeclaredType(scene::TypeOf(object), id);
+	if (described != containers::VALUE_NONE)
+		return described;
+	const containers::ValueRecord* current = containers::FindValue(scene::DataOf(object), id);
+	if (current == nullptr)
+		return containers::VALUE_NONE;
+	switch (current->type)
+	{
+		case containers::VALUE_INT32:
+		case containers::VALUE_FLOAT:
+		case containers::VALUE_VECTOR:
+		case containers::VALUE_STRING:
+		case containers::VALUE_LINK:
+			return current->type;
+		default:
+			return containers::VALUE_NONE;
+	}
+}
+
+std::string KindName(Int32 kind)
+{
+	switch (kind)
+	{
+		case containers::VALUE_INT32:
+			return "an Int32";
+		case containers::VALUE_FLOAT:
+			return "a Float";
+		case containers::VALUE_VECTOR:
+			return "a vector";
+		case containers::VALUE_STRING:
+			return "a string";
+		case containers::VALUE_FILENAME:
+			return "a file name";
+		default:
+			return "a link";
+	}
+}
+
+} // namespace
+
 bool Builder::SetParameter(Node* object, const std::string& idText, const json& value, std::string* error)
 {
 	Int32 id = 0;
@@ -892,32 +945,53 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 	containers::ValueRecord record{};
 	bool stored = false;
 	Vector64 vector;
+	const Int32 declared = DeclaredKind(object, id);
+	const auto refuseKind = [&](const std::string& reason) {
+		*error = "parameter " + idText + " holds " + KindName(declared) + ": " + value.dump() + reason;
+		return false;
+	};
+	// What the value is written as, before the declared kind is looked at.
+	const bool isNumber = value.is_number() || (value.is_object() && value.contains("int"));
+	const bool isLink = value.is_object() && value.contains("link");
+	const bool isVector = ReadVector(value, &vector);
+	if (declared != containers::VALUE_NONE)
+	{
+		const bool fits = declared == containers::VALUE_INT32	 ? isNumber || value.is_boolean()
+						  : declared == containers::VALUE_FLOAT	 ? isNumber
+						  : declared == containers::VALUE_VECTOR ? isVector
+						  : declared == containers::VALUE_STRING || declared == containers::VALUE_FILENAME
+							  ? value.is_string()
+							  : isLink;
+		if (!fits)
+			return refuseKind(" is not one");
+	}
 	if (value.is_boolean())
 	{
 		const Int32 number = value.get<bool>() ? 1 : 0;
 		stored = SetPlainParameter(object, id, containers::VALUE_INT32, &number, sizeof(number));
 	}
+	else if (isNumber && declared == containers::VALUE_INT32)
+	{
+		Int32 whole = 0;
+		if (!ReadInt32(value.is_number() ? value : value["int"], &whole))
+			return refuseKind(NOT_INT32);
+		stored = SetPlainParameter(object, id, containers::VALUE_INT32, &whole, sizeof(whole));
+	}
+	else if (isNumber && declared == containers::VALUE_FLOAT)
+	{
+		// {"int": n} for a Float is the Float n: every Int32 is a Float exactly.
+		Int32 whole = 0;
+		if (!value.is_number() && !ReadInt32(value["int"], &whole))
+			return refuseKind(NOT_INT32);
+		const double number = value.is_number() ? value.get<double>() : whole;
+		stored = SetPlainParameter(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
+	}
 	else if (value.is_number())
 	{
-		// A plain number keeps the Int32 a plug-in already holds there (a count, a choice); anything else is a Float.
-		const containers::ValueRecord* current = containers::FindValue(scene::DataOf(object), id);
-		Int32 whole = 0;
-		if (current != nullptr && current->type == containers::VALUE_INT32)
-		{
-			if (!ReadInt32(value, &whole))
-			{
-				*error = "parameter " + idText + " holds an Int32: " + value.dump() + NOT_INT32;
-				return false;
-			}
-			stored = SetPlainParameter(object, id, containers::VALUE_INT32, &whole, sizeof(whole));
-		}
-		else
-		{
-			const double number = value.get<double>();
-			stored = SetPlainParameter(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
-		}
+		const double number = value.get<double>();
+		stored = SetPlainParameter(object, id, containers::VALUE_FLOAT, &number, sizeof(number));
 	}
-	else if (value.is_object() && value.contains("int"))
+	else if (isNumber)
 	{
 		Int32 number = 0;
 		if (!ReadInt32(value["int"], &number))
@@ -927,7 +1001,7 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 		}
 		stored = SetPlainParameter(object, id, containers::VALUE_INT32, &number, sizeof(number));
 	}
-	else if (ReadVector(value, &vector))
+	else if (isVector)
 	{
 		containers::VectorRecord box{vector.x, vector.y, vector.z};
 		const void* address = &box;
@@ -942,6 +1016,12 @@ bool Builder::SetParameter(Node* object, const std::string& idText, const json& 
 			return false;
 		}
 		stored = containers::MakeLinkValue(&record, scene::IdentityOf(target))
+				 && StoreParameter(object, id, &record);
+		containers::FreeValue(&record);
+	}
+	else if (value.is_string() && declared == containers::VALUE_FILENAME)
+	{
+		stored = containers::MakeFilenameValue(&record, value.get<std::string>())
 				 && StoreParameter(object, id, &record);
 		containers::FreeValue(&record);
 	}

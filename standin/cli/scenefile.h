@@ -29,7 +29,7 @@ bool ReadInt32(const nlohmann::json& value, ostrid::Int32* number);
 // Three numbers.
 bool ReadVector(const nlohmann::json& value, Vector64* vector);
 // A matrix object: "offset", "v1", "v2", "v3", each optional (the identity's part when left out); false with the
-// reason when it is not one.
+// reason when it is not one, or has a key besides those.
 bool ReadMatrix(const nlohmann::json& value, Matrix64* matrix, std::string* error);
 
 // The bytes of a file; false with the reason when it cannot be read, is not a regular file or is larger than the

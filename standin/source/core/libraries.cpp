@@ -5,6 +5,7 @@
 #include "hoststrings.h"
 #include "memory.h"
 #include "registry.h"
+#include "resources.h"
 #include "tables.h"
 
 #include <cstring>
@@ -300,10 +301,27 @@ std::map<Int32, std::string>& Registered()
 	return *registered;
 }
 
+// The resource directory of each registered description, and the parameter kinds its file declares once read.
+struct DeclaredKinds
+{
+	std::string directory;
+	bool read = false;
+	std::map<int, int> kinds;
+};
+
+std::map<Int32, DeclaredKinds>& Declared()
+{
+	static auto* declared = new std::map<Int32, DeclaredKinds>;
+	return *declared;
+}
+
 Bool DescriptionRegister(Int32 pluginId, const ostrid::String* name, void*)
 {
 	std::lock_guard lock(g_mutex);
 	Registered()[pluginId] = TextOf(name->Object());
+	DeclaredKinds& declared = Declared()[pluginId];
+	declared = DeclaredKinds{};
+	declared.directory = resources::LastDirectory();
 	return true;
 }
 
@@ -490,6 +508,28 @@ std::string RegisteredDescription(Int32 pluginId)
 	std::lock_guard lock(g_mutex);
 	auto found = Registered().find(pluginId);
 	return found != Registered().end() ? found->second : std::string();
+}
+
+Int32 DeclaredType(Int32 nodeType, Int32 id)
+{
+	std::lock_guard lock(g_mutex);
+	const auto name = Registered().find(nodeType);
+	const auto found = Declared().find(nodeType);
+	if (name == Registered().end() || found == Declared().end())
+		return containers::VALUE_NONE;
+	DeclaredKinds& declared = found->second;
+	if (!declared.read && !declared.directory.empty())
+	{
+		std::string error;
+		if (!resources::ReadDescriptionKinds(declared.directory, name->second, &declared.kinds, &error))
+		{
+			declared.kinds.clear();
+			resources::ReportUnreadable(error);
+		}
+	}
+	declared.read = true;
+	const auto kind = declared.kinds.find(id);
+	return kind != declared.kinds.end() ? kind->second : containers::VALUE_NONE;
 }
 
 void SetSingleDescID(Description* description, const std::vector<Level>& levels)

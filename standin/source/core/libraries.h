@@ -79,6 +79,10 @@ void FreeDescription(Description* description);
 bool AddElement(Description* description, Int32 id, Int32 dtype);
 // Registered description resources by plug-in id.
 std::string RegisteredDescription(Int32 pluginId);
+// The container value type that the description resource registered for `nodeType` declares for parameter `id`
+// (resources::ReadDescriptionKinds); VALUE_NONE when it declares none. A resource file that cannot be read declares
+// nothing and is reported as unreadable.
+Int32 DeclaredType(Int32 nodeType, Int32 id);
 // Tests: the one element a description asks for (empty: every element).
 void SetSingleDescID(Description* description, const std::vector<Level>& levels);
 

@@ -1,6 +1,6 @@
-// Reading files from outside the host: scenes, documents, record files, string tables, bitmaps, libraries. Every
-// reader opens through here, so that none of them blocks on what a name leads to (a FIFO with no writer waits at
-// open forever) or reads on without end (a device such as /dev/zero has no end).
+// Reading files from outside the host: scenes, documents, record files, string tables, description resources, bitmaps,
+// libraries. Every reader opens through here, so that none of them blocks on what a name leads to (a FIFO with no
+// writer waits at open forever) or reads on without end (a device such as /dev/zero has no end).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,8 @@ inline constexpr Limit SCRATCH_FILE{"a scratch file", 1024 * MB};
 inline constexpr Limit RECORD_FILE{"a record file", 1024 * MB};
 // A plug-in's strings.txt: a few hundred short lines in practice.
 inline constexpr Limit STRING_TABLE{"a string table", 16 * MB};
+// A plug-in's description resource (res/description/<name>.res): a few dozen elements in practice.
+inline constexpr Limit DESCRIPTION{"a description resource", 16 * MB};
 // A bitmap is text of up to nine bytes a pixel: 256 MB holds an RGBA image of 5,000 x 5,000 pixels.
 inline constexpr Limit BITMAP{"a bitmap", 256 * MB};
 // A plug-in library: only its header and dynamic symbols are read, but a build with debug information runs to

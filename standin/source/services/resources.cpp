@@ -1,5 +1,6 @@
 #include "resources.h"
 
+#include "containers.h"
 #include "hldos.h"
 #include "hoststrings.h"
 #include "memory.h"
@@ -8,12 +9,13 @@
 #include "trace.h"
 #include "values.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <sstream>
 #include <map>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -28,6 +30,9 @@ namespace
 {
 
 std::atomic<int> g_liveHandles{0};
+
+std::mutex g_directoryMutex;
+std::string g_lastDirectory;
 
 struct Unreadable
 {
@@ -130,6 +135,123 @@ bool ParseStringTable(std::istream& file, const std::string& path, std::map<int,
 	return true;
 }
 
+namespace
+{
+
+// A word of a description resource, or one of { } ;, with the line it stands on.
+struct Token
+{
+	std::string text;
+	int line;
+};
+
+// The words and marks of a description resource; // starts a comment that runs to the end of its line.
+std::vector<Token> Tokenize(const std::string& bytes)
+{
+	std::vector<Token> tokens;
+	int line = 1;
+	for (size_t i = 0; i < bytes.size();)
+	{
+		const char c = bytes[i];
+		if (c == '\n')
+			++line;
+		if (std::isspace(static_cast<unsigned char>(c)))
+			++i;
+		else if (bytes.compare(i, 2, "//") == 0)
+			i = bytes.find('\n', i) == std::string::npos ? bytes.size() : bytes.find('\n', i);
+		else if (c == '{' || c == '}' || c == ';')
+			tokens.push_back({std::string(1, c), line}), ++i;
+		else
+		{
+			const size_t end = bytes.find_first_of(" \t\r\n\v\f{};", i);
+			const size_t stop = std::min(end == std::string::npos ? bytes.size() : end, bytes.find("//", i));
+			tokens.push_back({bytes.substr(i, stop - i), line});
+			i = stop;
+		}
+	}
+	return tokens;
+}
+
+bool IsId(const std::string& word)
+{
+	return !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
+bool ReadDescriptionKinds(const std::string& directory, const std::string& name, std::map<int, int>* kinds,
+						  std::string* error)
+{
+	// The element keywords that hold a value, and the container value type of it. A button holds none.
+	static const std::map<std::string, int> KINDS = {
+		{"LONG", containers::VALUE_INT32},		 {"BOOL", containers::VALUE_INT32},
+		{"REAL", containers::VALUE_FLOAT},		 {"VECTOR", containers::VALUE_VECTOR},
+		{"STRING", containers::VALUE_STRING},	 {"LINK", containers::VALUE_LINK},
+		{"FILENAME", containers::VALUE_FILENAME}};
+	kinds->clear();
+	const std::string path = directory + "/description/" + name + ".res";
+	struct stat status;
+	if (name.empty() || name.find('/') != std::string::npos || stat(path.c_str(), &status) != 0)
+		return true;
+	std::string bytes;
+	if (!readfiles::ReadWhole(path, readfiles::DESCRIPTION, &bytes, error))
+		return false;
+	const auto refuse = [&](int line, const std::string& reason) {
+		*error = path + ":" + std::to_string(line) + ": " + reason;
+		kinds->clear();
+		return false;
+	};
+	const std::vector<Token> tokens = Tokenize(bytes);
+	// The lines of the braces still open: a container's or a group's, whose elements are read.
+	std::vector<int> open;
+	for (size_t i = 0; i < tokens.size(); ++i)
+	{
+		const Token& token = tokens[i];
+		if (token.text == "{")
+			open.push_back(token.line);
+		else if (token.text == "}")
+		{
+			if (open.empty())
+				return refuse(token.line, "} closes no {");
+			open.pop_back();
+		}
+		else if (token.text == ";" || token.text == "GROUP" || token.text == "CONTAINER")
+			continue;
+		else
+		{
+			// An element is a keyword and its id, with a body in braces (its options) that is skipped.
+			const auto kind = KINDS.find(token.text);
+			const bool hasId = i + 1 < tokens.size() && IsId(tokens[i + 1].text);
+			if (kind != KINDS.end() && !hasId)
+				return refuse(token.line, token.text + " is not followed by its id");
+			if (!hasId)
+				continue; // a name: of the container, of a group, or after NAME or INCLUDE
+			const std::string& id = tokens[++i].text;
+			if (kind != KINDS.end() && !kinds->emplace(std::stoi(id), kind->second).second)
+				return refuse(token.line, "id " + id + " given twice");
+			if (i + 1 < tokens.size() && tokens[i + 1].text == "{")
+			{
+				const int line = tokens[++i].line;
+				for (int depth = 1; depth > 0;)
+				{
+					if (++i == tokens.size())
+						return refuse(line, "{ is not closed");
+					depth += tokens[i].text == "{" ? 1 : tokens[i].text == "}" ? -1 : 0;
+				}
+			}
+		}
+	}
+	if (!open.empty())
+		return refuse(open.back(), "{ is not closed");
+	return true;
+}
+
+std::string LastDirectory()
+{
+	std::lock_guard lock(g_directoryMutex);
+	return g_lastDirectory;
+}
+
 int LiveHandles()
 {
 	return g_liveHandles;
@@ -191,6 +313,10 @@ void* Load(const Filename* directory)
 	{
 		trace::Log("host: no resource directory %s", path.c_str());
 		return nullptr;
+	}
+	{
+		std::lock_guard lock(resources::g_directoryMutex);
+		resources::g_lastDirectory = path;
 	}
 	if (!resources::ReadStringTable(path, &texts, &error))
 	{

@@ -439,6 +439,16 @@ bool MakeStringValue(ValueRecord* value, const std::string& text)
 	return true;
 }
 
+bool MakeFilenameValue(ValueRecord* value, const std::string& path)
+{
+	FreeValue(value);
+	FilenameObject* name = MakeFilenameObject(path);
+	if (name == nullptr)
+		return false;
+	SetBox(value, VALUE_FILENAME, name);
+	return true;
+}
+
 bool MakeLinkValue(ValueRecord* value, UInt64 target)
 {
 	FreeValue(value);

@@ -116,6 +116,7 @@ void MakeInt64Value(ValueRecord* value, ostrid::Int64 number);
 bool MakeTimeValue(ValueRecord* value, ostrid::Float64 numerator, ostrid::Float64 denominator);
 void MakePointerValue(ValueRecord* value, void* pointer);
 bool MakeStringValue(ValueRecord* value, const std::string& text);
+bool MakeFilenameValue(ValueRecord* value, const std::string& path);
 bool MakeLinkValue(ValueRecord* value, UInt64 target);
 // A value of a registered custom data type holding a copy of `bytes`; false, with the value empty, for a type the
 // host cannot store or when memory is short.

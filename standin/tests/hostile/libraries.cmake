@@ -50,3 +50,19 @@ add_custom_target(hostile_unreadable_res ALL DEPENDS ${unreadable}/hld_testplugi
 add_hostile_case(unreadable_string_table EXIT 0
   MESSAGE "hldhost: warning: [^ ]*/unreadable_res/res/strings.txt:3: not <id> \"<text>\""
   ARGS info ${unreadable}/hld_testplugin.so)
+
+# Refinewarp beside a description resource with a mistake: it declares no kinds, so the rounds given as 2 are the
+# Float 2 and the scene still runs, and hldhost passes the reader's message on as a warning.
+set(broken_description ${CMAKE_CURRENT_BINARY_DIR}/broken_description/api14000/hld_refinewarp)
+add_custom_command(OUTPUT ${broken_description}/res/description/Orefinewarp.res
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/plugins/api14000/hld_refinewarp ${broken_description}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/libraries/broken_description/Orefinewarp.res
+          ${broken_description}/res/description/Orefinewarp.res
+  DEPENDS hld_refinewarp_api14000 ${CMAKE_CURRENT_SOURCE_DIR}/libraries/broken_description/Orefinewarp.res)
+add_custom_target(hostile_broken_description ALL DEPENDS ${broken_description}/res/description/Orefinewarp.res)
+string(REPLACE "@VALUE@" "2" text "${refine_scene}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/broken_description.json "${text}\n")
+add_hostile_case(unreadable_description EXIT 0
+  MESSAGE "hldhost: warning: [^ ]*/hld_refinewarp/res/description/Orefinewarp.res:5: BOOL is not followed by its id"
+  ARGS eval ${CMAKE_CURRENT_BINARY_DIR}/scenes/broken_description.json
+       --plugins ${CMAKE_CURRENT_BINARY_DIR}/broken_description)

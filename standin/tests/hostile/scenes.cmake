@@ -98,3 +98,53 @@ add_scene_case(nested_100000 ${CMAKE_CURRENT_BINARY_DIR}/scenes/nested_100000.js
   "hldhost: .*nested_100000.json: line 1: arrays and objects nest deeper than 256 levels")
 
 add_subdirectory(mutation)
+
+# A value for a parameter the plug-in declared a kind for (Refinewarp's description resource declares 10000 an Int32,
+# Reverix's 1118 a file name; Spherecam's Init stores a Float at 1001) that cannot be that kind: refused with the
+# object and the parameter named, in the scene's objects and effects and in a set step. Each case is written into the
+# build tree from the table.
+set(quad "{\"name\": \"plane\", \"type\": \"polygon\", \"points\": [[0, 0, 0], [1, 0, 0], [1, 0, 1], [0, 0, 1]], \"polygons\": [[0, 1, 2, 3]]")
+set(refine_scene "{\"plugins\": [{\"name\": \"hld_refinewarp\", \"api\": 14000}], \"objects\": [${quad}, \"children\": [{\"name\": \"refine\", \"type\": 1028435, \"parameters\": {\"10000\": @VALUE@}}]}]}")
+set(lens_scene "{\"plugins\": [{\"name\": \"hld_spherecam\", \"api\": 15000}], \"effects\": [{\"name\": \"lens\", \"type\": 1036331, \"parameters\": {\"1001\": @VALUE@}}]}")
+set(set_scene "{\"plugins\": [{\"name\": \"hld_refinewarp\", \"api\": 14000}], \"objects\": [${quad}, \"children\": [{\"name\": \"refine\", \"type\": 1028435}]}], \"steps\": [\"evaluate\", {\"set\": {\"object\": \"refine\", \"parameters\": {\"10000\": @VALUE@}}}]}")
+set(cache_scene "{\"plugins\": [\"hld_reverix\"], \"objects\": [{\"name\": \"cache\", \"type\": 1055250, \"parameters\": {\"1118\": @VALUE@}}]}")
+function(add_kind_case NAME TEMPLATE VALUE MESSAGE)
+  string(REPLACE "@VALUE@" "${VALUE}" text "${${TEMPLATE}}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/kind_${NAME}.json "${text}\n")
+  add_hostile_case(scene.kind.${NAME} EXIT 1 MESSAGE "${MESSAGE}"
+    ARGS eval ${CMAKE_CURRENT_BINARY_DIR}/scenes/kind_${NAME}.json --plugins ${HOSTILE_PLUGINS})
+endfunction()
+add_kind_case(int32_fraction refine_scene "2.5" "hldhost: refine: parameter 10000 holds an Int32: 2.5 ${range}")
+add_kind_case(int32_int_fraction refine_scene "{\"int\": 2.5}"
+  "hldhost: refine: parameter 10000 holds an Int32: {\"int\":2.5} ${range}")
+add_kind_case(int32_text refine_scene "\"two\"" "hldhost: refine: parameter 10000 holds an Int32: \"two\" is not one")
+add_kind_case(int32_vector refine_scene "[2, 0, 0]" "hldhost: refine: parameter 10000 holds an Int32: \\[2,0,0\\] is not one")
+add_kind_case(int32_link refine_scene "{\"link\": \"plane\"}"
+  "hldhost: refine: parameter 10000 holds an Int32: {\"link\":\"plane\"} is not one")
+add_kind_case(float_text lens_scene "\"wide\"" "hldhost: lens: parameter 1001 holds a Float: \"wide\" is not one")
+add_kind_case(float_bool lens_scene "true" "hldhost: lens: parameter 1001 holds a Float: true is not one")
+add_kind_case(float_vector lens_scene "[10, 0, 0]" "hldhost: lens: parameter 1001 holds a Float: \\[10,0,0\\] is not one")
+add_kind_case(float_int_out_of_range lens_scene "{\"int\": 4294967296}"
+  "hldhost: lens: parameter 1001 holds a Float: {\"int\":4294967296} ${range}")
+add_kind_case(filename_number cache_scene "5" "hldhost: cache: parameter 1118 holds a file name: 5 is not one")
+add_kind_case(filename_link cache_scene "{\"link\": \"cache\"}"
+  "hldhost: cache: parameter 1118 holds a file name: {\"link\":\"cache\"} is not one")
+add_kind_case(set_fraction set_scene "1.5" "hldhost: step 2: refine: parameter 10000 holds an Int32: 1.5 ${range}")
+add_kind_case(set_text set_scene "\"2\"" "hldhost: step 2: refine: parameter 10000 holds an Int32: \"2\" is not one")
+
+# Records whose keys the reader knows completely refuse any other, naming it and where it stands: a matrix (an
+# object's, a set step's, the camera's) and a draw step.
+function(add_record_case NAME TEXT MESSAGE)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/scenes/record_${NAME}.json "${TEXT}\n")
+  add_hostile_case(scene.record.${NAME} EXIT 1 MESSAGE "${MESSAGE}"
+    ARGS eval ${CMAKE_CURRENT_BINARY_DIR}/scenes/record_${NAME}.json --plugins ${HOSTILE_PLUGINS})
+endfunction()
+add_record_case(camera_nested "{\"camera\": {\"matrix\": {\"offset\": [0, 1, 0]}}}"
+  "hldhost: camera: a matrix has no \"matrix\"; it takes offset, v1, v2 and v3")
+add_record_case(camera_mistyped "{\"camera\": {\"ofset\": [0, 1, 0]}}" "hldhost: camera: a matrix has no \"ofset\"")
+add_record_case(object_mistyped "{\"objects\": [{\"name\": \"box\", \"type\": \"null\", \"matrix\": {\"v4\": [1, 0, 0]}}]}"
+  "hldhost: box: a matrix has no \"v4\"")
+add_record_case(set_mistyped "{\"objects\": [{\"name\": \"box\", \"type\": \"null\"}], \"steps\": [{\"set\": {\"object\": \"box\", \"matrix\": {\"ofset\": [1, 0, 0]}}}]}"
+  "hldhost: step 1: box: a matrix has no \"ofset\"")
+add_record_case(draw_mistyped "{\"plugins\": [{\"name\": \"hld_refinewarp\", \"api\": 14000}], \"objects\": [${quad}, \"children\": [{\"name\": \"refine\", \"type\": 1028435}]}], \"steps\": [\"evaluate\", {\"draw\": {\"object\": \"refine\", \"veiw\": \"top\"}}]}"
+  "hldhost: step 2: refine: a draw step has no \"veiw\"; it takes object, passes, view and highlight")

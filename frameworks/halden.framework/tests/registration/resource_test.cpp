@@ -13,6 +13,7 @@
 #include "values.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,79 @@ TEST_F(ResourceTest, AByteOrderMarkStartingTheStringTableIsNoPartOfIt)
 	EXPECT_EQ(Text(local.LoadString(1)), "first");
 	EXPECT_EQ(Text(local.LoadString(2)), "second");
 	EXPECT_TRUE(standin::resources::TakeUnreadable().empty());
+}
+
+// A description resource in the host's own syntax declares the kind of each value element, by id, as the container
+// value type it is stored as: Int32 15, Float 19, vector 24, string 130, file name 131, link 133. The options of an
+// element are skipped, however deep, while the elements of containers and groups are read at any depth. A file with a
+// mistake declares nothing and says where the mistake is.
+TEST_F(ResourceTest, ADescriptionResourceDeclaresTheKindOfEachValueElement)
+{
+	struct Case
+	{
+		const char* name;
+		const char* text;
+		std::map<int, int> kinds;
+		std::string error; // after the path; empty when the file is read
+	} cases[] = {
+		{"every keyword",
+		 "CONTAINER Otest\n{\n\tNAME Otest;\n\tINCLUDE Obase;\n\tGROUP ID_OBJECTPROPERTIES\n\t{\n"
+		 "\t\tLONG 1101 { CYCLE { 0; 1; } }\n\t\tBOOL 1103 { }\n\t\tREAL 1105 { UNIT DEGREE; MIN 0; }\n"
+		 "\t\tVECTOR 1106 { }\n\t\tSTRING 1107 { }\n\t\tLINK 1104 { }\n\t\tFILENAME 1118 { SAVE; }\n"
+		 "\t\tBUTTON 1114 { }\n\t\tBITMAPBUTTON 1116 { }\n\t\tSEPARATOR { LINE; }\n"
+		 "\t\tBOOL 4000 { } BOOL 4001 { }\n\t}\n}\n",
+		 {{1101, 15},
+		  {1103, 15},
+		  {1105, 19},
+		  {1106, 24},
+		  {1107, 130},
+		  {1104, 133},
+		  {1118, 131},
+		  {4000, 15},
+		  {4001, 15}},
+		 ""},
+		{"comments",
+		 "// LONG 1 { }\nCONTAINER Otest // BOOL 2 { }\n{\n\tREAL 3 {}// VECTOR 4 { }\n\tLINK 5;//}\n}\n",
+		 {{3, 19}, {5, 133}},
+		 ""},
+		{"options of any depth are skipped",
+		 "CONTAINER Otest { LONG 1 { CYCLE { 0; LONG 2 { }; } LINK 3; } REAL 4 { } }",
+		 {{1, 15}, {4, 19}},
+		 ""},
+		{"groups of any depth are read",
+		 "CONTAINER Otest { GROUP 500 { GROUP { STRING 1 { } } GROUP ID_INNER { BOOL 2; } } VECTOR 3 { } }",
+		 {{1, 130}, {2, 15}, {3, 24}},
+		 ""},
+		{"no elements", "CONTAINER Otest\n{\n\tNAME Otest;\n\tINCLUDE Obase;\n}\n", {}, ""},
+		{"a closing brace too many", "CONTAINER Otest\n{\n\tLONG 1 { }\n}\n}\n", {}, ":5: } closes no {"},
+		{"a container not closed", "CONTAINER Otest\n{\n\tGROUP\n\t{\n\t\tLONG 1 { }\n}\n", {}, ":2: { is not closed"},
+		{"options not closed", "CONTAINER Otest\n{\n}\nLONG 1 { CYCLE { 0; }\n", {}, ":4: { is not closed"},
+		{"a keyword without its id",
+		 "CONTAINER Otest\n{\n\tLONG 1 { }\n\tBOOL { }\n}\n",
+		 {},
+		 ":4: BOOL is not followed by its id"},
+		{"a named id", "CONTAINER Otest\n{\n\tREAL ID_ANGLE { }\n}\n", {}, ":3: REAL is not followed by its id"},
+		{"a keyword at the end", "CONTAINER Otest { }\nLINK", {}, ":2: LINK is not followed by its id"},
+		{"an id given twice", "CONTAINER Otest\n{\n\tLONG 7 { }\n\tREAL 7 { }\n}\n", {}, ":4: id 7 given twice"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		WriteFile("declared/description/Otest.res", c.text);
+		std::map<int, int> kinds{{99, 15}};
+		std::string error;
+		EXPECT_EQ(standin::resources::ReadDescriptionKinds(Directory() + "/declared", "Otest", &kinds, &error),
+				  c.error.empty());
+		EXPECT_EQ(kinds, c.kinds);
+		EXPECT_EQ(error, c.error.empty() ? "" : Directory() + "/declared/description/Otest.res" + c.error);
+	}
+	// A plug-in need not give a description resource, and only .res files are read.
+	WriteFile("declared/description/Oother.txt", "1 Int32\n");
+	std::map<int, int> kinds{{99, 15}};
+	std::string error;
+	EXPECT_TRUE(standin::resources::ReadDescriptionKinds(Directory() + "/declared", "Oother", &kinds, &error));
+	EXPECT_TRUE(kinds.empty());
+	EXPECT_EQ(error, "");
 }
 
 // The host's menu resource for the menu search: the container the test built, and the name it was asked for.
