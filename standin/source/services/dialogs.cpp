@@ -2,6 +2,7 @@
 
 #include "hostui.h"
 #include "jobs.h"
+#include "threads.h"
 #include "userareas.h"
 
 #include "containers.h"
@@ -105,6 +106,7 @@ struct Window
 	bool closedItself = false; // the dialog closed the window (entry 24), not the user's close box or the host
 	Int32 closedDuring = -1;   // the command during which it did, or -1
 	long long clock = 0; // simulated milliseconds since the window opened
+	std::chrono::steady_clock::time_point openedAt; // when it opened, in real time
 	bool inTimer = false; // a timer message is being handled
 	std::vector<std::vector<std::string>> timerValues; // the value messages each timer message brought
 	Element* root = nullptr;
@@ -117,6 +119,8 @@ struct State
 {
 	std::vector<Window*> windows;
 	std::deque<dialogs::Action> script;
+	int taken = 0;		   // actions of the script taken so far
+	std::string refusal;   // the first action the host refused, as "dialog action N: why"
 	std::vector<std::string> log;
 	std::vector<dialogs::ModalRun> modalRuns;
 };
@@ -322,13 +326,24 @@ bool CloseAsked(Window* window, Int32 question)
 	return true;
 }
 
+// An action the user cannot take in this window: the script is wrong, so the rest of it is dropped and the window
+// destroyed; the first refusal is kept for the caller.
+void Refuse(Window* window, const std::string& why)
+{
+	Record(why);
+	if (state().refusal.empty())
+		state().refusal = "dialog action " + std::to_string(state().taken) + ": " + why;
+	state().script.clear();
+	Destroy(window);
+}
+
 // What the user types into an element: its value, and the element reports a command.
 void Type(Window* window, const dialogs::Action& action)
 {
 	Element* element = ElementOf(window, action.element, nullptr);
 	if (element == nullptr)
 	{
-		Record("no element #" + std::to_string(action.element) + " to type into");
+		Refuse(window, "no element #" + std::to_string(action.element) + " to type into");
 		return;
 	}
 	element->hasValue = true;
@@ -366,6 +381,39 @@ void Wait(Window* window)
 	}
 }
 
+// A button the user can press: an element of the window other than a group, or one of the dialog's buttons (OK and
+// cancel, as its button group's flags give them).
+bool Pressable(Window* window, Int32 id)
+{
+	for (const Element* element : window->all)
+	{
+		if (element->kind == KIND_BUTTONS)
+		{
+			if ((id == COMMAND_OK || id == COMMAND_CANCEL) && (element->flags & id) != 0)
+				return true;
+		}
+		else if (element->kind != 0 && element->id == id)
+			return true;
+	}
+	return false;
+}
+
+// Lets the window's clock reach its time: while threads of their own run, as long in real time since the window
+// opened, the GUI thread running their jobs meanwhile, so that a timer reads what their work has come to by then. With
+// none running nothing waits. False when the window closed meanwhile.
+bool LetTimePass(Window* window)
+{
+	const auto due = window->openedAt + std::chrono::milliseconds(window->clock);
+	while (jobs::RunningThreads() > 0 && std::chrono::steady_clock::now() < due)
+	{
+		if (jobs::Pump() == 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		if (!Live(window) || !window->open)
+			return false;
+	}
+	return true;
+}
+
 void Perform(Window* window, const dialogs::Action& action)
 {
 	switch (action.kind)
@@ -376,7 +424,10 @@ void Perform(Window* window, const dialogs::Action& action)
 			Type(window, action);
 			return;
 		case dialogs::Action::Kind::PRESS:
-			Send(window, MSG_COMMAND, action.element);
+			if (Pressable(window, action.element))
+				Send(window, MSG_COMMAND, action.element);
+			else
+				Refuse(window, "no element #" + std::to_string(action.element) + " to press");
 			return;
 		case dialogs::Action::Kind::TIMERS:
 			for (long long i = 0; i < action.integer && Live(window) && window->open; ++i)
@@ -387,6 +438,8 @@ void Perform(Window* window, const dialogs::Action& action)
 					return;
 				}
 				window->clock += window->timer;
+				if (!LetTimePass(window))
+					return;
 				window->timerValues.emplace_back();
 				window->inTimer = true;
 				Send(window, MSG_TIMER);
@@ -426,6 +479,7 @@ void RunModal(Window* window)
 		}
 		const dialogs::Action action = state().script.front();
 		state().script.pop_front();
+		++state().taken;
 		Perform(window, action);
 	}
 }
@@ -743,12 +797,13 @@ bool Show(Window* window)
 	return true;
 }
 
-// A value for the layout whose meaning the stand-in does not play: it is recorded.
+// A value for the layout whose meaning the stand-in does not play: it is recorded, named by its byte offset as the
+// rest of the log names entries.
 Int Entry19(void* handle, Int32 id)
 {
 	if (WindowOf(handle) == nullptr)
 		return 0;
-	Record("entry 19 " + std::to_string(id));
+	Record("entry 152 " + std::to_string(id));
 	return 1;
 }
 
@@ -764,6 +819,7 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	window->x = x;
 	window->y = y;
 	window->clock = 0;
+	window->openedAt = std::chrono::steady_clock::now();
 	window->timerValues.clear();
 	window->closedItself = false;
 	window->closedDuring = -1;
@@ -938,6 +994,13 @@ Action AreaInput(int element, userareas::Input input)
 void ScriptActions(std::vector<Action> actions)
 {
 	state().script.assign(actions.begin(), actions.end());
+	state().taken = 0;
+	state().refusal.clear();
+}
+
+std::string TakeRefusal()
+{
+	return std::exchange(state().refusal, {});
 }
 
 std::vector<std::string> Log()
@@ -1014,6 +1077,8 @@ void Reset()
 		DeleteWindow(window);
 	state().windows.clear();
 	state().script.clear();
+	state().taken = 0;
+	state().refusal.clear();
 	state().log.clear();
 	state().modalRuns.clear();
 }

@@ -57,6 +57,10 @@ inline constexpr int WAIT_LIMIT_MS = 5000;
 // The actions of the next modal windows, taken in order; a modal window still open when they run out is destroyed
 // (that is recorded).
 void ScriptActions(std::vector<Action> actions);
+// The first action the host refused since the script was given, as "dialog action N: why" (typing into or pressing
+// an element the window does not have), or empty; it is forgotten. A refused action destroys its window and drops
+// the rest of the script.
+std::string TakeRefusal();
 
 // Every message sent to a dialog as "<id> [<element>] -> <answer>" (four-letter ids as text), and the host's other
 // answers ("range error ...", "user area ..."), in order.

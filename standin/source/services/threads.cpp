@@ -27,6 +27,7 @@ namespace
 std::atomic<long long> g_polls{0};
 // The poll count from which the break test answers true; 0 while disarmed.
 std::atomic<long long> g_breakAt{0};
+std::atomic<int> g_running{0};
 std::mutex g_mutex;
 std::vector<std::string> g_started;
 
@@ -40,6 +41,11 @@ void BreakAfterPolls(long long n)
 long long Polls()
 {
 	return g_polls;
+}
+
+int RunningThreads()
+{
+	return g_running;
 }
 
 std::vector<std::string> StartedThreads()
@@ -189,10 +195,17 @@ Bool Start(BaseThread* handle, Int32 mode, Int32, Int)
 	}
 	try
 	{
-		thread->worker = std::thread([thread] { thread->run(thread->object); });
+		++jobs::g_running;
+		thread->worker = std::thread(
+			[thread]
+			{
+				thread->run(thread->object);
+				--jobs::g_running;
+			});
 	}
 	catch (const std::system_error&)
 	{
+		--jobs::g_running;
 		return false;
 	}
 	return true;

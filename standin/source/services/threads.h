@@ -18,6 +18,8 @@ long long Polls();
 
 // The names the threads started so far gave, in order.
 std::vector<std::string> StartedThreads();
+// Threads of their own whose body is running now.
+int RunningThreads();
 
 // A host thread that runs nothing, for host calls that hand a plug-in a thread to poll; null when memory is short.
 BaseThread* NewIdleThread();

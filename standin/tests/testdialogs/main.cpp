@@ -158,23 +158,32 @@ private:
 	Int32 _ticks = 0;
 };
 
-// A piece of work in 200 steps, each a few milliseconds long, that stops early when its break is raised.
+// A piece of work in four quarters, one done 100 ms after it starts and one every 200 ms after that (midway between
+// the dialog's timers, so that each timer reads the quarters done by then: 25%, 50%, ...), polling its break every few
+// milliseconds and stopping early when it is raised.
 class WorkDialog : public ProgressDialog
 {
 public:
-	static constexpr Int32 STEPS = 200;
-	static constexpr auto STEP_TIME = std::chrono::milliseconds(5);
+	static constexpr Int32 QUARTERS = 4;
+	static constexpr auto FIRST = std::chrono::milliseconds(100);
+	static constexpr auto QUARTER_TIME = std::chrono::milliseconds(200);
+	static constexpr auto POLL_TIME = std::chrono::milliseconds(5);
 
 	String GetTitle() override { return String("Probe work"); }
 
 	void Main(ProgressThread* thread) override
 	{
-		for (Int32 step = 1; step <= STEPS; ++step)
+		const auto start = std::chrono::steady_clock::now();
+		for (Int32 quarter = 1; quarter <= QUARTERS; ++quarter)
 		{
-			if (thread->TestBreak())
-				return;
-			std::this_thread::sleep_for(STEP_TIME);
-			SetProgress(ostrid::Float(step) / STEPS);
+			const auto done = start + FIRST + (quarter - 1) * QUARTER_TIME;
+			while (std::chrono::steady_clock::now() < done)
+			{
+				if (thread->TestBreak())
+					return;
+				std::this_thread::sleep_for(POLL_TIME);
+			}
+			SetProgress(ostrid::Float(quarter) / QUARTERS);
 		}
 	}
 };
