@@ -163,7 +163,7 @@ protected:
 		return all;
 	}
 
-	const std::vector<std::string> _opening = {"entry 19 1", "bINI -> 1", "bVIN -> 1"};
+	const std::vector<std::string> _opening = {"entry 152 1", "bINI -> 1", "bVIN -> 1"};
 };
 
 TEST_F(ProgressTest, FinishedWorkClosesTheDialogWithOkThroughTheClosingJob)
