@@ -102,12 +102,11 @@ struct Window
 	std::string title;
 	Int32 focus = -1;
 	Int32 timer = 0;
-	Int32 command = -1;		 // the element whose command the dialog is handling, or -1
+	Int32 command = -1;		   // the element whose command the dialog is handling, or -1
 	bool closedItself = false; // the dialog closed the window (entry 24), not the user's close box or the host
 	Int32 closedDuring = -1;   // the command during which it did, or -1
-	long long clock = 0; // simulated milliseconds since the window opened
-	std::chrono::steady_clock::time_point openedAt; // when it opened, in real time
-	bool inTimer = false; // a timer message is being handled
+	long long clock = 0;	   // simulated milliseconds since the window opened
+	bool inTimer = false;	   // a timer message is being handled
 	std::vector<std::vector<std::string>> timerValues; // the value messages each timer message brought
 	Element* root = nullptr;
 	std::vector<Element*> groups; // the open groups, the root first
@@ -119,8 +118,8 @@ struct State
 {
 	std::vector<Window*> windows;
 	std::deque<dialogs::Action> script;
-	int taken = 0;		   // actions of the script taken so far
-	std::string refusal;   // the first action the host refused, as "dialog action N: why"
+	int taken = 0;		 // actions of the script taken so far
+	std::string refusal; // the first action the host refused, as "dialog action N: why"
 	std::vector<std::string> log;
 	std::vector<dialogs::ModalRun> modalRuns;
 };
@@ -364,9 +363,11 @@ void Type(Window* window, const dialogs::Action& action)
 	Send(window, MSG_COMMAND, action.element);
 }
 
-// Runs the GUI thread's jobs as other threads queue them until the window closes, or until the limit passes.
+// Runs the GUI thread's jobs as other threads queue them until the window closes, or until the limit passes; the
+// threads' work meanwhile is not held to the clock.
 void Wait(Window* window)
 {
+	jobs::RunFreely(true);
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(dialogs::WAIT_LIMIT_MS);
 	while (Live(window) && window->open)
 	{
@@ -374,11 +375,12 @@ void Wait(Window* window)
 		if (std::chrono::steady_clock::now() >= limit)
 		{
 			Record("waited " + std::to_string(dialogs::WAIT_LIMIT_MS) + " ms: the window is still open");
-			return;
+			break;
 		}
 		if (jobs::Pump() == 0)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
+	jobs::RunFreely(false);
 }
 
 // A button the user can press: an element of the window other than a group, or one of the dialog's buttons (OK and
@@ -396,22 +398,6 @@ bool Pressable(Window* window, Int32 id)
 			return true;
 	}
 	return false;
-}
-
-// Lets the window's clock reach its time: while threads of their own run, as long in real time since the window
-// opened, the GUI thread running their jobs meanwhile, so that a timer reads what their work has come to by then. With
-// none running nothing waits. False when the window closed meanwhile.
-bool LetTimePass(Window* window)
-{
-	const auto due = window->openedAt + std::chrono::milliseconds(window->clock);
-	while (jobs::RunningThreads() > 0 && std::chrono::steady_clock::now() < due)
-	{
-		if (jobs::Pump() == 0)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		if (!Live(window) || !window->open)
-			return false;
-	}
-	return true;
 }
 
 void Perform(Window* window, const dialogs::Action& action)
@@ -437,8 +423,11 @@ void Perform(Window* window, const dialogs::Action& action)
 					Record("no timer");
 					return;
 				}
+				// The threads' work reaches the new time before the timer reads it.
 				window->clock += window->timer;
-				if (!LetTimePass(window))
+				if (!jobs::PassTime(window->timer))
+					Record("a thread neither ended nor polled its break: the timer fires");
+				if (!Live(window) || !window->open)
 					return;
 				window->timerValues.emplace_back();
 				window->inTimer = true;
@@ -819,7 +808,6 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	window->x = x;
 	window->y = y;
 	window->clock = 0;
-	window->openedAt = std::chrono::steady_clock::now();
 	window->timerValues.clear();
 	window->closedItself = false;
 	window->closedDuring = -1;
@@ -827,9 +815,13 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	window->open = true;
 	const bool modal = window->modal;
 	const size_t logFrom = state().log.size();
+	// The threads the dialog starts keep to the window's clock while it runs.
+	if (modal)
+		jobs::BeginPacing();
 	const bool shown = Show(window);
 	if (!modal)
 		return shown;
+	jobs::EndPacing();
 	// A window its dialog freed during the run leaves its messages only.
 	dialogs::ModalRun run;
 	run.type = type;
