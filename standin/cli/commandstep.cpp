@@ -261,6 +261,15 @@ bool ReadAnswers(const json& answers, std::vector<int>* out)
 	return true;
 }
 
+// The first key of a record that is not one of `known`, or empty.
+std::string UnknownKey(const json& record, std::initializer_list<const char*> known)
+{
+	for (const auto& [key, value] : record.items())
+		if (std::none_of(known.begin(), known.end(), [&](const char* name) { return key == name; }))
+			return key;
+	return {};
+}
+
 // {"id": N, "int": N | "float": X | "text": S}
 bool ReadSet(const json& set, dialogs::Action* action)
 {
@@ -293,9 +302,23 @@ bool ReadClick(const json& click, dialogs::Action* action)
 	return true;
 }
 
+const char* const ACTION_KEYS[] = {"set", "press", "timers", "close", "click", "wait"};
+
 bool ReadAction(const json& entry, dialogs::Action* action, std::string* error)
 {
-	if (!entry.is_object() || entry.size() != 1)
+	if (!entry.is_object())
+	{
+		*error = ACTION_FORMS;
+		return false;
+	}
+	for (const auto& [name, ignored] : entry.items())
+		if (std::find_if(std::begin(ACTION_KEYS), std::end(ACTION_KEYS), [&](const char* k) { return name == k; })
+			== std::end(ACTION_KEYS))
+		{
+			*error = "\"" + name + "\" is no action: an action " + ACTION_FORMS;
+			return false;
+		}
+	if (entry.size() != 1)
 	{
 		*error = ACTION_FORMS;
 		return false;
@@ -303,6 +326,16 @@ bool ReadAction(const json& entry, dialogs::Action* action, std::string* error)
 	const std::string key = entry.begin().key();
 	const json& value = entry.begin().value();
 	Int32 number = 0;
+	// A record's key of no action is named.
+	if (value.is_object())
+		if (const std::string unknown = key == "set"	 ? UnknownKey(value, {"id", "int", "float", "text"})
+										: key == "click" ? UnknownKey(value, {"id", "x", "y"})
+														 : std::string();
+			!unknown.empty())
+		{
+			*error = "\"" + key + "\" has no \"" + unknown + "\"";
+			return false;
+		}
 	if (key == "set")
 	{
 		if (ReadSet(value, action))
@@ -545,6 +578,11 @@ bool Run(const json& step, scenefile::Builder& builder, nlohmann::ordered_json* 
 	const auto [answersLeft, actionsLeft, selectionsLeft] = DropScript();
 	if (!sent)
 		return false;
+	if (std::string refused = dialogs::TakeRefusal(); !refused.empty())
+	{
+		*error = std::move(refused);
+		return false;
+	}
 
 	(*record)["command"] = step["command"];
 	for (const dialogs::ModalRun& run : dialogs::TakeModalRuns())

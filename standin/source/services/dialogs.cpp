@@ -2,6 +2,7 @@
 
 #include "hostui.h"
 #include "jobs.h"
+#include "threads.h"
 #include "userareas.h"
 
 #include "containers.h"
@@ -101,11 +102,11 @@ struct Window
 	std::string title;
 	Int32 focus = -1;
 	Int32 timer = 0;
-	Int32 command = -1;		 // the element whose command the dialog is handling, or -1
+	Int32 command = -1;		   // the element whose command the dialog is handling, or -1
 	bool closedItself = false; // the dialog closed the window (entry 24), not the user's close box or the host
 	Int32 closedDuring = -1;   // the command during which it did, or -1
-	long long clock = 0; // simulated milliseconds since the window opened
-	bool inTimer = false; // a timer message is being handled
+	long long clock = 0;	   // simulated milliseconds since the window opened
+	bool inTimer = false;	   // a timer message is being handled
 	std::vector<std::vector<std::string>> timerValues; // the value messages each timer message brought
 	Element* root = nullptr;
 	std::vector<Element*> groups; // the open groups, the root first
@@ -117,6 +118,8 @@ struct State
 {
 	std::vector<Window*> windows;
 	std::deque<dialogs::Action> script;
+	int taken = 0;		 // actions of the script taken so far
+	std::string refusal; // the first action the host refused, as "dialog action N: why"
 	std::vector<std::string> log;
 	std::vector<dialogs::ModalRun> modalRuns;
 };
@@ -322,13 +325,24 @@ bool CloseAsked(Window* window, Int32 question)
 	return true;
 }
 
+// An action the user cannot take in this window: the script is wrong, so the rest of it is dropped and the window
+// destroyed; the first refusal is kept for the caller.
+void Refuse(Window* window, const std::string& why)
+{
+	Record(why);
+	if (state().refusal.empty())
+		state().refusal = "dialog action " + std::to_string(state().taken) + ": " + why;
+	state().script.clear();
+	Destroy(window);
+}
+
 // What the user types into an element: its value, and the element reports a command.
 void Type(Window* window, const dialogs::Action& action)
 {
 	Element* element = ElementOf(window, action.element, nullptr);
 	if (element == nullptr)
 	{
-		Record("no element #" + std::to_string(action.element) + " to type into");
+		Refuse(window, "no element #" + std::to_string(action.element) + " to type into");
 		return;
 	}
 	element->hasValue = true;
@@ -349,9 +363,11 @@ void Type(Window* window, const dialogs::Action& action)
 	Send(window, MSG_COMMAND, action.element);
 }
 
-// Runs the GUI thread's jobs as other threads queue them until the window closes, or until the limit passes.
+// Runs the GUI thread's jobs as other threads queue them until the window closes, or until the limit passes; the
+// threads' work meanwhile is not held to the clock.
 void Wait(Window* window)
 {
+	jobs::RunFreely(true);
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(dialogs::WAIT_LIMIT_MS);
 	while (Live(window) && window->open)
 	{
@@ -359,11 +375,29 @@ void Wait(Window* window)
 		if (std::chrono::steady_clock::now() >= limit)
 		{
 			Record("waited " + std::to_string(dialogs::WAIT_LIMIT_MS) + " ms: the window is still open");
-			return;
+			break;
 		}
 		if (jobs::Pump() == 0)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
+	jobs::RunFreely(false);
+}
+
+// A button the user can press: an element of the window other than a group, or one of the dialog's buttons (OK and
+// cancel, as its button group's flags give them).
+bool Pressable(Window* window, Int32 id)
+{
+	for (const Element* element : window->all)
+	{
+		if (element->kind == KIND_BUTTONS)
+		{
+			if ((id == COMMAND_OK || id == COMMAND_CANCEL) && (element->flags & id) != 0)
+				return true;
+		}
+		else if (element->kind != 0 && element->id == id)
+			return true;
+	}
+	return false;
 }
 
 void Perform(Window* window, const dialogs::Action& action)
@@ -376,7 +410,10 @@ void Perform(Window* window, const dialogs::Action& action)
 			Type(window, action);
 			return;
 		case dialogs::Action::Kind::PRESS:
-			Send(window, MSG_COMMAND, action.element);
+			if (Pressable(window, action.element))
+				Send(window, MSG_COMMAND, action.element);
+			else
+				Refuse(window, "no element #" + std::to_string(action.element) + " to press");
 			return;
 		case dialogs::Action::Kind::TIMERS:
 			for (long long i = 0; i < action.integer && Live(window) && window->open; ++i)
@@ -386,7 +423,12 @@ void Perform(Window* window, const dialogs::Action& action)
 					Record("no timer");
 					return;
 				}
+				// The threads' work reaches the new time before the timer reads it.
 				window->clock += window->timer;
+				if (!jobs::PassTime(window->timer))
+					Record("a thread neither ended nor polled its break: the timer fires");
+				if (!Live(window) || !window->open)
+					return;
 				window->timerValues.emplace_back();
 				window->inTimer = true;
 				Send(window, MSG_TIMER);
@@ -426,6 +468,7 @@ void RunModal(Window* window)
 		}
 		const dialogs::Action action = state().script.front();
 		state().script.pop_front();
+		++state().taken;
 		Perform(window, action);
 	}
 }
@@ -743,12 +786,13 @@ bool Show(Window* window)
 	return true;
 }
 
-// A value for the layout whose meaning the stand-in does not play: it is recorded.
+// A value for the layout whose meaning the stand-in does not play: it is recorded, named by its byte offset as the
+// rest of the log names entries.
 Int Entry19(void* handle, Int32 id)
 {
 	if (WindowOf(handle) == nullptr)
 		return 0;
-	Record("entry 19 " + std::to_string(id));
+	Record("entry 152 " + std::to_string(id));
 	return 1;
 }
 
@@ -771,9 +815,13 @@ Bool Open(void* handle, Int32 type, Int32, Int32 x, Int32 y, Int32, Int32, Int32
 	window->open = true;
 	const bool modal = window->modal;
 	const size_t logFrom = state().log.size();
+	// The threads the dialog starts keep to the window's clock while it runs.
+	if (modal)
+		jobs::BeginPacing();
 	const bool shown = Show(window);
 	if (!modal)
 		return shown;
+	jobs::EndPacing();
 	// A window its dialog freed during the run leaves its messages only.
 	dialogs::ModalRun run;
 	run.type = type;
@@ -938,6 +986,13 @@ Action AreaInput(int element, userareas::Input input)
 void ScriptActions(std::vector<Action> actions)
 {
 	state().script.assign(actions.begin(), actions.end());
+	state().taken = 0;
+	state().refusal.clear();
+}
+
+std::string TakeRefusal()
+{
+	return std::exchange(state().refusal, {});
 }
 
 std::vector<std::string> Log()
@@ -1014,6 +1069,8 @@ void Reset()
 		DeleteWindow(window);
 	state().windows.clear();
 	state().script.clear();
+	state().taken = 0;
+	state().refusal.clear();
 	state().log.clear();
 	state().modalRuns.clear();
 }

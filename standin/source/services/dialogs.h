@@ -3,11 +3,13 @@
 // element's value and the getters read it back. Opening sends the window its build and fill messages, and starts its
 // user areas (userareas.h); a modal window then runs on the calling thread (the GUI thread) until it closes, driven by
 // the actions a test scripted: the user sets an element's value, presses a button, uses a user area, lets timers fire
-// at the interval the dialog asked for (time is simulated, nothing waits), or closes the window; before each action
-// the GUI thread runs the jobs queued for it (jobs.h). The user may also wait for a window that closes when other
-// threads are done: the GUI thread then runs their jobs as they come, for a few seconds of real time at most. Closing asks the dialog first. Every message sent to a dialog
-// is recorded with its answer, beside the host's other answers to the user (range errors, user areas attached; what
-// an area is sent and draws is logged by userareas.h).
+// at the interval the dialog asked for, or closes the window; before each action the GUI thread runs the jobs queued
+// for it (jobs.h). Time is simulated: the threads started while the window runs keep to its clock (threads.h), so a
+// timer fires once their work has come as far as the new time allows, and nothing waits in real time. The user may
+// also wait for a window that closes when other threads are done: the GUI thread then runs their jobs as they come,
+// the threads running freely, for a few seconds of real time at most. Closing asks the dialog first. Every message
+// sent to a dialog is recorded with its answer, beside the host's other answers to the user (range errors, user areas
+// attached; what an area is sent and draws is logged by userareas.h).
 //
 // Windows and elements are blocks of the host allocator, so a test can refuse one. A handle the host did not make is
 // answered as a failure, never looked behind.
@@ -57,6 +59,10 @@ inline constexpr int WAIT_LIMIT_MS = 5000;
 // The actions of the next modal windows, taken in order; a modal window still open when they run out is destroyed
 // (that is recorded).
 void ScriptActions(std::vector<Action> actions);
+// The first action the host refused since the script was given, as "dialog action N: why" (typing into or pressing
+// an element the window does not have), or empty; it is forgotten. A refused action destroys its window and drops
+// the rest of the script.
+std::string TakeRefusal();
 
 // Every message sent to a dialog as "<id> [<element>] -> <answer>" (four-letter ids as text), and the host's other
 // answers ("range error ...", "user area ..."), in order.

@@ -2,6 +2,7 @@
 
 #include "datatypes.h"
 #include "dispatch.h"
+#include "threads.h"
 #include "trace.h"
 
 #include <deque>
@@ -212,8 +213,11 @@ void RemoveJobReference(const JobObject* job)
 
 void Cancel(JobObject* job)
 {
-	if (job != nullptr)
-		jobs::SetCancelled(jobs::RecordOf(job), true);
+	if (job == nullptr)
+		return;
+	jobs::SetCancelled(jobs::RecordOf(job), true);
+	// A thread is a job: one waiting for the clock stops.
+	jobs::WakePolls();
 }
 
 Bool IsCancelled(const JobObject* job)

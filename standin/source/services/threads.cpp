@@ -7,7 +7,10 @@
 #include "tables.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -17,6 +20,15 @@ namespace standin
 {
 
 using namespace ostrid;
+
+namespace
+{
+
+struct HostThread;
+// Whether every thread that keeps to the clock has ended or waits for a later time (the clock's mutex held).
+bool Settled();
+
+} // namespace
 
 namespace jobs
 {
@@ -30,6 +42,24 @@ std::atomic<long long> g_breakAt{0};
 std::mutex g_mutex;
 std::vector<std::string> g_started;
 
+// The host's simulated clock and the threads that keep to it.
+struct Clock
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	int pacing = 0; // BeginPacing calls not yet ended
+	int free = 0;	// RunFreely calls not yet ended
+	long long now = 0;
+	int running = 0;						// paced threads whose body runs
+	std::vector<const HostThread*> waiting; // of them, those in a poll that waits for the clock
+};
+
+Clock& clock()
+{
+	static Clock c;
+	return c;
+}
+
 } // namespace
 
 void BreakAfterPolls(long long n)
@@ -42,6 +72,71 @@ long long Polls()
 	return g_polls;
 }
 
+void BeginPacing()
+{
+	std::lock_guard lock(clock().mutex);
+	++clock().pacing;
+}
+
+void EndPacing()
+{
+	{
+		std::lock_guard lock(clock().mutex);
+		--clock().pacing;
+	}
+	clock().changed.notify_all();
+}
+
+void RunFreely(bool on)
+{
+	{
+		std::lock_guard lock(clock().mutex);
+		clock().free += on ? 1 : -1;
+	}
+	clock().changed.notify_all();
+}
+
+void WakePolls()
+{
+	// Through the mutex, so that a thread about to wait sees the change or gets the notice.
+	{
+		std::lock_guard lock(clock().mutex);
+	}
+	clock().changed.notify_all();
+}
+
+bool PassTime(long long ms)
+{
+	Clock& c = clock();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
+	{
+		std::lock_guard lock(c.mutex);
+		c.now += ms;
+	}
+	c.changed.notify_all();
+	for (;;)
+	{
+		{
+			std::unique_lock lock(c.mutex);
+			if (Settled())
+				break;
+		}
+		// A thread may wait for a job of the GUI thread's before it polls again.
+		if (Pump() > 0)
+			continue;
+		std::unique_lock lock(c.mutex);
+		// Woken as soon as a thread waits or ends; the timeout only lets queued jobs run.
+		if (!c.changed.wait_for(lock, std::chrono::milliseconds(1), Settled)
+			&& std::chrono::steady_clock::now() >= deadline)
+		{
+			trace::Log("host: a thread neither ended nor polled its break in %lld ms", PATIENCE_MS);
+			return false;
+		}
+	}
+	Pump();
+	return true;
+}
+
 std::vector<std::string> StartedThreads()
 {
 	std::lock_guard lock(g_mutex);
@@ -50,6 +145,10 @@ std::vector<std::string> StartedThreads()
 
 void Reset()
 {
+	{
+		std::lock_guard lock(clock().mutex);
+		clock().now = 0;
+	}
 	g_breakAt = 0;
 	g_polls = 0;
 	std::lock_guard lock(g_mutex);
@@ -77,6 +176,10 @@ struct HostThread : JobRecord
 	void* object;
 	NameCallback name;
 	std::thread worker;
+	// Kept to the clock (started while pacing), and since when it runs freely (waited for); guarded by the clock.
+	bool paced = false;
+	bool released = false;
+	long long at = 0; // the clock's time of its last poll
 
 	HostThread(RunCallback r, BreakCallback b, void* o, NameCallback n);
 
@@ -92,6 +195,53 @@ struct HostThread : JobRecord
 HostThread* ThreadOf(const void* handle)
 {
 	return static_cast<HostThread*>(const_cast<void*>(handle));
+}
+
+// The host thread whose body runs on this thread, if any.
+thread_local HostThread* t_current = nullptr;
+
+// Whether the thread's polls wait for the clock now (the clock's mutex held).
+bool KeepsToClock(const HostThread* thread)
+{
+	const jobs::Clock& c = jobs::clock();
+	return thread->paced && !thread->released && c.pacing > 0 && c.free == 0 && !thread->Cancelled();
+}
+
+// One poll on the thread itself: its time moves on, and it waits until the clock has come that far.
+void KeepTime(HostThread* thread)
+{
+	jobs::Clock& c = jobs::clock();
+	std::unique_lock lock(c.mutex);
+	if (!thread->paced)
+		return;
+	thread->at += jobs::POLL_MS;
+	if (!KeepsToClock(thread) || thread->at <= c.now)
+		return;
+	c.waiting.push_back(thread);
+	c.changed.notify_all();
+	c.changed.wait(lock, [&] { return !KeepsToClock(thread) || thread->at <= c.now; });
+	std::erase(c.waiting, thread);
+}
+
+bool Settled()
+{
+	const jobs::Clock& c = jobs::clock();
+	// A thread the clock has just reached stays listed until it runs again; it no longer counts as waiting.
+	return c.running == std::count_if(c.waiting.begin(), c.waiting.end(), [&](const HostThread* thread) {
+			   return KeepsToClock(thread) && thread->at > c.now;
+		   });
+}
+
+// A thread waited for or stopped runs freely from now on.
+void LetRunFreely(HostThread* thread, bool cancel)
+{
+	{
+		std::lock_guard lock(jobs::clock().mutex);
+		thread->released = true;
+		if (cancel)
+			thread->SetCancelled(true);
+	}
+	jobs::clock().changed.notify_all();
 }
 
 void Destroy(JobObject* job)
@@ -148,7 +298,7 @@ void End(BaseThread* handle, Bool wait)
 	if (handle == nullptr)
 		return;
 	HostThread* thread = ThreadOf(handle);
-	thread->SetCancelled(true);
+	LetRunFreely(thread, true);
 	if (wait)
 		thread->Join();
 }
@@ -156,8 +306,10 @@ void End(BaseThread* handle, Bool wait)
 // Waits until the thread's body has returned, without asking it to stop; the stand-in does not read the value.
 void Wait(BaseThread* handle, Int32)
 {
-	if (handle != nullptr)
-		ThreadOf(handle)->Join();
+	if (handle == nullptr)
+		return;
+	LetRunFreely(ThreadOf(handle), false);
+	ThreadOf(handle)->Join();
 }
 
 void Free(BaseThread* handle)
@@ -187,12 +339,36 @@ Bool Start(BaseThread* handle, Int32 mode, Int32, Int)
 		thread->run(thread->object);
 		return true;
 	}
+	jobs::Clock& c = jobs::clock();
+	{
+		std::lock_guard lock(c.mutex);
+		thread->paced = c.pacing > 0;
+		thread->released = false;
+		thread->at = c.now;
+		if (thread->paced)
+			++c.running;
+	}
+	// Its end, once the body returned or never ran.
+	const auto ended = [thread] {
+		{
+			std::lock_guard lock(jobs::clock().mutex);
+			if (thread->paced)
+				--jobs::clock().running;
+		}
+		jobs::clock().changed.notify_all();
+	};
 	try
 	{
-		thread->worker = std::thread([thread] { thread->run(thread->object); });
+		thread->worker = std::thread([thread, ended] {
+			t_current = thread;
+			thread->run(thread->object);
+			t_current = nullptr;
+			ended();
+		});
 	}
 	catch (const std::system_error&)
 	{
+		ended();
 		return false;
 	}
 	return true;
@@ -204,7 +380,12 @@ Bool TestBreak(BaseThread* handle)
 	const long long breakAt = jobs::g_breakAt;
 	if (breakAt != 0 && poll >= breakAt)
 		return true;
-	return handle != nullptr && ThreadOf(handle)->Cancelled();
+	if (handle == nullptr)
+		return false;
+	// Only the thread's own polls keep to the clock: the GUI thread never waits for it here.
+	if (t_current == ThreadOf(handle))
+		KeepTime(ThreadOf(handle));
+	return ThreadOf(handle)->Cancelled();
 }
 
 } // namespace

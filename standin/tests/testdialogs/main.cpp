@@ -20,9 +20,7 @@
 #include "ostrid/module.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 OSTRID_PLUGIN_MODULE("net.ostridexample.support.single_plugins.hld_testdialogs",
 					 ostrid::LiteralId::Of("net.ostrid.hld.halden.framework"),
@@ -158,23 +156,27 @@ private:
 	Int32 _ticks = 0;
 };
 
-// A piece of work in 200 steps, each a few milliseconds long, that stops early when its break is raised.
+// A piece of work in four quarters, in steps that each poll the break and stop the work when it is raised: the first
+// quarter is done after 20 steps, each next one after 40 more. The host counts a poll as 5 ms of its clock, so the
+// quarters fall midway between the dialog's 200 ms timers, and each timer reads the quarters done by then: 25%, 50%,
+// ...
 class WorkDialog : public ProgressDialog
 {
 public:
-	static constexpr Int32 STEPS = 200;
-	static constexpr auto STEP_TIME = std::chrono::milliseconds(5);
+	static constexpr Int32 QUARTERS = 4;
+	static constexpr Int32 FIRST_STEPS = 20;
+	static constexpr Int32 QUARTER_STEPS = 40;
 
 	String GetTitle() override { return String("Probe work"); }
 
 	void Main(ProgressThread* thread) override
 	{
-		for (Int32 step = 1; step <= STEPS; ++step)
+		for (Int32 quarter = 1; quarter <= QUARTERS; ++quarter)
 		{
-			if (thread->TestBreak())
-				return;
-			std::this_thread::sleep_for(STEP_TIME);
-			SetProgress(ostrid::Float(step) / STEPS);
+			for (Int32 step = 0; step < (quarter == 1 ? FIRST_STEPS : QUARTER_STEPS); ++step)
+				if (thread->TestBreak())
+					return;
+			SetProgress(ostrid::Float(quarter) / QUARTERS);
 		}
 	}
 };
@@ -259,7 +261,9 @@ ostrid::Bool PluginStart()
 	return RegisterObjectPlugin(PROBE_ID, String(), OBJECTINFO_MODIFIER, &AllocateProbe, String(), nullptr, 0);
 }
 
-void PluginEnd() {}
+void PluginEnd()
+{
+}
 
 ostrid::Bool PluginMessage(Int32, void*)
 {

@@ -34,7 +34,7 @@ public:
 			standin::memory::FailAllocation(1);
 		void* field = AddPlainElement(PlainElementKind::K7, FIELD, 0, 70, 0);
 		GroupEnd();
-		AddDlgGroup(2);
+		AddDlgGroup(3); // OK and cancel
 		return field != nullptr;
 	}
 
@@ -68,7 +68,7 @@ TEST_F(ModalTest, TheLayoutIsATreeOfElementsWithTheirValues)
 			  "  group #0 flags 63 columns 2 rows 0 \"Values\"\n"
 			  "    element 3 #999 \"Count\" flags 8\n"
 			  "    element 7 #1000 \"\" flags 0 = vint valu=3 frmt=flng mini=0 maxi=10 step=1 tris=0\n"
-			  "  element 19 #0 \"\" flags 2\n");
+			  "  element 19 #0 \"\" flags 3\n");
 }
 
 TEST_F(ModalTest, AScriptedUserGetsOkOnlyForAValueInRange)

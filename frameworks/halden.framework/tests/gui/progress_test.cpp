@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,8 +30,10 @@ using standin::dialogs::Action;
 // Long enough for any step of a healthy run; a run that needs more has hung.
 constexpr auto PATIENCE = 10s;
 
-// A progress dialog whose work walks through fractions in step with the timers: it sets a fraction and waits until a
-// timer has shown it. What the work does after the last fraction is the test's choice.
+// A progress dialog whose work walks through fractions in step with the timers: it sets a fraction and polls its break
+// until a timer has shown it. Each poll keeps to the host's clock, which only the timers move, so the host fires a
+// timer only once the work has set what the new time allows: every timer finds its fraction set, and nothing here
+// waits in real time. What the work does after the last fraction is the test's choice.
 class StepDialog : public ProgressDialog
 {
 public:
@@ -72,17 +72,12 @@ public:
 		for (size_t i = 0; i < fractions.size(); ++i)
 		{
 			SetProgress(fractions[i]);
-			std::unique_lock lock(_mutex);
 			_set = int(i) + 1;
-			_changed.notify_all();
-			if (!WaitFor(lock, thread, [&] { return _shown > int(i); }))
+			if (!WaitFor(thread, [&] { return _shown > int(i); }))
 				return;
 		}
 		if (after == After::WAIT_FOR_BREAK)
-		{
-			std::unique_lock lock(_mutex);
-			WaitFor(lock, thread, [] { return false; });
-		}
+			WaitFor(thread, [] { return false; });
 		else if (after == After::REFUSE_JOB_MEMORY)
 			standin::memory::FailAllocation(1);
 	}
@@ -90,28 +85,20 @@ public:
 	void HandleTimer(const BaseContainer& msg) override
 	{
 		const int timer = ++_timers;
-		{
-			std::unique_lock lock(_mutex);
-			const int wanted = std::min(timer, int(fractions.size()));
-			EXPECT_TRUE(_changed.wait_for(lock, PATIENCE, [&] { return _set >= wanted; })) << "timer " << timer;
-		}
+		EXPECT_GE(_set.load(), std::min(timer, int(fractions.size()))) << "timer " << timer << " came before the work";
 		ProgressDialog::HandleTimer(msg);
 		texts.push_back(standin::dialogs::LastValueMessage(Get(), PROGRESS_TEXT));
 		bars.push_back(standin::dialogs::LastValueMessage(Get(), PROGRESS_BAR));
 		openFlags.push_back(IsProgressDialogOpen());
-		{
-			std::lock_guard lock(_mutex);
-			_shown = timer;
-			_changed.notify_all();
-		}
+		_shown = timer;
 		if (timer == joinAtTimer)
 			GetThread()->Wait(0);
 	}
 
 private:
-	// Waits for `done`, polling the break test as work does; false when the work was stopped.
+	// Polls the break test until `done`, as work does; false when the work was stopped.
 	template <typename DONE>
-	bool WaitFor(std::unique_lock<std::mutex>& lock, ProgressThread* thread, DONE done)
+	bool WaitFor(ProgressThread* thread, DONE done)
 	{
 		const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
 		while (!done())
@@ -126,15 +113,12 @@ private:
 				ADD_FAILURE() << "the work waited in vain";
 				return false;
 			}
-			_changed.wait_for(lock, 1ms);
 		}
 		return true;
 	}
 
-	std::mutex _mutex;
-	std::condition_variable _changed;
-	int _set = 0;	// fractions set by the work
-	int _shown = 0; // timers that showed one
+	std::atomic<int> _set{0};	// fractions set by the work
+	std::atomic<int> _shown{0}; // timers that showed one
 	int _timers = 0;
 };
 
@@ -163,7 +147,7 @@ protected:
 		return all;
 	}
 
-	const std::vector<std::string> _opening = {"entry 19 1", "bINI -> 1", "bVIN -> 1"};
+	const std::vector<std::string> _opening = {"entry 152 1", "bINI -> 1", "bVIN -> 1"};
 };
 
 TEST_F(ProgressTest, FinishedWorkClosesTheDialogWithOkThroughTheClosingJob)
