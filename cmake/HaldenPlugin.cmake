@@ -275,9 +275,17 @@ function(halden_plugin_library NAME TARGET API_VERSION PLATFORM DIRECTORY OBJECT
     LINK_DEPENDS ${exports_script})
   target_link_options(${TARGET} PRIVATE "LINKER:--version-script=${exports_script}" "LINKER:--no-undefined")
   if(PLUGIN_RESOURCES)
-    add_custom_command(TARGET ${TARGET} POST_BUILD
+    # res/ follows its sources whenever one changes, is added or goes, not only when the library is linked again.
+    file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${PLUGIN_RESOURCES}/*)
+    set(resources_stamp ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.resources)
+    add_custom_command(OUTPUT ${resources_stamp}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIRECTORY}/res
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${PLUGIN_RESOURCES} ${DIRECTORY}/res
+      COMMAND ${CMAKE_COMMAND} -E touch ${resources_stamp}
+      DEPENDS ${resource_files}
       VERBATIM)
+    add_custom_target(${TARGET}_resources DEPENDS ${resources_stamp})
+    add_dependencies(${TARGET} ${TARGET}_resources)
   endif()
   if(HALDEN_BUILD_TESTS)
     # Exactly the generation's and platform's exports.

@@ -24,7 +24,7 @@ string(CONCAT action "is {\"set\": ...}, {\"press\": ID}, {\"timers\": N}, {\"cl
   "or {\"wait\": true}")
 add_dialog_case(action_two "{${command}, \"dialog\": [{\"press\": 1, \"close\": true}]}" "dialog action 1 ${action}")
 add_dialog_case(action_unknown "{${command}, \"dialog\": [{\"press\": 1}, {\"type\": 5}]}"
-  "dialog action 2 ${action}")
+  "dialog action 2 \"type\" is no action: an action ${action}")
 add_dialog_case(action_empty "{${command}, \"dialog\": [{}]}" "dialog action 1 ${action}")
 string(CONCAT set "dialog action 1 \"set\" is {\"id\": ID} with one of \"int\": a whole number, \"float\": a number, "
   "\"text\": a text")
@@ -44,7 +44,8 @@ set(click "dialog action 1 \"click\" is {\"id\": ID, \"x\": X, \"y\": Y}, whole 
 add_dialog_case(click_no_point "{${command}, \"dialog\": [{\"click\": {\"id\": 1005}}]}" "${click}")
 add_dialog_case(click_fraction "{${command}, \"dialog\": [{\"click\": {\"id\": 1005, \"x\": 1.5, \"y\": 2}}]}" "${click}")
 add_dialog_case(click_extra
-  "{${command}, \"dialog\": [{\"click\": {\"id\": 1005, \"x\": 1, \"y\": 2, \"button\": 1}}]}" "${click}")
+  "{${command}, \"dialog\": [{\"click\": {\"id\": 1005, \"x\": 1, \"y\": 2, \"button\": 1}}]}"
+  "dialog action 1 \"click\" has no \"button\"")
 add_dialog_case(click_list "{${command}, \"dialog\": [{\"click\": [1005, 1, 2]}]}" "${click}")
 # A wait is bounded by the host; a scene gives no time of its own.
 set(wait "dialog action 1 \"wait\" is true")

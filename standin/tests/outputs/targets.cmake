@@ -43,7 +43,8 @@ foreach(kind missing regular link_to_regular fifo_without_reader fifo_with_reade
   endif()
 
   if(OUTPUT STREQUAL "save")
-    file(WRITE ${work}/scene.json "{\"objects\": [${polygon}], \"steps\": [\"evaluate\", {\"save\": \"${name}\"}]}\n")
+    # The save's path is whole: a relative one is taken in the run's working folder.
+    file(WRITE ${work}/scene.json "{\"objects\": [${polygon}], \"steps\": [\"evaluate\", {\"save\": \"${path}\"}]}\n")
     set(command ${HLDHOST} eval ${work}/scene.json --plugins ${PLUGINS})
   else()
     file(WRITE ${work}/scene.json "{\"objects\": [${polygon}], \"steps\": [\"evaluate\"]}\n")
