@@ -56,13 +56,8 @@ TEST_F(LibraryOpenTest, ALibraryThatIsNoRegularFileIsRefusedAtOnce)
 {
 	using filenodes::Node;
 	filenodes::Folder folder;
-	struct Case
-	{
-		const char* name;
-		Node node;
-		std::int64_t size;
-		std::string reason; // after the path
-	} cases[] = {
+	using filenodes::Case;
+	const Case cases[] = {
 		{"fifo.so", Node::FIFO, 0, ": it is a FIFO, not a regular file"},
 		{"folder.so", Node::DIRECTORY, 0, ": it is a directory, not a regular file"},
 		{"link.so", Node::LINK_TO_FIFO, 0, ": it is a FIFO, not a regular file"},

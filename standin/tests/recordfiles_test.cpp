@@ -361,13 +361,8 @@ TEST_F(RecordFileTest, OnlyARegularFileOfAtMostAGigabyteIsRead)
 {
 	using filenodes::Node;
 	filenodes::Folder folder;
-	struct Case
-	{
-		const char* name;
-		Node node;
-		std::int64_t size;
-		std::string reason; // after the path
-	} cases[] = {
+	using filenodes::Case;
+	const Case cases[] = {
 		{"empty.hld", Node::EMPTY, 0, ""},
 		{"over.hld", Node::SPARSE, (std::int64_t{1} << 30) + 1,
 		 ": it is 1073741825 bytes, more than the 1 GB a record file may be"},

@@ -26,6 +26,15 @@ enum class Node
 };
 
 // Makes `path` (its folder included) as `node`.
+// One row of a reader's table of nodes: the node made under `name`, and the reason the reader gives after the path.
+struct Case
+{
+	const char* name;
+	Node node;
+	std::int64_t size;
+	std::string reason;
+};
+
 inline void Make(const std::string& path, Node node, std::int64_t size = 0)
 {
 	std::filesystem::create_directories(std::filesystem::path(path).parent_path());

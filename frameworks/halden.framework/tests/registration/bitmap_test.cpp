@@ -100,13 +100,8 @@ TEST_F(BitmapTest, AnIconThatIsNoRegularFileOrTooLargeIsRefusedAtOnce)
 {
 	using filenodes::Node;
 	const std::string res = Directory() + "/plug/res/";
-	struct Case
-	{
-		const char* name;
-		Node node;
-		std::int64_t size;
-		std::string warning; // after the path
-	} cases[] = {
+	using filenodes::Case;
+	const Case cases[] = {
 		{"Oempty.tif", Node::EMPTY, 0, " is not a bitmap file"},
 		{"Oover.tif", Node::SPARSE, (std::int64_t{256} << 20) + 1,
 		 ": it is 268435457 bytes, more than the 256 MB a bitmap may be"},
@@ -124,7 +119,7 @@ TEST_F(BitmapTest, AnIconThatIsNoRegularFileOrTooLargeIsRefusedAtOnce)
 		EXPECT_EQ(static_cast<BaseBitmap*>(icon), nullptr);
 		EXPECT_EQ(standin::memory::Live().blocks, before.blocks) << "no bitmap left allocated";
 		const std::string prefix = c.node == Node::EMPTY ? res + c.name : "cannot read " + res + c.name;
-		EXPECT_EQ(standin::resources::TakeUnreadable(), std::vector<std::string>{prefix + c.warning});
+		EXPECT_EQ(standin::resources::TakeUnreadable(), std::vector<std::string>{prefix + c.reason});
 	}
 }
 

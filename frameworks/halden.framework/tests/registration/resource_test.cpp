@@ -212,13 +212,8 @@ TEST_F(ResourceTest, AResourceDirectoryWithoutItsStringTableGivesAWarning)
 TEST_F(ResourceTest, AStringTableThatIsNoRegularFileOrTooLargeGivesAWarningAtOnce)
 {
 	using filenodes::Node;
-	struct Case
-	{
-		const char* name;
-		Node node;
-		std::int64_t size;
-		std::string warning; // after the path
-	} cases[] = {
+	using filenodes::Case;
+	const Case cases[] = {
 		{"at_limit", Node::SPARSE, std::int64_t{16} << 20, ":1: not <id> \"<text>\""},
 		{"over", Node::SPARSE, (std::int64_t{16} << 20) + 1,
 		 ": it is 16777217 bytes, more than the 16 MB a string table may be"},
@@ -234,8 +229,8 @@ TEST_F(ResourceTest, AStringTableThatIsNoRegularFileOrTooLargeGivesAWarningAtOnc
 		filenodes::Make(table, c.node, c.size);
 		GeResource local;
 		EXPECT_FALSE(local.Init(Filename((Directory() + "/" + c.name).c_str()), true));
-		const std::string prefix = c.warning.starts_with(":1:") ? table : "cannot read " + table;
-		EXPECT_EQ(standin::resources::TakeUnreadable(), std::vector<std::string>{prefix + c.warning});
+		const std::string prefix = c.reason.starts_with(":1:") ? table : "cannot read " + table;
+		EXPECT_EQ(standin::resources::TakeUnreadable(), std::vector<std::string>{prefix + c.reason});
 		EXPECT_EQ(standin::resources::LiveHandles(), 0);
 	}
 }
