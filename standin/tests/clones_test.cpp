@@ -147,6 +147,82 @@ TEST_F(ClonePass, AGeneratorThatCannotMakeItsClonesSaysWhy)
 	}
 }
 
+// A later pass moves the Nulls of the generator's cache to the clones' new places rather than making them again, so
+// that a generator never holds two caches' worth of Nulls at once: it makes only the Nulls its count grew by. Whatever
+// the count does, the cache holds a Null per clone at the clone's matrix, in clone order, and no other node stays.
+TEST_F(ClonePass, ALaterPassPlacesTheCachesNullsAnew)
+{
+	ASSERT_TRUE(scene.Build(nlohmann::json::parse(R"([{"name": "row", "type": "cloner",
+		"clones": {"count": 1000, "step": [1, 0, 0], "velocity": [0, 0, 30], "rotation": 0.5, "spin": 1}}])"),
+							&error))
+		<< error;
+	standin::scene::Node* row = scene.builder->Find("row");
+	const auto setCount = [row](ostrid::Int32 count) {
+		standin::containers::ValueRecord value{standin::containers::VALUE_INT32, 0, 0};
+		std::memcpy(&value.payload, &count, sizeof(count));
+		return standin::containers::SetValue(standin::scene::DataOf(row), clones::CLONER_COUNT, &value);
+	};
+	ASSERT_NE(ClonesOf(scene.evaluator->Evaluate()), nullptr);
+	// The nodes of the scene itself: all but the cache's Null and its 1000 children.
+	const ostrid::Int sceneNodes = standin::scene::LiveNodeCount() - 1001;
+	struct Case
+	{
+		const char* name;
+		ostrid::Int32 count;
+		ostrid::Int32 frame;
+		// The host allocations the pass may make: its clone data and the cache's own Null, with room to spare, and
+		// one Null for each clone past the last pass's count.
+		ostrid::Int allocations;
+	};
+	const Case CASES[] = {
+		{"the same count, later", 1000, 15, 100},
+		{"more", 1500, 30, 600},
+		{"fewer", 10, 45, 100},
+		{"none", 0, 60, 100},
+		{"some again", 7, 75, 107},
+	};
+	for (const Case& c : CASES)
+	{
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(setCount(c.count));
+		ASSERT_TRUE(standin::documents::SetFrame(scene.document, c.frame));
+		const ostrid::Int before = standin::memory::AllocationCount();
+		const clones::State* state = ClonesOf(scene.evaluator->Evaluate());
+		EXPECT_LE(standin::memory::AllocationCount() - before, c.allocations);
+		ASSERT_NE(state, nullptr);
+		ASSERT_NE(state->Data(), nullptr);
+		ASSERT_EQ(standin::clonedata::Count(state->Data()), c.count);
+		const auto* matrices =
+			static_cast<const Matrix64*>(standin::clonedata::ArrayData(state->Data(), clones::ARRAY_MATRIX));
+		const standin::scene::Node* cache = standin::objects::CacheOf(row);
+		ASSERT_NE(cache, nullptr);
+		ostrid::Int32 j = 0;
+		for (const standin::scene::Node* clone = standin::scene::FirstChildOf(cache); clone != nullptr;
+			 clone = standin::scene::NextOf(clone), ++j)
+		{
+			ASSERT_LT(j, c.count);
+			ASSERT_EQ(standin::scene::TypeOf(clone), Onull);
+			ASSERT_EQ(standin::scene::FirstChildOf(clone), nullptr);
+			ASSERT_EQ(standin::objects::LocalMatrix(clone), matrices[j]) << "clone " << j;
+		}
+		EXPECT_EQ(j, c.count);
+		EXPECT_EQ(standin::scene::LiveNodeCount(), sceneNodes + 1 + c.count);
+	}
+	// A clone that something named or tagged is not taken over: the next cache's clones are all plain Nulls again.
+	standin::scene::Node* first = standin::scene::FirstChildOf(standin::objects::CacheOf(row));
+	ASSERT_NE(first, nullptr);
+	standin::scene::SetNameOf(first, "marked");
+	ASSERT_NE(standin::objects::AppendTag(standin::scene::NextOf(first), clones::CACHE_TAG_TYPE, 0), nullptr);
+	ASSERT_NE(ClonesOf(scene.evaluator->Evaluate()), nullptr);
+	for (const standin::scene::Node* clone = standin::scene::FirstChildOf(standin::objects::CacheOf(row));
+		 clone != nullptr; clone = standin::scene::NextOf(clone))
+	{
+		EXPECT_EQ(standin::scene::NameOf(clone), "");
+		EXPECT_TRUE(standin::objects::TagsOf(clone).empty());
+	}
+	EXPECT_EQ(standin::scene::LiveNodeCount(), sceneNodes + 1 + 7);
+}
+
 // The effector library's init writes the gate an effector's description reads, Int32 1, into every effector node.
 TEST_F(ClonePass, EffectorNodesCarryTheDescriptionGate)
 {

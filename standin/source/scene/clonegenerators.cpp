@@ -130,25 +130,42 @@ bool Lay(CloneData* data, const containers::ContainerRecord* settings, double ti
 	return true;
 }
 
-// A Null with one Null child per clone at the clone's matrix, in clone order; null when memory is short.
-Node* BuildCache(const CloneData* data)
+// A Null as the cache makes it: no name, bits, settings, tags or children. Only such a Null is taken over into the next
+// cache, so that nothing a plug-in gave a clone of the last pass stays with the clones of the next.
+bool IsPlainNull(Node* clone)
+{
+	const containers::ContainerRecord* settings = scene::DataOf(clone);
+	return scene::TypeOf(clone) == Onull && scene::FirstChildOf(clone) == nullptr && scene::NameOf(clone).empty()
+		   && scene::BitsOf(clone) == 0 && (settings == nullptr || settings->store == nullptr)
+		   && objects::TagsOf(clone).empty();
+}
+
+// A Null with one Null child per clone at the clone's matrix, in clone order; null when memory is short. The children
+// of `previous`, the generator's last cache, are moved below the new Null and placed anew rather than made again, so
+// that a pass never holds a Null per clone twice; nothing reads that cache while the generator builds (the effectors
+// have run), and what is left of it, the surplus children, goes with it when the generator takes the new cache.
+Node* BuildCache(const CloneData* data, Node* previous)
 {
 	Node* cache = objects::NewObject(Onull);
 	if (cache == nullptr)
 		return nullptr;
 	const auto* matrices = static_cast<const Matrix64*>(clonedata::ArrayData(data, ARRAY_MATRIX));
-	Node* previous = nullptr;
+	Node* last = nullptr;
 	for (ostrid::Int64 j = 0; j < clonedata::Count(data); ++j)
 	{
-		Node* clone = objects::NewObject(Onull);
+		Node* clone = previous != nullptr ? scene::FirstChildOf(previous) : nullptr;
+		if (clone != nullptr && !IsPlainNull(clone))
+			previous = clone = nullptr;
+		if (clone == nullptr)
+			clone = objects::NewObject(Onull);
 		if (clone == nullptr)
 		{
 			scene::FreeNode(cache);
 			return nullptr;
 		}
-		scene::PlaceNode(clone, previous == nullptr ? cache : nullptr, previous);
+		scene::PlaceNode(clone, last == nullptr ? cache : nullptr, last);
 		objects::SetLocalMatrix(clone, matrices[j]);
-		previous = clone;
+		last = clone;
 	}
 	return cache;
 }
@@ -235,7 +252,7 @@ bool Run(Node* generator, Node* document, const std::function<NodeData*(const No
 							  scene::HandleOf<BaseDocument>(document), &values, data);
 		state->_effectors.push_back(effector);
 	}
-	Node* cache = BuildCache(data);
+	Node* cache = BuildCache(data, objects::CacheOf(generator));
 	objects::SetCache(generator, cache);
 	if (cache == nullptr)
 	{
