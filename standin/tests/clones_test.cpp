@@ -107,10 +107,10 @@ TEST_F(ClonePass, AGeneratorThatCannotMakeItsClonesSaysWhy)
 		const char* failure;
 	};
 	const Case CASES[] = {
-		{"one past the limit", 3500001, 0, "its count 3500001 is not from 0 to 3500000"},
-		{"the most an Int32 holds", 2147483647, 0, "its count 2147483647 is not from 0 to 3500000"},
-		{"negative", -1, 0, "its count -1 is not from 0 to 3500000"},
-		{"the limit, memory short", 3500000, 1 << 20, "out of memory for 3500000 clones"},
+		{"one past the limit", 6600001, 0, "its count 6600001 is not from 0 to 6600000"},
+		{"the most an Int32 holds", 2147483647, 0, "its count 2147483647 is not from 0 to 6600000"},
+		{"negative", -1, 0, "its count -1 is not from 0 to 6600000"},
+		{"the limit, memory short", 6600000, 1 << 20, "out of memory for 6600000 clones"},
 		{"a few, memory short", 1000, 64 << 10, "out of memory for 1000 clones"},
 	};
 	ASSERT_TRUE(scene.Build(nlohmann::json::parse(SCENE), &error)) << error;

@@ -85,13 +85,15 @@ static_assert(sizeof(CloneDataRequest) == 16);
 // The cache tag's answer to a message (its route in the scene).
 bool AnswerCacheTag(scene::Node* tag, Int32 type, void* data);
 
-// The most clones a generator makes, from what a clone costs a run and what a run may spend on clones. Today a clone
-// costs a run about 2.3 KB at its peak (hldhost's release build, 1,000,000 clones: 1.2 GB after one pass, 2.25 GB
-// over two): 144 bytes of clone data and a Null in the generator's cache, and a pass after the first holds the old
-// cache until the new one is built. A run on a 24 GB machine keeps 8 GB of it for one generator's clones, the rest for
-// the plug-ins, the output and whatever else the machine runs. When a clone costs less, lower CLONE_BYTES and the
-// limit follows, in every message and check that states it.
-inline constexpr ostrid::Int64 CLONE_BYTES = 2400;
+// The most clones a generator makes, from what a clone costs a run and what a run may spend on clones. A clone costs
+// a run about 1.24 KB at its peak (hldhost's release build, 1,000,000 clones evaluated twice): 144 bytes of clone
+// data and a Null in the generator's cache, about 1.1 KB as the scene holds an object (its node and allocation
+// header, its object state, its entries in the index of live nodes). A later pass frees the last clone data before
+// it lays the new and moves the last cache's Nulls into the new cache, so two passes cost what one does. A run on a
+// 24 GB machine keeps 8 GB of it for one generator's clones, the rest for the plug-ins, the output and whatever else
+// the machine runs. When a clone costs less, lower CLONE_BYTES and the limit follows, in every message and check that
+// states it.
+inline constexpr ostrid::Int64 CLONE_BYTES = 1300;
 inline constexpr ostrid::Int64 CLONE_MEMORY = ostrid::Int64(8) << 30;
 // Rounded down to a whole 100,000, a figure a user can read and remember.
 inline constexpr Int32 MAX_CLONES = static_cast<Int32>(CLONE_MEMORY / CLONE_BYTES / 100000 * 100000);

@@ -29,13 +29,13 @@ add_scene_case(withheld_libraries_not_ids withheld_libraries_not_ids.json
   "hldhost: .*/withheld_libraries_not_ids.json: \"withheldLibraries\" is a list of library ids")
 # Clone generators: their settings, their effectors by name, and what is only theirs or only an effector's.
 add_scene_case(cloner_count_negative cloner_count_negative.json
-  "hldhost: row: clones: count is a whole number from 0 to 3500000")
+  "hldhost: row: clones: count is a whole number from 0 to 6600000")
 # One clone past the most a generator makes, refused before anything is laid out; put there by a set step, the pass
 # that meets it fails the run, naming the generator.
 add_scene_case(cloner_count_over_limit cloner_count_over_limit.json
-  "hldhost: row: clones: count is a whole number from 0 to 3500000")
+  "hldhost: row: clones: count is a whole number from 0 to 6600000")
 add_scene_case(cloner_count_set_over_limit cloner_count_set_over_limit.json
-  "hldhost: step 3: clone generator .row. made no clones: its count 3500001 is not from 0 to 3500000")
+  "hldhost: step 3: clone generator .row. made no clones: its count 6600001 is not from 0 to 6600000")
 # The most clones a generator makes, with memory too short for them: the run fails, naming the generator, rather than
 # list it without clones. The sanitizers cannot start under a limit on address space, so under them the cap is one on
 # the size of a single allocation, which the clones' matrices (96 bytes each) pass at once.
