@@ -472,16 +472,26 @@ namespace
 {
 
 // A container as the output writes it: an object of its values by id, a sub-container as an object in turn.
+// The object keeps its members in a plain list, where setting a member first looks for its key among those already
+// there: a document's list of many thousand entries would take time growing with the square of its length. A
+// container holds each id once, so every value is appended as it is, into room made for all of them at once (growing
+// the list would copy each sub-container's members again).
 nlohmann::ordered_json ContainerJson(const containers::ContainerRecord* container)
 {
+	using Members = nlohmann::ordered_json::object_t;
 	nlohmann::ordered_json written = nlohmann::ordered_json::object();
 	if (container == nullptr)
 		return written;
-	for (const auto& [id, value] : containers::EntriesOf(container))
-		written[std::to_string(id)] =
-			value->type == containers::VALUE_CONTAINER ? ContainerJson(
-				reinterpret_cast<const containers::ContainerRecord*>(static_cast<uintptr_t>(value->payload)))
-													   : ValueJson(value);
+	const std::vector<std::pair<Int32, const containers::ValueRecord*>> entries = containers::EntriesOf(container);
+	Members& members = written.get_ref<Members&>();
+	members.reserve(entries.size());
+	for (const auto& [id, value] : entries)
+		members.Members::Container::emplace_back(
+			std::to_string(id),
+			value->type == containers::VALUE_CONTAINER
+				? ContainerJson(
+					  reinterpret_cast<const containers::ContainerRecord*>(static_cast<uintptr_t>(value->payload)))
+				: ValueJson(value));
 	return written;
 }
 
