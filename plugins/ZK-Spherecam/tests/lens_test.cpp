@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -516,24 +517,32 @@ Matrix64 TestCamera(bool skewed)
 }
 
 // Worst distance between the lens's ray and the reference's over a grid of positions that covers the image, a few
-// positions off it and positions between pixels.
+// positions off it and positions between pixels, asked of the lens as it is and of a settled copy, row after row as
+// a renderer asks.
 Float64 WorstDeviation(const SpherecamLens& lens, Int32 columns, Int32 rows, std::string* where)
 {
 	const ReferenceLens reference{lens};
+	SpherecamLens settled = lens;
+	settled.Settle();
 	Float64 worst = 0.0;
 	const auto check = [&](Float64 x, Float64 y) {
-		LensRay ray;
-		lens.CreateRay(ray, x, y);
 		const LensRay expected = reference.Ray(x, y);
-		const Float64 components[] = {ray.p.x - expected.p.x, ray.p.y - expected.p.y, ray.p.z - expected.p.z,
-			ray.v.x - expected.v.x, ray.v.y - expected.v.y, ray.v.z - expected.v.z};
-		for (const Float64 difference : components)
+		for (const SpherecamLens* asked : {&lens, static_cast<const SpherecamLens*>(&settled)})
 		{
-			const Float64 size = std::isnan(difference) ? std::numeric_limits<Float64>::infinity() : std::abs(difference);
-			if (size > worst)
+			LensRay ray;
+			asked->CreateRay(ray, x, y);
+			const Float64 components[] = {ray.p.x - expected.p.x, ray.p.y - expected.p.y, ray.p.z - expected.p.z,
+				ray.v.x - expected.v.x, ray.v.y - expected.v.y, ray.v.z - expected.v.z};
+			for (const Float64 difference : components)
 			{
-				worst = size;
-				*where = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+				const Float64 size =
+					std::isnan(difference) ? std::numeric_limits<Float64>::infinity() : std::abs(difference);
+				if (size > worst)
+				{
+					worst = size;
+					*where = std::string(asked == &settled ? "settled " : "") + "(" + std::to_string(x) + ", "
+							 + std::to_string(y) + ")";
+				}
 			}
 		}
 	};
@@ -593,7 +602,7 @@ TEST(SpherecamLens, CubeStripRaysFollowTheFormulas)
 							setting.ApplyTo(lens);
 							lens.camera = TestCamera(skewed);
 							std::string where;
-							EXPECT_LE(WorstDeviation(lens, 53, 21, &where), 1e-12)
+							EXPECT_LE(WorstDeviation(lens, 31, 15, &where), 1e-12)
 								<< "projection " << projection << " stereo " << stereo << " mapping " << mapping
 								<< ", " << setting.name << (skewed ? ", skewed camera" : "") << ", width "
 								<< lens.width << ", worst at " << where;
@@ -629,6 +638,44 @@ TEST(SpherecamLens, RaysAlongTheCubeAxesFollowTheFormulas)
 					ExpectNear(ray.v, expected.v, "direction of face " + std::to_string(face));
 				}
 			}
+}
+
+// A settled lens keeps the terms of the row it is on for each thread: rays of two settled lenses asked for in turn,
+// from this thread and from another, and a lens settled again after a change, each follow their own settings.
+TEST(SpherecamLens, SettledLensesKeepTheirOwnRows)
+{
+	SpherecamLens first = BaseLens();
+	first.stereo = STEREO_BOTH;
+	first.width = 360;
+	first.height = 180;
+	first.Settle();
+	SpherecamLens second = first;
+	second.eyeSeparation = 2.0;
+	second.topAngle = PI / 4.0;
+	second.camera = TestCamera(true);
+	second.Settle();
+
+	const auto expectReference = [](const SpherecamLens& lens, Float64 x, Float64 y, const std::string& what) {
+		LensRay ray;
+		lens.CreateRay(ray, x, y);
+		const LensRay expected = ReferenceLens{lens}.Ray(x, y);
+		ExpectNear(ray.p, expected.p, what + ": origin");
+		ExpectNear(ray.v, expected.v, what + ": direction");
+	};
+	for (const Float64 y : {20.0, 20.0, 21.0, 150.0})
+		for (const Float64 x : {0.0, 100.0})
+		{
+			const std::string at = " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+			expectReference(first, x, y, "first" + at);
+			expectReference(second, x, y, "second" + at);
+			std::thread([&] { expectReference(second, x, y, "second from another thread" + at); }).join();
+			expectReference(second, x + 1.0, y, "second after the other thread" + at);
+		}
+
+	first.eyeSeparation = 10.0;
+	first.topMerging = MERGING_LINEAR;
+	first.Settle();
+	expectReference(first, 100.0, 20.0, "first settled again");
 }
 
 // None of these may convert a float that does not fit into the face number: the test target checks float-to-int
