@@ -67,9 +67,8 @@ SpherecamLens::Shared SpherecamLens::Derive() const
 	Shared shared;
 	shared.faceSize = std::floor(width / (stereo == STEREO_BOTH ? FACES_BOTH_EYES : FACES_PER_EYE));
 	shared.centreScale = 2.0 / shared.faceSize;
-	shared.sizeSquared = shared.faceSize * shared.faceSize;
 	const Float64 lessOne = shared.faceSize - 1.0;
-	shared.lessOneCubed = lessOne * lessOne * lessOne;
+	shared.correction = shared.faceSize * shared.faceSize / (lessOne * lessOne * lessOne);
 	// A latitude above the top angle has a height above its sine, one below the bottom limit a height below its sine;
 	// the height of the south pole is -1 although its latitude lies a hair below -pi/2.
 	shared.topHeight = !Merges(topMerging) || std::isnan(topAngle) || topAngle >= HALF_PI
@@ -253,8 +252,8 @@ bool SpherecamLens::FaceDirection(const Shared& shared, Float64 x, Float64 y, Fl
 	if (cubeMapping == MAPPING_CORRECTED)
 	{
 		// Pulls the outermost pixel centres out to the face edges.
-		p += p * p * p * shared.sizeSquared / shared.lessOneCubed;
-		q += q * q * q * shared.sizeSquared / shared.lessOneCubed;
+		p += p * p * p * shared.correction;
+		q += q * q * q * shared.correction;
 	}
 
 	// Faces 6-11 are the second eye's copies of faces 0-5.
@@ -279,8 +278,9 @@ Vector64 SpherecamLens::CubeEye(const Vector64& D, Float64 offset) const
 	Float64 sinLongitude;
 	if (across > LEAST_ACROSS && across < MOST_ACROSS)
 	{
-		cosLongitude = -D.z / across;
-		sinLongitude = D.x / across;
+		const Float64 inverse = 1.0 / across;
+		cosLongitude = -D.z * inverse;
+		sinLongitude = D.x * inverse;
 	}
 	else
 	{

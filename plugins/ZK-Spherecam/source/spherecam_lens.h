@@ -103,8 +103,7 @@ public:
 	{
 		Float64 faceSize = 0.0;
 		Float64 centreScale = 0.0;  // 2 / face size, for pixel centres
-		Float64 sizeSquared = 0.0;  // face size^2 and (face size - 1)^3, for the corrected mapping
-		Float64 lessOneCubed = 0.0;
+		Float64 correction = 0.0;   // face size^2 / (face size - 1)^3, for the corrected mapping
 		// A direction's height (its cosine against the up axis) above `topHeight` or below `bottomHeight` may lie in a
 		// merging zone that changes the eye offset; between them the latitude is not needed.
 		Float64 topHeight = 0.0;
