@@ -7,9 +7,10 @@
 // longitude's, which the direction and the eye offset share; the latitude's pair, the eye and the pole merging are
 // worked out once per row. Beyond that it pays the camera turn, the normalisation (a square root and a division), the
 // row lookup and the record, entry stub and virtual call. A strip ray evaluates no trigonometric term outside the
-// merging zones: its longitude's cosine and sine come from the horizontal direction (a square root and two divisions),
+// merging zones: its longitude's cosine and sine come from the horizontal direction (a square root and a division),
 // and only a direction inside a zone (56 % of this strip's: two whole faces and the others' corners) takes an arc
-// cosine for its latitude and a cosine for its merging factor. The rest is the face arithmetic and its divisions.
+// cosine for its latitude and a cosine for its merging factor. The rest is the face arithmetic, the normalisation and
+// their divisions, and the same record, stub and call.
 #include "containers.h"
 #include "loader.h"
 #include "render.h"

@@ -1,5 +1,6 @@
 // The 360-degree lens: the ray of a pixel from the settings a render snapshot holds. Plain values in, a ray out;
-// nothing here calls the host or allocates, so the renderer may ask for rays from several threads at once.
+// nothing here calls the host or allocates, and what a ray keeps for the next one it keeps per thread, so the renderer
+// may ask for rays from several threads at once.
 #pragma once
 
 #include "hld_matrix.h"
