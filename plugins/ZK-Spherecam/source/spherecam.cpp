@@ -136,6 +136,7 @@ Int32 Spherecam::Execute(GeListNode* node, VideoPostStruct* call)
 	if (call->vd != nullptr)
 		if (const RayCamera* camera = call->vd->GetRayCamera())
 			_lens.camera = camera->matrix;
+	_lens.Settle();
 	return 0;
 }
 

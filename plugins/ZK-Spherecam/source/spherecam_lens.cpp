@@ -1,6 +1,7 @@
 #include "spherecam_lens.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -20,57 +21,158 @@ constexpr Float64 SOUTH_POLE_ANGLE = 3.1415927410125732;
 constexpr Int32 FACES_PER_EYE = 6;
 constexpr Int32 FACES_BOTH_EYES = 12;
 
-// The fraction 0..1 of a face's pixel span to -1..1 when pixel centres sit half a pixel in from the edges.
-Float64 CentreCoordinate(Float64 position, Float64 faceSize)
+constexpr Float64 INFINITE = std::numeric_limits<Float64>::infinity();
+
+// How far a merging zone's bound on a direction's height is widened: far beyond the rounding between a height and its
+// latitude, so that no direction of a zone is ever taken for one outside it.
+constexpr Float64 ZONE_MARGIN = 1e-9;
+
+// Between these the sum of two squares neither underflows nor overflows, so a horizontal length from it is exact to
+// rounding.
+constexpr Float64 LEAST_ACROSS = 1e-150;
+constexpr Float64 MOST_ACROSS = 1e150;
+
+// Stamps for settled lenses; 0 stays with the lenses never settled.
+std::atomic<std::uint64_t> g_lastStamp{0};
+
+// The equirectangular row a render thread is on, under the stamp of the settled lens that worked it out. The
+// renderer asks for a row's pixels one after another, so each thread works a row's terms out once.
+struct RowMemo
 {
-	return (position + 0.5) * (2.0 / faceSize) - 1.0;
+	std::uint64_t stamp = 0;
+	Float64 y = 0.0;
+	SpherecamLens::Row row;
+};
+thread_local RowMemo t_row;
+
+bool Merges(Int32 merging)
+{
+	return merging == MERGING_LINEAR || merging == MERGING_COSINE;
 }
 
-// Pulls the outermost pixel centres out to the face edges.
-Float64 CorrectCoordinate(Float64 c, Float64 faceSize)
+// The polar angle of a direction with that height (cosine against the up axis); NaN for the zero direction.
+Float64 PolarAngle(Float64 height)
 {
-	return c + std::pow(c, 3.0) * std::pow(faceSize, 2.0) / std::pow(faceSize - 1.0, 3.0);
+	if (height >= 1.0)
+		return 0.0;
+	if (height <= -1.0)
+		return SOUTH_POLE_ANGLE;
+	return std::acos(height);
 }
 
 }  // namespace
 
+SpherecamLens::Shared SpherecamLens::Derive() const
+{
+	Shared shared;
+	shared.faceSize = std::floor(width / (stereo == STEREO_BOTH ? FACES_BOTH_EYES : FACES_PER_EYE));
+	shared.centreScale = 2.0 / shared.faceSize;
+	const Float64 lessOne = shared.faceSize - 1.0;
+	shared.correction = shared.faceSize * shared.faceSize / (lessOne * lessOne * lessOne);
+	// A latitude above the top angle has a height above its sine, one below the bottom limit a height below its sine;
+	// the height of the south pole is -1 although its latitude lies a hair below -pi/2.
+	shared.topHeight = !Merges(topMerging) || std::isnan(topAngle) || topAngle >= HALF_PI
+						   ? INFINITE
+						   : std::sin(std::max(topAngle, -HALF_PI)) - ZONE_MARGIN;
+	shared.bottomHeight = !Merges(bottomMerging) || std::isnan(bottomLimit)
+							  ? -INFINITE
+							  : std::sin(std::clamp(bottomLimit, -HALF_PI, HALF_PI)) + ZONE_MARGIN;
+	return shared;
+}
+
+void SpherecamLens::Settle()
+{
+	_shared = Derive();
+	_stamp = ++g_lastStamp;
+}
+
+SpherecamLens::Row SpherecamLens::DeriveRow(Float64 y) const
+{
+	Row row;
+	// An equirectangular image splits its eyes by rows, so the column plays no part here.
+	Float64 u = 0.0;
+	Float64 v = y / height;
+	if (projection == PROJECTION_EQUIRECTANGULAR)
+		row.offset = GetStereoOffset(u, v);
+	const Float64 latitude = HALF_PI - v * PI;
+	row.sinLatitude = std::sin(latitude);
+	row.cosLatitude = std::cos(latitude);
+	row.merging = GetPoleMergingFactor(latitude);
+	return row;
+}
+
+const SpherecamLens::Row& SpherecamLens::RowAt(Float64 y, Row& scratch) const
+{
+	if (_stamp == 0)
+	{
+		scratch = DeriveRow(y);
+		return scratch;
+	}
+	RowMemo& memo = t_row;
+	if (memo.stamp != _stamp || memo.y != y)
+	{
+		memo.row = DeriveRow(y);
+		memo.stamp = _stamp;
+		memo.y = y;
+	}
+	return memo.row;
+}
+
 void SpherecamLens::CreateRay(LensRay& ray, Float64 x, Float64 y) const
 {
-	if (stereo == STEREO_MONO && cubeMapping == MAPPING_PERCENT && projection == PROJECTION_CUBE_STRIP)
-	{
-		x += 0.5;
-		y += 0.5;
-	}
-	Float64 u = x / width;
-	Float64 v = y / height;
-
-	Float64 offset = 0.0;
-	if (projection == PROJECTION_EQUIRECTANGULAR || projection == PROJECTION_CUBE_STRIP)
-		offset = GetStereoOffset(u, v);
-
-	Float64 latitude = 0.0;
 	Vector64 eye;
+	Float64 merging = 1.0;
 	Vector64 direction;
+	Float64 length = 0.0;
 	switch (projection)
 	{
 		case PROJECTION_EQUIRECTANGULAR:
 		case PROJECTION_MONO_EQUIRECTANGULAR:
-			CalculateODSTopBottom(x, y, u, v, offset, latitude, eye, direction);
+		{
+			Row scratch;
+			const Row& row = RowAt(y, scratch);
+			const Float64 longitude = -2.0 * PI * (x / width);
+			const Float64 sinLongitude = std::sin(longitude);
+			const Float64 cosLongitude = std::cos(longitude);
+			direction = camera.TransformVector(
+				{row.cosLatitude * sinLongitude, row.sinLatitude, -row.cosLatitude * cosLongitude});
+			// The eye offset stays in world axes: the camera turns the view, not the eyes' baseline.
+			if (stereo != STEREO_MONO)
+				eye = {cosLongitude * row.offset, 0.0, sinLongitude * row.offset};
+			merging = row.merging;
+			length = direction.GetLength();
 			break;
+		}
 		case PROJECTION_CUBE_STRIP:
-			CalculateCubicLeftRight(x, y, u, v, offset, latitude, eye, direction);
-			break;
 		case PROJECTION_CUBE_STRIP_PERPENDICULAR:
-			CalculateNVCubicLeftRight(x, y, u, v, offset, latitude, eye, direction);
+		{
+			Shared derived;
+			const Shared& shared = _stamp != 0 ? _shared : (derived = Derive());
+			if (stereo == STEREO_MONO && cubeMapping == MAPPING_PERCENT && projection == PROJECTION_CUBE_STRIP)
+			{
+				x += 0.5;
+				y += 0.5;
+			}
+			Float64 u = x / width;
+			Float64 v = y / height;
+			const Float64 offset = projection == PROJECTION_CUBE_STRIP ? GetStereoOffset(u, v) : 0.0;
+			Vector64 d;
+			FaceDirection(shared, x, y, v, d);
+			direction = camera.TransformVector(d);
+			length = direction.GetLength();
+			if (stereo != STEREO_MONO)
+				eye = CubeEye(direction, offset);
+			merging = CubeMerging(shared, direction, length);
 			break;
+		}
 		default:
+			merging = GetPoleMergingFactor(0.0);
 			break;
 	}
 
 	// Only the horizontal part of the eye offset fades toward the poles.
-	const Float64 merging = GetPoleMergingFactor(latitude);
 	ray.p = {camera.off.x + eye.x * merging, camera.off.y + eye.y, camera.off.z + eye.z * merging};
-	ray.v = direction.GetNormalized();
+	ray.v = length == 0.0 ? Vector64{} : direction * (1.0 / length);
 }
 
 Float64 SpherecamLens::GetStereoOffset(Float64& u, Float64& v) const
@@ -109,84 +211,107 @@ void SpherecamLens::CalculateODSTopBottom(Float64, Float64, Float64 u, Float64 v
 	latitude = HALF_PI - v * PI;
 	const Float64 longitude = -2.0 * PI * u;
 	const Float64 ring = std::cos(latitude);
-	direction = camera.TransformVector(
-		{ring * std::sin(longitude), std::sin(latitude), -ring * std::cos(longitude)});
-	// The eye offset stays in world axes: the camera turns the view, not the eyes' baseline.
+	const Float64 sinLongitude = std::sin(longitude);
+	const Float64 cosLongitude = std::cos(longitude);
+	direction = camera.TransformVector({ring * sinLongitude, std::sin(latitude), -ring * cosLongitude});
 	if (stereo != STEREO_MONO)
-		eye = {std::cos(longitude) * offset, 0.0, std::sin(longitude) * offset};
+		eye = {cosLongitude * offset, 0.0, sinLongitude * offset};
+}
+
+bool SpherecamLens::FaceDirection(const Shared& shared, Float64 x, Float64 y, Float64 v, Vector64& d) const
+{
+	// The face number is taken as an integer only once it is known to be one of the twelve: a face size that is
+	// zero, infinite or NaN, or a position off the strip, leaves the direction zero.
+	const Float64 faceSize = shared.faceSize;
+	const Float64 faces = x / faceSize;
+	if (!(faceSize > 0.0 && std::isfinite(faceSize) && faces >= 0.0 && faces < FACES_BOTH_EYES))
+		return false;
+	const Int32 face = static_cast<Int32>(faces);
+	Float64 across = x - face * faceSize;
+	if (across < 0.0)
+		across += faceSize;
+
+	Float64 p;
+	Float64 q;
+	switch (cubeMapping)
+	{
+		case MAPPING_PERCENT:
+			p = ConvertPercent(across / faceSize);
+			q = ConvertPercent(v);
+			break;
+		case MAPPING_EDGES:
+			p = 2.0 * across / (faceSize - 1.0) - 1.0;
+			q = 2.0 * y / (faceSize - 1.0) - 1.0;
+			break;
+		default:
+			// Pixel centres sit half a pixel in from the face's edges.
+			p = (across + 0.5) * shared.centreScale - 1.0;
+			q = (y + 0.5) * shared.centreScale - 1.0;
+			break;
+	}
+	if (cubeMapping == MAPPING_CORRECTED)
+	{
+		// Pulls the outermost pixel centres out to the face edges.
+		p += p * p * p * shared.correction;
+		q += q * q * q * shared.correction;
+	}
+
+	// Faces 6-11 are the second eye's copies of faces 0-5.
+	switch (face % FACES_PER_EYE)
+	{
+		case 0: d = {1.0, -q, p}; break;
+		case 1: d = {-1.0, -q, -p}; break;
+		case 2: d = {p, 1.0, -q}; break;
+		case 3: d = {p, -1.0, q}; break;
+		case 4: d = {p, -q, -1.0}; break;
+		default: d = {-p, -q, 1.0}; break;
+	}
+	return true;
+}
+
+Vector64 SpherecamLens::CubeEye(const Vector64& D, Float64 offset) const
+{
+	// The longitude is atan2(D.x, -D.z); its cosine and sine are the horizontal direction's parts. Straight up or
+	// down, and for lengths whose squares leave the range, the angle itself decides, signs of zero included.
+	const Float64 across = std::sqrt(D.x * D.x + D.z * D.z);
+	Float64 cosLongitude;
+	Float64 sinLongitude;
+	if (across > LEAST_ACROSS && across < MOST_ACROSS)
+	{
+		const Float64 inverse = 1.0 / across;
+		cosLongitude = -D.z * inverse;
+		sinLongitude = D.x * inverse;
+	}
+	else
+	{
+		const Float64 longitude = std::atan2(D.x, -D.z);
+		cosLongitude = std::cos(longitude);
+		sinLongitude = std::sin(longitude);
+	}
+	const Float64 o = perpendicularOffset;
+	return {cosLongitude * offset + sinLongitude * o, 0.0, sinLongitude * offset - cosLongitude * o};
+}
+
+Float64 SpherecamLens::CubeMerging(const Shared& shared, const Vector64& D, Float64 length) const
+{
+	const Float64 height = length > 0.0 ? D.y / length : std::numeric_limits<Float64>::quiet_NaN();
+	// Outside both zones the factor is 1 and the latitude is not needed; the zero direction's NaN lies outside too.
+	if (!(height > shared.topHeight) && !(height < shared.bottomHeight))
+		return 1.0;
+	return GetPoleMergingFactor(HALF_PI - PolarAngle(height));
 }
 
 void SpherecamLens::CalculateCubicLeftRight(Float64 x, Float64 y, Float64, Float64 v, Float64 offset,
 	Float64& latitude, Vector64& eye, Vector64& direction) const
 {
-	const Float64 faceSize = std::floor(width / (stereo == STEREO_BOTH ? FACES_BOTH_EYES : FACES_PER_EYE));
-	// The face number is taken as an integer only once it is known to be one of the twelve: a face size that is
-	// zero, infinite or NaN, or a position off the strip, leaves the direction zero.
-	const Float64 faces = x / faceSize;
-	const bool onStrip = faceSize > 0.0 && std::isfinite(faceSize) && faces >= 0.0 && faces < FACES_BOTH_EYES;
-	const Int32 face = onStrip ? static_cast<Int32>(std::floor(faces)) : -1;
-
+	const Shared shared = _stamp != 0 ? _shared : Derive();
 	Vector64 d;
-	if (onStrip)
-	{
-		Float64 across = x - std::trunc(faces) * faceSize;
-		if (across < 0.0)
-			across += faceSize;
-
-		Float64 p;
-		Float64 q;
-		switch (cubeMapping)
-		{
-			case MAPPING_PERCENT:
-				p = ConvertPercent(across / faceSize);
-				q = ConvertPercent(v);
-				break;
-			case MAPPING_EDGES:
-				p = 2.0 * across / (faceSize - 1.0) - 1.0;
-				q = 2.0 * y / (faceSize - 1.0) - 1.0;
-				break;
-			default:
-				p = CentreCoordinate(across, faceSize);
-				q = CentreCoordinate(y, faceSize);
-				break;
-		}
-		if (cubeMapping == MAPPING_CORRECTED)
-		{
-			p = CorrectCoordinate(p, faceSize);
-			q = CorrectCoordinate(q, faceSize);
-		}
-
-		// Faces 6-11 are the second eye's copies of faces 0-5.
-		switch (face % FACES_PER_EYE)
-		{
-			case 0: d = {1.0, -q, p}; break;
-			case 1: d = {-1.0, -q, -p}; break;
-			case 2: d = {p, 1.0, -q}; break;
-			case 3: d = {p, -1.0, q}; break;
-			case 4: d = {p, -q, -1.0}; break;
-			default: d = {-p, -q, 1.0}; break;
-		}
-	}
+	FaceDirection(shared, x, y, v, d);
 	direction = camera.TransformVector(d);
-
-	const Float64 longitude = std::atan2(direction.x, -direction.z);
-	const Float64 length = std::sqrt(Dot(direction, direction));
-	const Float64 c = length > 0.0 ? direction.y / length : std::numeric_limits<Float64>::quiet_NaN();
-	Float64 polar;
-	if (c >= 1.0)
-		polar = 0.0;
-	else if (c <= -1.0)
-		polar = SOUTH_POLE_ANGLE;
-	else
-		polar = std::acos(c);
-	latitude = HALF_PI - polar;
-
+	const Float64 length = direction.GetLength();
+	latitude = HALF_PI - PolarAngle(length > 0.0 ? direction.y / length : std::numeric_limits<Float64>::quiet_NaN());
 	if (stereo != STEREO_MONO)
-	{
-		const Float64 o = perpendicularOffset;
-		eye = {std::cos(longitude) * offset + std::sin(longitude) * o, 0.0,
-			std::sin(longitude) * offset - std::cos(longitude) * o};
-	}
+		eye = CubeEye(direction, offset);
 }
 
 void SpherecamLens::CalculateNVCubicLeftRight(Float64 x, Float64 y, Float64 u, Float64 v, Float64 offset,
@@ -203,11 +328,17 @@ Float64 SpherecamLens::GetPoleMergingFactor(Float64 latitude) const
 		return (PI - 2.0 * latitude) / (PI - 2.0 * topAngle);
 	if (bottom && bottomMerging == MERGING_LINEAR)
 		return (2.0 * latitude + PI) / (2.0 * bottomLimit + PI);
+	// A power of 1, the default, leaves the cosine as it is.
 	if (top && topMerging == MERGING_COSINE)
-		return std::pow(std::max(std::cos(PI / (PI - 2.0 * topAngle) * (latitude - topAngle)), 0.0), topPower);
+	{
+		const Float64 c = std::max(std::cos(PI / (PI - 2.0 * topAngle) * (latitude - topAngle)), 0.0);
+		return topPower == 1.0 ? c : std::pow(c, topPower);
+	}
 	if (bottom && bottomMerging == MERGING_COSINE)
-		return std::pow(std::max(std::cos(-PI / (2.0 * bottomLimit + PI) * (latitude - bottomLimit)), 0.0),
-			bottomPower);
+	{
+		const Float64 c = std::max(std::cos(-PI / (2.0 * bottomLimit + PI) * (latitude - bottomLimit)), 0.0);
+		return bottomPower == 1.0 ? c : std::pow(c, bottomPower);
+	}
 	return 1.0;
 }
 

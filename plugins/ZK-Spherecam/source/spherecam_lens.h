@@ -1,8 +1,11 @@
 // The 360-degree lens: the ray of a pixel from the settings a render snapshot holds. Plain values in, a ray out;
-// nothing here calls the host or allocates, so the renderer may ask for rays from several threads at once.
+// nothing here calls the host or allocates, and what a ray keeps for the next one it keeps per thread, so the renderer
+// may ask for rays from several threads at once.
 #pragma once
 
 #include "hld_matrix.h"
+
+#include <cstdint>
 
 namespace spherecam
 {
@@ -42,7 +45,7 @@ enum : Int32
 };
 
 // The lens settings of one render and the computation of its rays. The fields are filled before the render starts
-// and stay fixed while rays are asked for.
+// and stay fixed while rays are asked for; Settle then works out once what every ray of the render shares.
 class SpherecamLens
 {
 public:
@@ -67,6 +70,11 @@ public:
 	SpherecamLens& operator=(const SpherecamLens&) = default;
 	virtual ~SpherecamLens() = default;
 
+	// Works out from the fields what all rays share: the cube faces' size and correction, the merging zones' bounds,
+	// and a stamp under which each render thread keeps the terms of the row it is on. Call it once the fields are
+	// filled and again whenever one changes; a lens never settled works the shared terms out for every ray.
+	void Settle();
+
 	// The ray through pixel position (x, y).
 	void CreateRay(LensRay& ray, Float64 x, Float64 y) const;
 
@@ -90,6 +98,41 @@ public:
 
 	// Maps a fraction of a face in [0, 1] to a face coordinate in [-1, 1]; a derived lens may map differently.
 	virtual Float64 ConvertPercent(Float64 t) const;
+
+	// What every ray of a render shares, worked out from the fields.
+	struct Shared
+	{
+		Float64 faceSize = 0.0;
+		Float64 centreScale = 0.0;  // 2 / face size, for pixel centres
+		Float64 correction = 0.0;   // face size^2 / (face size - 1)^3, for the corrected mapping
+		// A direction's height (its cosine against the up axis) above `topHeight` or below `bottomHeight` may lie in a
+		// merging zone that changes the eye offset; between them the latitude is not needed.
+		Float64 topHeight = 0.0;
+		Float64 bottomHeight = 0.0;
+	};
+
+	// The terms an equirectangular row shares: its eye offset, its latitude's sine and cosine, its pole merging.
+	struct Row
+	{
+		Float64 offset = 0.0;
+		Float64 sinLatitude = 0.0;
+		Float64 cosLatitude = 0.0;
+		Float64 merging = 1.0;
+	};
+
+private:
+	Shared Derive() const;
+	Row DeriveRow(Float64 y) const;
+	const Row& RowAt(Float64 y, Row& scratch) const;
+	// The direction in camera axes of a pixel of the cube strip; false, with d left zero, off the strip.
+	bool FaceDirection(const Shared& shared, Float64 x, Float64 y, Float64 v, Vector64& d) const;
+	// The eye offset of the cube strip at the longitude of the world direction D.
+	Vector64 CubeEye(const Vector64& D, Float64 offset) const;
+	// The merging factor of the cube strip's world direction D of length `length`.
+	Float64 CubeMerging(const Shared& shared, const Vector64& D, Float64 length) const;
+
+	Shared _shared;
+	std::uint64_t _stamp = 0;  // 0 until settled; each Settle takes a stamp no other settling had
 };
 
 }  // namespace spherecam

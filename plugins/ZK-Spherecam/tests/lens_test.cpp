@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -344,6 +346,336 @@ TEST(SpherecamLens, DerivedLensReplacesThePercentMapping)
 	lens.CreateRay(ray, 410, 10);  // face 4, off its centre
 	ExpectNear(ray.v, {0, 0, -1}, "every pixel of the face maps to its centre");
 	EXPECT_EQ(BaseLens().ConvertPercent(0.75), 0.5);
+}
+
+// The lens's rays as the projection formulas state them, written out one step after another with no shortcut: the
+// reference a faster lens must stay within 1e-12 of.
+struct ReferenceLens
+{
+	const SpherecamLens& lens;
+
+	Float64 StereoOffset(Float64& u, Float64& v) const
+	{
+		const Float64 h = lens.eyeSeparation * 0.5;
+		Float64 e = 0.0;
+		if (lens.stereo == STEREO_BOTH)
+		{
+			Float64& c = lens.projection == PROJECTION_EQUIRECTANGULAR ? v : u;
+			e = c >= 0.5 ? -h : h;
+			Float64 w = c - std::trunc(2.0 * c) * 0.5;
+			if (w < 0.0)
+				w += 0.5;
+			c = w * 2.0;
+		}
+		else if (lens.stereo == STEREO_FIRST_EYE)
+			e = h;
+		else if (lens.stereo == STEREO_SECOND_EYE)
+			e = -h;
+		return lens.eyeSwap != 0 ? -e : e;
+	}
+
+	Float64 Merging(Float64 latitude) const
+	{
+		const Float64 a = lens.topAngle;
+		const Float64 b = lens.bottomLimit;
+		const bool top = latitude > a;
+		const bool bottom = !top && latitude < b;
+		if (top && lens.topMerging == MERGING_LINEAR)
+			return (PI - 2.0 * latitude) / (PI - 2.0 * a);
+		if (bottom && lens.bottomMerging == MERGING_LINEAR)
+			return (2.0 * latitude + PI) / (2.0 * b + PI);
+		if (top && lens.topMerging == MERGING_COSINE)
+			return std::pow(std::max(std::cos(PI / (PI - 2.0 * a) * (latitude - a)), 0.0), lens.topPower);
+		if (bottom && lens.bottomMerging == MERGING_COSINE)
+			return std::pow(std::max(std::cos(-PI / (2.0 * b + PI) * (latitude - b)), 0.0), lens.bottomPower);
+		return 1.0;
+	}
+
+	LensRay Ray(Float64 x, Float64 y) const
+	{
+		if (lens.stereo == STEREO_MONO && lens.cubeMapping == MAPPING_PERCENT && lens.projection == PROJECTION_CUBE_STRIP)
+		{
+			x += 0.5;
+			y += 0.5;
+		}
+		Float64 u = x / lens.width;
+		Float64 v = y / lens.height;
+		const Int32 projection = lens.projection;
+		const Float64 e = projection == 0 || projection == 1 ? StereoOffset(u, v) : 0.0;
+		const Matrix64& m = lens.camera;
+		Float64 latitude = 0.0;
+		Vector64 eye;
+		Vector64 d;
+		if (projection == 0 || projection == 3)
+		{
+			latitude = PI / 2.0 - v * PI;
+			const Float64 l = -2.0 * PI * u;
+			d = m.v1 * (std::cos(latitude) * std::sin(l)) + m.v2 * std::sin(latitude)
+				+ m.v3 * (-std::cos(latitude) * std::cos(l));
+			if (lens.stereo != STEREO_MONO)
+				eye = {std::cos(l) * e, 0.0, std::sin(l) * e};
+		}
+		else if (projection == 1 || projection == 2)
+		{
+			const Float64 s = std::floor(lens.width / (lens.stereo == STEREO_BOTH ? 12 : 6));
+			const Float64 k = std::floor(x / s);
+			Vector64 f;
+			if (s > 0.0 && k >= 0.0 && k < 12.0)
+			{
+				Float64 a = x - std::trunc(x / s) * s;
+				if (a < 0.0)
+					a += s;
+				Float64 p;
+				Float64 q;
+				if (lens.cubeMapping == MAPPING_PERCENT)
+				{
+					p = (a / s - 0.5) * 2.0;
+					q = (v - 0.5) * 2.0;
+				}
+				else if (lens.cubeMapping == MAPPING_EDGES)
+				{
+					p = 2.0 * a / (s - 1.0) - 1.0;
+					q = 2.0 * y / (s - 1.0) - 1.0;
+				}
+				else
+				{
+					p = (a + 0.5) * (2.0 / s) - 1.0;
+					q = (y + 0.5) * (2.0 / s) - 1.0;
+				}
+				if (lens.cubeMapping == MAPPING_CORRECTED)
+				{
+					p += std::pow(p, 3.0) * std::pow(s, 2.0) / std::pow(s - 1.0, 3.0);
+					q += std::pow(q, 3.0) * std::pow(s, 2.0) / std::pow(s - 1.0, 3.0);
+				}
+				const Vector64 faces[6] = {{1, -q, p}, {-1, -q, -p}, {p, 1, -q}, {p, -1, q}, {p, -q, -1}, {-p, -q, 1}};
+				f = faces[static_cast<Int32>(k) % 6];
+			}
+			d = m.v1 * f.x + m.v2 * f.y + m.v3 * f.z;
+			const Float64 l = std::atan2(d.x, -d.z);
+			const Float64 c = d.y / d.GetLength();
+			const Float64 t = c >= 1.0 ? 0.0 : c <= -1.0 ? 3.1415927410125732 : std::acos(c);
+			latitude = 1.5707963267948966 - t;
+			if (lens.stereo != STEREO_MONO)
+			{
+				const Float64 o = lens.perpendicularOffset;
+				eye = {std::cos(l) * e + std::sin(l) * o, 0.0, std::sin(l) * e - std::cos(l) * o};
+			}
+		}
+		const Float64 merging = Merging(latitude);
+		return {{m.off.x + eye.x * merging, m.off.y + eye.y, m.off.z + eye.z * merging}, d.GetNormalized()};
+	}
+};
+
+// Pole merging, eye swap and offsets, varied together so that each setting meets the others.
+struct MergingSetting
+{
+	const char* name;
+	Int32 topMerging;
+	Float64 topAngle;
+	Float64 topPower;
+	Int32 bottomMerging;
+	Float64 bottomLimit;
+	Float64 bottomPower;
+	Float64 perpendicularOffset;
+	Int32 eyeSwap;
+
+	void ApplyTo(SpherecamLens& lens) const
+	{
+		lens.topMerging = topMerging;
+		lens.topAngle = topAngle;
+		lens.topPower = topPower;
+		lens.bottomMerging = bottomMerging;
+		lens.bottomLimit = bottomLimit;
+		lens.bottomPower = bottomPower;
+		lens.perpendicularOffset = perpendicularOffset;
+		lens.eyeSwap = eyeSwap;
+	}
+};
+const MergingSetting MERGING_SETTINGS[] = {
+	{"cosine from 30 degrees", MERGING_COSINE, DEG30, 1.0, MERGING_COSINE, -DEG30, 1.0, 6.5, 0},
+	{"cosine power 2.5 on top, linear below, negative perpendicular offset", MERGING_COSINE, DEG30, 2.5,
+		MERGING_LINEAR, -DEG30, 1.0, -3.0, 0},
+	{"linear, no perpendicular offset", MERGING_LINEAR, PI / 4.0, 1.0, MERGING_LINEAR, -PI / 8.0, 1.0, 0.0, 0},
+	{"none, eyes swapped", MERGING_NONE, DEG30, 1.0, MERGING_NONE, -DEG30, 1.0, 6.5, 1},
+	{"none on top, cosine power 0.5 from 10 degrees down", MERGING_NONE, PI / 3.0, 1.0, MERGING_COSINE,
+		-PI / 18.0, 0.5, 2.0, 0},
+};
+
+// The camera at (1, 2, 3) with the identity axes, and with axes turned, skewed and scaled, so that the projection's
+// direction is turned and its length changes.
+Matrix64 TestCamera(bool skewed)
+{
+	Matrix64 m;
+	m.off = {1.0, 2.0, 3.0};
+	if (skewed)
+	{
+		m.v1 = {1.2, 0.3, -0.5};
+		m.v2 = {-0.2, 0.9, 0.4};
+		m.v3 = {0.4, -0.3, 1.1};
+	}
+	return m;
+}
+
+// Worst distance between the lens's ray and the reference's over a grid of positions that covers the image, a few
+// positions off it and positions between pixels, asked of the lens as it is and of a settled copy, row after row as
+// a renderer asks.
+Float64 WorstDeviation(const SpherecamLens& lens, Int32 columns, Int32 rows, std::string* where)
+{
+	const ReferenceLens reference{lens};
+	SpherecamLens settled = lens;
+	settled.Settle();
+	Float64 worst = 0.0;
+	const auto check = [&](Float64 x, Float64 y) {
+		const LensRay expected = reference.Ray(x, y);
+		for (const SpherecamLens* asked : {&lens, static_cast<const SpherecamLens*>(&settled)})
+		{
+			LensRay ray;
+			asked->CreateRay(ray, x, y);
+			const Float64 components[] = {ray.p.x - expected.p.x, ray.p.y - expected.p.y, ray.p.z - expected.p.z,
+				ray.v.x - expected.v.x, ray.v.y - expected.v.y, ray.v.z - expected.v.z};
+			for (const Float64 difference : components)
+			{
+				const Float64 size =
+					std::isnan(difference) ? std::numeric_limits<Float64>::infinity() : std::abs(difference);
+				if (size > worst)
+				{
+					worst = size;
+					*where = std::string(asked == &settled ? "settled " : "") + "(" + std::to_string(x) + ", "
+							 + std::to_string(y) + ")";
+				}
+			}
+		}
+	};
+	for (Int32 row = 0; row < rows; ++row)
+	{
+		const Float64 y = std::floor(lens.height * row / rows);
+		for (Int32 column = 0; column < columns; ++column)
+			check(std::floor(lens.width * column / columns), y);
+		check(-1.0, y);
+		check(lens.width - 1.0, y);
+		check(lens.width + 3.0, y);
+		check(lens.width * 0.37 + 0.25, y + 0.75);
+	}
+	check(lens.width * 0.5, lens.height - 1.0);
+	return worst;
+}
+
+TEST(SpherecamLens, PanoramaRaysFollowTheFormulas)
+{
+	for (const Int32 projection : {PROJECTION_EQUIRECTANGULAR, PROJECTION_MONO_EQUIRECTANGULAR})
+		for (const Int32 stereo : {STEREO_MONO, STEREO_BOTH, STEREO_FIRST_EYE, STEREO_SECOND_EYE})
+			for (const MergingSetting& setting : MERGING_SETTINGS)
+				for (const bool skewed : {false, true})
+					for (const Float64 size : {180.0, 2048.0})
+					{
+						SpherecamLens lens = BaseLens();
+						lens.projection = projection;
+						lens.stereo = stereo;
+						lens.width = 2.0 * size;
+						lens.height = size;
+						setting.ApplyTo(lens);
+						lens.camera = TestCamera(skewed);
+						std::string where;
+						EXPECT_LE(WorstDeviation(lens, 37, 45, &where), 1e-12)
+							<< "projection " << projection << " stereo " << stereo << ", " << setting.name
+							<< (skewed ? ", skewed camera" : "") << ", height " << size << ", worst at " << where;
+					}
+}
+
+TEST(SpherecamLens, CubeStripRaysFollowTheFormulas)
+{
+	for (const Int32 projection : {PROJECTION_CUBE_STRIP, PROJECTION_CUBE_STRIP_PERPENDICULAR})
+		for (const Int32 stereo : {STEREO_MONO, STEREO_BOTH, STEREO_FIRST_EYE, STEREO_SECOND_EYE})
+			for (const Int32 mapping : {Int32{MAPPING_PERCENT}, Int32{MAPPING_CENTRES}, Int32{MAPPING_EDGES}, Int32{MAPPING_CORRECTED}, Int32{7}})
+				for (const MergingSetting& setting : MERGING_SETTINGS)
+					for (const bool skewed : {false, true})
+						// Faces of 100 and of 101 pixels (an odd size puts pixels on the poles), and a strip that
+						// leaves columns past its last face.
+						for (const Float64 face : {100.0, 101.0, 104.25})
+						{
+							SpherecamLens lens = BaseLens();
+							lens.projection = projection;
+							lens.stereo = stereo;
+							lens.cubeMapping = mapping;
+							lens.width = std::ceil(face * (stereo == STEREO_BOTH ? 12 : 6));
+							lens.height = std::floor(face);
+							setting.ApplyTo(lens);
+							lens.camera = TestCamera(skewed);
+							std::string where;
+							EXPECT_LE(WorstDeviation(lens, 31, 15, &where), 1e-12)
+								<< "projection " << projection << " stereo " << stereo << " mapping " << mapping
+								<< ", " << setting.name << (skewed ? ", skewed camera" : "") << ", width "
+								<< lens.width << ", worst at " << where;
+						}
+}
+
+// The face centres of an odd face size look exactly along the axes, straight up and down included, where the
+// longitude of the eye offset rests on the signs of zero.
+TEST(SpherecamLens, RaysAlongTheCubeAxesFollowTheFormulas)
+{
+	for (const Int32 stereo : {STEREO_BOTH, STEREO_FIRST_EYE})
+		for (const bool skewed : {false, true})
+			for (const MergingSetting& setting : MERGING_SETTINGS)
+			{
+				SCOPED_TRACE(testing::Message() << "stereo " << stereo << ", " << setting.name
+												<< (skewed ? ", skewed camera" : ""));
+				SpherecamLens lens = BaseLens();
+				setting.ApplyTo(lens);
+				lens.projection = PROJECTION_CUBE_STRIP;
+				lens.stereo = stereo;
+				lens.cubeMapping = MAPPING_EDGES;
+				lens.width = 101.0 * (stereo == STEREO_BOTH ? 12 : 6);
+				lens.height = 101.0;
+				lens.camera = TestCamera(skewed);
+				const ReferenceLens reference{lens};
+				for (Int32 face = 0; face < (stereo == STEREO_BOTH ? 12 : 6); ++face)
+				{
+					const Float64 x = face * 101.0 + 50.0;
+					LensRay ray;
+					lens.CreateRay(ray, x, 50.0);
+					const LensRay expected = reference.Ray(x, 50.0);
+					ExpectNear(ray.p, expected.p, "origin of face " + std::to_string(face));
+					ExpectNear(ray.v, expected.v, "direction of face " + std::to_string(face));
+				}
+			}
+}
+
+// A settled lens keeps the terms of the row it is on for each thread: rays of two settled lenses asked for in turn,
+// from this thread and from another, and a lens settled again after a change, each follow their own settings.
+TEST(SpherecamLens, SettledLensesKeepTheirOwnRows)
+{
+	SpherecamLens first = BaseLens();
+	first.stereo = STEREO_BOTH;
+	first.width = 360;
+	first.height = 180;
+	first.Settle();
+	SpherecamLens second = first;
+	second.eyeSeparation = 2.0;
+	second.topAngle = PI / 4.0;
+	second.camera = TestCamera(true);
+	second.Settle();
+
+	const auto expectReference = [](const SpherecamLens& lens, Float64 x, Float64 y, const std::string& what) {
+		LensRay ray;
+		lens.CreateRay(ray, x, y);
+		const LensRay expected = ReferenceLens{lens}.Ray(x, y);
+		ExpectNear(ray.p, expected.p, what + ": origin");
+		ExpectNear(ray.v, expected.v, what + ": direction");
+	};
+	for (const Float64 y : {20.0, 20.0, 21.0, 150.0})
+		for (const Float64 x : {0.0, 100.0})
+		{
+			const std::string at = " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+			expectReference(first, x, y, "first" + at);
+			expectReference(second, x, y, "second" + at);
+			std::thread([&] { expectReference(second, x, y, "second from another thread" + at); }).join();
+			expectReference(second, x + 1.0, y, "second after the other thread" + at);
+		}
+
+	first.eyeSeparation = 10.0;
+	first.topMerging = MERGING_LINEAR;
+	first.Settle();
+	expectReference(first, 100.0, 20.0, "first settled again");
 }
 
 // None of these may convert a float that does not fit into the face number: the test target checks float-to-int
