@@ -88,9 +88,10 @@ Int32 BlendedInt32(Int32 live, Int32 cached, Float64 s, Float64 weight)
 	return static_cast<Int32>(value);
 }
 
-// Two clones' values side by side, one in each lane, with the operations the matrix blend takes. Each lane's
-// result is the one the same operation gives on that clone alone: additions, products, quotients and square roots are
-// rounded as one, so the blend of a pair is the blend of each of its clones to the bit, at the cost of one.
+// Two clones' values side by side, one in each lane, with the operations the matrix blend takes. A sum, product,
+// quotient or square root is rounded in each lane as it is on one value, so the blend of a pair is the blend of each
+// of its clones alone, to the bit, for about the time of one. Where the processor has no such lanes, each is worked
+// out on its own.
 #if defined(__SSE2__)
 struct Pair
 {
