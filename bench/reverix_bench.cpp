@@ -2,7 +2,8 @@
 // a colour array (type 23), exported one file per frame through ExportOrLoadCache and loaded back through it, against
 // fwrite of the same bytes (each frame's count x element sizes) to as many files and fread of them into fresh buffers,
 // all in one scratch directory below TMPDIR. The cache is recorded the way a user records it: a build over the frames of a clone
-// generator that carries the cache tag. The program prints the ratios export / fwrite and load / fread.
+// generator that carries the cache tag. The program prints the ratios export / fwrite and load / fread, the load's
+// with its goal.
 #include "hld_basecontainer.h"
 #include "hld_basedocument.h"
 #include "hld_basetag.h"
@@ -41,6 +42,8 @@ constexpr Int32 FRAMES = 100;
 constexpr Int32 CLONES = 10000;
 constexpr Int32 MATRIX_TYPE = 25;
 constexpr Int32 COLOUR_TYPE = 23;
+// The most a load may take against fread of the same frames; the export has no goal of its own.
+constexpr double LOAD_GOAL = 1.5;
 
 struct Fixture
 {
@@ -266,7 +269,7 @@ int main(int argc, char** argv)
 	if (g_fixture.Open(&error))
 		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
 			reporter.PrintRatio("ExportThroughEffector", "FwriteFrames");
-			reporter.PrintRatio("LoadThroughEffector", "FreadFrames");
+			reporter.PrintRatio("LoadThroughEffector", "FreadFrames", LOAD_GOAL);
 		});
 	else
 		std::fprintf(stderr, "cannot record the cache in the stand-in host: %s\n", error.c_str());

@@ -3,7 +3,8 @@
 // the same elements on std::vector: the cached element toward the next frame's by the fraction, then the live one
 // toward that by the weight. Once with only the clones' matrices cached and applied, once with only their colours.
 // The program loads the built library, lays the clones out with hldhost's scene reader and the stand-in's pass, and
-// builds each cache with the effector's own command; it prints the time per clone and the ratio entry / loop.
+// builds each cache with the effector's own command; it prints the time per clone and the ratio entry / loop, the
+// matrices' with its goal.
 #include "clonedata.h"
 #include "clonegenerators.h"
 #include "documents.h"
@@ -41,6 +42,8 @@ constexpr Float64 WEIGHT = 0.7;
 constexpr double TIME_NUMERATOR = 3;
 constexpr double TIME_DENOMINATOR = 60;
 constexpr Float64 FRACTION = 0.5;
+// The most matrix playback may take against the plain lerp; the colours have no goal of their own.
+constexpr double MATRIX_GOAL = 12;
 
 // One generator with a caching effector that records and plays back one of its arrays.
 struct Played
@@ -268,7 +271,7 @@ int main(int argc, char** argv)
 	if (g_fixture.Open(&error))
 		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
 			PrintPerClone(reporter);
-			reporter.PrintRatio("Timed/MatrixPlayback", "Timed/MatrixLerpLoop");
+			reporter.PrintRatio("Timed/MatrixPlayback", "Timed/MatrixLerpLoop", MATRIX_GOAL);
 			reporter.PrintRatio("Timed/VectorPlayback", "Timed/VectorLerpLoop");
 		});
 	else

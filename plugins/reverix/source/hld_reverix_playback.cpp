@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
 namespace
@@ -84,8 +88,222 @@ Int32 BlendedInt32(Int32 live, Int32 cached, Float64 s, Float64 weight)
 	return static_cast<Int32>(value);
 }
 
-// How many clones' matrices are blended side by side.
-constexpr Int64 MATRIX_BATCH = 8;
+// Two clones' values side by side, one in each lane, with the operations the matrix blend takes. A sum, product,
+// quotient or square root is rounded in each lane as it is on one value, so the blend of a pair is the blend of each
+// of its clones alone, to the bit, for about the time of one. Where the processor has no such lanes, each is worked
+// out on its own.
+#if defined(__SSE2__)
+struct Pair
+{
+	__m128d v;
+};
+// All ones in the lanes where a comparison holds.
+struct Mask
+{
+	__m128d v;
+};
+
+Pair Splat(Float64 value) { return {_mm_set1_pd(value)}; }
+Pair Lanes(Float64 first, Float64 second) { return {_mm_set_pd(second, first)}; }
+Float64 First(Pair p) { return _mm_cvtsd_f64(p.v); }
+Float64 Second(Pair p) { return _mm_cvtsd_f64(_mm_unpackhi_pd(p.v, p.v)); }
+Pair operator+(Pair a, Pair b) { return {_mm_add_pd(a.v, b.v)}; }
+Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.v, b.v)}; }
+Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.v, b.v)}; }
+Pair operator/(Pair a, Pair b) { return {_mm_div_pd(a.v, b.v)}; }
+Pair operator-(Pair a) { return {_mm_xor_pd(a.v, _mm_set1_pd(-0.0))}; }
+Pair Sqrt(Pair a) { return {_mm_sqrt_pd(a.v)}; }
+Mask operator>(Pair a, Pair b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
+Mask operator>=(Pair a, Pair b) { return {_mm_cmpge_pd(a.v, b.v)}; }
+Mask operator==(Pair a, Pair b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
+Mask operator&&(Mask a, Mask b) { return {_mm_and_pd(a.v, b.v)}; }
+Mask operator!(Mask a) { return {_mm_xor_pd(a.v, _mm_castsi128_pd(_mm_set1_epi32(-1)))}; }
+// `yes` in the lanes of the mask, `no` in the others.
+Pair Select(Mask m, Pair yes, Pair no) { return {_mm_or_pd(_mm_and_pd(m.v, yes.v), _mm_andnot_pd(m.v, no.v))}; }
+#else
+struct Pair
+{
+	Float64 v[2];
+};
+struct Mask
+{
+	Bool v[2];
+};
+
+template <typename R, typename Op>
+R Lanewise(Op op)
+{
+	return {{op(0), op(1)}};
+}
+Pair Splat(Float64 value) { return {{value, value}}; }
+Pair Lanes(Float64 first, Float64 second) { return {{first, second}}; }
+Float64 First(Pair p) { return p.v[0]; }
+Float64 Second(Pair p) { return p.v[1]; }
+Pair operator+(Pair a, Pair b) { return Lanewise<Pair>([&](int i) { return a.v[i] + b.v[i]; }); }
+Pair operator-(Pair a, Pair b) { return Lanewise<Pair>([&](int i) { return a.v[i] - b.v[i]; }); }
+Pair operator*(Pair a, Pair b) { return Lanewise<Pair>([&](int i) { return a.v[i] * b.v[i]; }); }
+Pair operator/(Pair a, Pair b) { return Lanewise<Pair>([&](int i) { return a.v[i] / b.v[i]; }); }
+Pair operator-(Pair a) { return Lanewise<Pair>([&](int i) { return -a.v[i]; }); }
+Pair Sqrt(Pair a) { return Lanewise<Pair>([&](int i) { return std::sqrt(a.v[i]); }); }
+Mask operator>(Pair a, Pair b) { return Lanewise<Mask>([&](int i) { return a.v[i] > b.v[i]; }); }
+Mask operator>=(Pair a, Pair b) { return Lanewise<Mask>([&](int i) { return a.v[i] >= b.v[i]; }); }
+Mask operator==(Pair a, Pair b) { return Lanewise<Mask>([&](int i) { return a.v[i] == b.v[i]; }); }
+Mask operator&&(Mask a, Mask b) { return Lanewise<Mask>([&](int i) { return a.v[i] && b.v[i]; }); }
+Mask operator!(Mask a) { return Lanewise<Mask>([&](int i) { return !a.v[i]; }); }
+Pair Select(Mask m, Pair yes, Pair no) { return Lanewise<Pair>([&](int i) { return m.v[i] ? yes.v[i] : no.v[i]; }); }
+#endif
+
+Pair operator+(Float64 a, Pair b) { return Splat(a) + b; }
+Pair operator-(Float64 a, Pair b) { return Splat(a) - b; }
+Pair operator*(Float64 a, Pair b) { return Splat(a) * b; }
+Pair operator/(Float64 a, Pair b) { return Splat(a) / b; }
+Pair operator+(Pair a, Float64 b) { return a + Splat(b); }
+Mask operator>(Pair a, Float64 b) { return a > Splat(b); }
+Mask operator>=(Pair a, Float64 b) { return a >= Splat(b); }
+Mask operator==(Pair a, Float64 b) { return a == Splat(b); }
+
+struct PairVector
+{
+	Pair x, y, z;
+};
+
+PairVector operator+(const PairVector& a, const PairVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+PairVector operator-(const PairVector& a, const PairVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+PairVector operator*(const PairVector& a, Pair s) { return {a.x * s, a.y * s, a.z * s}; }
+
+struct PairQuat
+{
+	Pair w, x, y, z;
+};
+
+struct PairMatrix
+{
+	PairVector off, v1, v2, v3;
+};
+
+// MatrixParts of two clones.
+struct PairParts
+{
+	PairQuat rotation;
+	PairVector lengths;
+	PairVector off;
+};
+
+PairVector Gather(const Vector64& first, const Vector64& second)
+{
+	return {Lanes(first.x, second.x), Lanes(first.y, second.y), Lanes(first.z, second.z)};
+}
+
+PairMatrix Gather(const Matrix64& first, const Matrix64& second)
+{
+	return {Gather(first.off, second.off), Gather(first.v1, second.v1), Gather(first.v2, second.v2),
+			Gather(first.v3, second.v3)};
+}
+
+void Scatter(const PairVector& v, Vector64& first, Vector64* second)
+{
+	first = {First(v.x), First(v.y), First(v.z)};
+	if (second != nullptr)
+		*second = {Second(v.x), Second(v.y), Second(v.z)};
+}
+
+// The first lane into `first`, the second into `second` unless that is null.
+void Scatter(const PairMatrix& m, Matrix64& first, Matrix64* second)
+{
+	Scatter(m.off, first.off, second != nullptr ? &second->off : nullptr);
+	Scatter(m.v1, first.v1, second != nullptr ? &second->v1 : nullptr);
+	Scatter(m.v2, first.v2, second != nullptr ? &second->v2 : nullptr);
+	Scatter(m.v3, first.v3, second != nullptr ? &second->v3 : nullptr);
+}
+
+Pair LengthOf(const PairVector& v)
+{
+	return Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// MatrixToQuaternion in both lanes. Its four readings share their form: the square root r of one of four sums, the
+// component that sum names at r / 2, the other three sums or differences of two off-diagonal terms over 2r.
+PairQuat QuaternionOf(const PairMatrix& m)
+{
+	const Pair a = m.v1.x;
+	const Pair b = m.v2.y;
+	const Pair c = m.v3.z;
+	const Mask byTrace = a + b + c > 0.0;
+	const Mask byA = !byTrace && a > b && a > c;
+	const Mask byB = !byTrace && !byA && b > c;
+	const Pair sum = Select(byTrace, a + b + c + 1.0,
+							Select(byA, 1.0 + a - b - c, Select(byB, 1.0 + b - a - c, 1.0 + c - a - b)));
+	const Pair root = Sqrt(sum);
+	const Pair half = 0.5 * root;
+	const Pair d = 0.5 / root;
+	const Pair yz = (m.v3.y - m.v2.z) * d;
+	const Pair zx = (m.v1.z - m.v3.x) * d;
+	const Pair xy = (m.v2.x - m.v1.y) * d;
+	const Pair xyPlus = (m.v2.x + m.v1.y) * d;
+	const Pair xzPlus = (m.v3.x + m.v1.z) * d;
+	const Pair yzPlus = (m.v3.y + m.v2.z) * d;
+	PairQuat q;
+	q.w = Select(byTrace, half, Select(byA, yz, Select(byB, zx, xy)));
+	q.x = Select(byTrace, yz, Select(byA, half, Select(byB, xyPlus, xzPlus)));
+	q.y = Select(byTrace, zx, Select(byA, xyPlus, Select(byB, half, yzPlus)));
+	q.z = Select(byTrace, xy, Select(byA, xzPlus, Select(byB, yzPlus, half)));
+	return q;
+}
+
+PairParts PartsOf(const PairMatrix& m)
+{
+	const PairVector lengths{LengthOf(m.v1), LengthOf(m.v2), LengthOf(m.v3)};
+	const auto over = [](Pair length) { return Select(length == 0.0, Splat(0.0), 1.0 / length); };
+	const PairMatrix unit{m.off, m.v1 * over(lengths.x), m.v2 * over(lengths.y), m.v3 * over(lengths.z)};
+	return {QuaternionOf(unit), lengths, m.off};
+}
+
+Pair Dot(const PairQuat& a, const PairQuat& b)
+{
+	return a.w * b.w + (a.x * b.x + a.y * b.y + a.z * b.z);
+}
+
+// Quat::Blend in both lanes.
+PairQuat BlendOf(const PairQuat& a, const PairQuat& b, Pair t)
+{
+	const Pair s = 1.0 - t;
+	const Pair d = Dot(a, b);
+	const Pair c = Sqrt(4.0 * s * t * d * d + (s - t) * (s - t));
+	const Pair k = (s + t + c) * c;
+	const Mask curved = k > 0.0;
+	const Pair wa = Select(curved, Sqrt((s - t + c) * s / k), s);
+	Pair wb = Select(curved, Sqrt((t - s + c) * t / k), t);
+	wb = Select(d >= 0.0, wb, -wb);
+	const PairQuat q{wa * a.w + wb * b.w, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb};
+	const Pair length = Sqrt(Dot(q, q));
+	const Mask zero = length == 0.0;
+	return {Select(zero, q.w, q.w / length), Select(zero, q.x, q.x / length), Select(zero, q.y, q.y / length),
+			Select(zero, q.z, q.z / length)};
+}
+
+PairParts Blended(const PairParts& a, const PairParts& b, Pair t)
+{
+	return {BlendOf(a.rotation, b.rotation, t), a.lengths + (b.lengths - a.lengths) * t, a.off + (b.off - a.off) * t};
+}
+
+PairMatrix MatrixOf(const PairParts& parts)
+{
+	const Pair w = parts.rotation.w;
+	const Pair x = parts.rotation.x;
+	const Pair y = parts.rotation.y;
+	const Pair z = parts.rotation.z;
+	PairMatrix m;
+	m.off = parts.off;
+	m.v1 = PairVector{1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - w * z), 2.0 * (w * y + x * z)} * parts.lengths.x;
+	m.v2 = PairVector{2.0 * (w * z + x * y), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - w * x)} * parts.lengths.y;
+	m.v3 = PairVector{2.0 * (x * z - w * y), 2.0 * (w * x + y * z), 1.0 - 2.0 * (x * x + y * y)} * parts.lengths.z;
+	return m;
+}
+
+// How many pairs of clones are blended step by step, so that the chains of square roots and divisions of different
+// pairs overlap.
+constexpr Int64 MATRIX_PAIRS = 4;
+constexpr Int64 MATRIX_BATCH = 2 * MATRIX_PAIRS;
 
 // What ApplyCachedFrame hands each kind of array: the cached frame, the next one, the live data and how to blend.
 struct Blend
@@ -118,9 +336,9 @@ struct Blend
 		}
 	}
 
-	// The matrices as Each would blend them. A matrix takes the most work per clone: three taken apart and two
-	// rotations blended, each a chain of square roots and divisions, one waiting for the last. Done step by step over
-	// a batch of clones, the chains of different clones run side by side.
+	// The matrices as Each would blend them, each clone as reverix::PlayMatrix plays it. A matrix takes the most work
+	// per clone: three taken apart and two rotations blended, each a chain of square roots and divisions. The clones
+	// that move go two by two, and a batch of pairs step by step.
 	void Matrices(Int32 id) const
 	{
 		CloneArrayView<Matrix64> l = live->GetMatrixArray(id, Matrix64{});
@@ -128,13 +346,14 @@ struct Blend
 			return;
 		const CloneArrayView<Matrix64> c = current->GetMatrixArray(id, Matrix64{});
 		const CloneArrayView<Matrix64> n = next->GetMatrixArray(id, Matrix64{});
+		const Pair fraction = Splat(t);
 		Int64 clones[MATRIX_BATCH];
 		Float64 w[MATRIX_BATCH];
-		MatrixParts cached[MATRIX_BATCH];
-		MatrixParts other[MATRIX_BATCH];
+		PairParts cached[MATRIX_PAIRS];
+		PairParts other[MATRIX_PAIRS];
 		for (Int64 first = 0; first < count; first += MATRIX_BATCH)
 		{
-			// The clones of the batch that move at all.
+			// The clones of the batch that move at all; an odd one out is paired with itself and written once.
 			Int64 k = 0;
 			for (Int64 j = first; j < std::min(first + MATRIX_BATCH, count); ++j)
 			{
@@ -142,21 +361,30 @@ struct Blend
 				clones[k] = j;
 				k += w[k] != 0.0 ? 1 : 0;
 			}
-			for (Int64 i = 0; i < k; ++i)
-				cached[i] = PartsOf(c[clones[i]]);
+			if (k == 0)
+				continue;
+			if (k % 2 != 0)
+			{
+				clones[k] = clones[k - 1];
+				w[k] = w[k - 1];
+			}
+			const Int64 pairs = (k + 1) / 2;
+			for (Int64 p = 0; p < pairs; ++p)
+				cached[p] = PartsOf(Gather(c[clones[2 * p]], c[clones[2 * p + 1]]));
 			// The cached matrix blended toward the next one stays in parts: taking it apart again for the blend from
 			// the live matrix would only give the same parts back.
 			if (interpolate)
 			{
-				for (Int64 i = 0; i < k; ++i)
-					other[i] = PartsOf(n[clones[i]]);
-				for (Int64 i = 0; i < k; ++i)
-					cached[i] = Blended(cached[i], other[i], t);
+				for (Int64 p = 0; p < pairs; ++p)
+					other[p] = PartsOf(Gather(n[clones[2 * p]], n[clones[2 * p + 1]]));
+				for (Int64 p = 0; p < pairs; ++p)
+					cached[p] = Blended(cached[p], other[p], fraction);
 			}
-			for (Int64 i = 0; i < k; ++i)
-				other[i] = PartsOf(l[clones[i]]);
-			for (Int64 i = 0; i < k; ++i)
-				l[clones[i]] = MatrixOf(Blended(other[i], cached[i], w[i]));
+			for (Int64 p = 0; p < pairs; ++p)
+				other[p] = PartsOf(Gather(l[clones[2 * p]], l[clones[2 * p + 1]]));
+			for (Int64 p = 0; p < pairs; ++p)
+				Scatter(MatrixOf(Blended(other[p], cached[p], Lanes(w[2 * p], w[2 * p + 1]))), l[clones[2 * p]],
+						2 * p + 1 < k ? &l[clones[2 * p + 1]] : nullptr);
 		}
 	}
 };
@@ -233,6 +461,15 @@ Quat MatrixToQuaternion(const Matrix64& m)
 Matrix64 InterpolateMatrix(const Matrix64& a, const Matrix64& b, Float64 t)
 {
 	return MatrixOf(Blended(PartsOf(a), PartsOf(b), t));
+}
+
+Matrix64 PlayMatrix(const Matrix64& live, const Matrix64& cached, const Matrix64& next, Float64 t, Float64 w,
+					Bool interpolate)
+{
+	MatrixParts parts = PartsOf(cached);
+	if (interpolate)
+		parts = Blended(parts, PartsOf(next), t);
+	return MatrixOf(Blended(PartsOf(live), parts, w));
 }
 
 } // namespace reverix

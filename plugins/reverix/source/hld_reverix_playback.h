@@ -34,4 +34,10 @@ Quat MatrixToQuaternion(const Matrix64& m);
 // orthogonal axes whatever a and b are, so shear and mirroring do not come through, not even at t = 0.
 Matrix64 InterpolateMatrix(const Matrix64& a, const Matrix64& b, Float64 t);
 
+// A live clone matrix played toward a cached one by w: InterpolateMatrix (live, cached blended toward next by t, w),
+// except that the cached blend goes on in its parts rather than as a matrix taken apart again. Playback moves every
+// clone as this does, to the bit.
+Matrix64 PlayMatrix(const Matrix64& live, const Matrix64& cached, const Matrix64& next, Float64 t, Float64 w,
+					ostrid::Bool interpolate);
+
 } // namespace reverix

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -502,6 +503,79 @@ TEST_F(PlaybackTest, NothingChangesWithoutWeightFactorOrSwitch)
 		const auto before = live.Bytes();
 		Play(live, 11, 30, c.change == Change::FactorZero ? 0.0 : 1.0);
 		EXPECT_EQ(live.Bytes() != before, c.changes);
+	}
+}
+
+// Playback moves every clone's matrix as PlayMatrix moves it, to the bit, whatever else goes on in the same pass: 27
+// clones (batches of eight and an odd one out), turns read from each of the four terms, zero, scaled, sheared and
+// mirrored axes, weights of 0, of either sign and above 1, and a next frame that lacks the last clones.
+TEST_F(PlaybackTest, EveryMatrixPlaysAsPlayMatrixDoesToTheBit)
+{
+	constexpr Int32 COUNT = 27;
+	constexpr Int32 NEXT_COUNT = 22;
+	constexpr Float64 FACTOR = 0.8;
+	const Float64 cycle[] = {1, 0.3, 0, -0.5, 1.7, 0.25, 0};
+	const Matrix64 special[] = {
+		Turn({1, 0, 0}, M_PI),
+		Turn({0, 1, 0}, M_PI),
+		Turn({0, 0, 1}, M_PI),
+		Axes({1, 2, 3}, {0, 0, 0}, {0, 2, 0}, {0, 0, 3}),
+		Axes({-4, 0, 1}, {-1, 0, 0}, {0.5, 2, 0}, {0, 0.3, 1}),
+		Axes({}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}),
+	};
+	// A turn about an axis and by an angle that change with the clone and the frame, scaled and moved.
+	const auto turned = [](Int32 j, Int32 frame) {
+		Matrix64 m = Turn({std::sin(1.0 * j + frame), std::cos(2.0 * j), 0.5 + frame}, 0.37 * j + 0.9 * frame);
+		m.v1 = m.v1 * (1.0 + 0.1 * j);
+		m.v3 = m.v3 * (0.5 + frame);
+		m.off = {1.0 * j, -2.0 * frame, 0.25 * j * frame};
+		return m;
+	};
+	const auto matrixOf = [&](Int32 j, Int32 frame) {
+		const size_t pick = static_cast<size_t>(j + 2 * frame) % 9;
+		return pick < std::size(special) ? special[pick] : turned(j, frame);
+	};
+	Clones current(COUNT, {{MATRICES, CLONEARRAYTYPE_MATRIX}});
+	Clones next(NEXT_COUNT, {{MATRICES, CLONEARRAYTYPE_MATRIX}});
+	for (Int32 j = 0; j < COUNT; ++j)
+		current.Matrices()[j] = matrixOf(j, 0);
+	for (Int32 j = 0; j < NEXT_COUNT; ++j)
+		next.Matrices()[j] = matrixOf(j, 1);
+	Cache({&current, &next}, 10);
+
+	const struct
+	{
+		const char* what;
+		Int32 mode;
+		Float64 fraction;
+	} cases[] = {
+		{"a quarter of the way to the next frame", 1, 0.25},
+		{"a snapshot of the first frame", 0, 0.0},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Data().SetInt32(Reverix::MODE, c.mode);
+		Data().SetInt32(Reverix::SNAPSHOT_FRAME, 0);
+		Clones live(COUNT, {{MATRICES, CLONEARRAYTYPE_MATRIX}, {WEIGHTS, CLONEARRAYTYPE_FLOAT}});
+		for (Int32 j = 0; j < COUNT; ++j)
+		{
+			live.Matrices()[j] = matrixOf(j, 2);
+			live.Array<Float64>(WEIGHTS)[j] = cycle[j % std::size(cycle)];
+		}
+		const std::vector<Matrix64> before(live.Matrices(), live.Matrices() + COUNT);
+		Play(live, 40 + 4 * c.fraction, 120, FACTOR);
+		for (Int32 j = 0; j < COUNT; ++j)
+		{
+			SCOPED_TRACE(j);
+			const Float64 w = FACTOR * cycle[j % std::size(cycle)];
+			const Matrix64 following = j < NEXT_COUNT ? next.Matrices()[j] : Matrix64{};
+			const Matrix64 expected =
+				w == 0.0 ? before[static_cast<size_t>(j)]
+						 : reverix::PlayMatrix(before[static_cast<size_t>(j)], current.Matrices()[j], following,
+											   c.fraction, w, c.mode == 1);
+			EXPECT_EQ(std::memcmp(&live.Matrices()[j], &expected, sizeof(Matrix64)), 0);
+		}
 	}
 }
 
