@@ -24,7 +24,7 @@ namespace standin
 
 void RegisterMemoryMethods();
 void RegisterClassicMemoryEntries();
-void RegisterBindingMethods();
+void RegisterErrorMethods();
 void RegisterLibraries();
 void RegisterValueMethods();
 void RegisterStringMethods();
@@ -34,6 +34,7 @@ void RegisterDataTypeMethods();
 void RegisterEnumMethods();
 void RegisterWeakReferenceMethods();
 void RegisterRecordFileEntries();
+void RegisterDescriptionEntries();
 void RegisterSceneEntries();
 void RegisterDocumentEntries();
 void RegisterObjectEntries();
@@ -83,7 +84,7 @@ const std::vector<Area>& Areas()
 		// the host's core
 		{"memory", &RegisterMemoryMethods, &RegisterClassicMemoryEntries, &NoAllocationFailure},
 		{"dispatch", nullptr, nullptr, &ClearTraps},
-		{"binding", &RegisterBindingMethods, nullptr, nullptr},
+		{"errors", &RegisterErrorMethods, nullptr, nullptr},
 		{"libraries", nullptr, &RegisterLibraries, nullptr},
 		// values
 		{"values", &RegisterValueMethods, nullptr, nullptr},
@@ -94,6 +95,7 @@ const std::vector<Area>& Areas()
 		{"enums", &RegisterEnumMethods, nullptr, nullptr},
 		{"weakrefs", &RegisterWeakReferenceMethods, nullptr, nullptr},
 		{"recordfiles", nullptr, &RegisterRecordFileEntries, nullptr},
+		{"descriptions", nullptr, &RegisterDescriptionEntries, nullptr},
 		// the scene
 		{"scene", nullptr, &RegisterSceneEntries, nullptr},
 		{"documents", nullptr, &RegisterDocumentEntries, &documents::Reset},
