@@ -102,7 +102,8 @@ const std::vector<Area>& Areas()
 		{"objects", nullptr, &RegisterObjectEntries, &objects::ResetDirtyMarks},
 		{"selections", nullptr, &RegisterSelectionEntries, nullptr},
 		{"effectors", nullptr, &RegisterEffectorEntries, &effectors::Reset},
-		// services
+		// services; among them, in the order they have always registered in, the registry's entries (the registry is in
+		// core/), host registries and link lists (values/), threads, jobs, clone data, custom data and drawing (scene/)
 		{"registry", nullptr, &RegisterRegistryEntries, nullptr},
 		{"hostregistries", &RegisterHostRegistryMethods, nullptr, nullptr},
 		{"configuration", &RegisterConfigurationMethods, nullptr, nullptr},

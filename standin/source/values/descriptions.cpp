@@ -22,11 +22,6 @@ namespace
 std::mutex g_mutex;
 std::atomic<const DescriptionResources*> g_resources{nullptr};
 
-} // namespace
-
-namespace
-{
-
 // ---- description ids ----
 
 const ostrid::SourceLocation DESCID_LOCATION{"stand-in description id", 0, nullptr};
