@@ -1,11 +1,11 @@
 #include "scenefile.h"
 
 #include "clonegenerators.h"
+#include "descriptions.h"
 #include "documents.h"
 #include "effectors.h"
 #include "hld_baseobject.h"
 #include "hld_basetag.h"
-#include "libraries.h"
 #include "linklists.h"
 #include "objects.h"
 #include "selections.h"

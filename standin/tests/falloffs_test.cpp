@@ -1,6 +1,7 @@
 // The host's falloff library through its table: the shapes' weights, their placement, dirty counts, descriptions,
 // handles, drawing and copies, and the neutral answers to bad input.
 #include "containers.h"
+#include "descriptions.h"
 #include "drawing.h"
 #include "falloffs.h"
 #include "hld_ids.h"

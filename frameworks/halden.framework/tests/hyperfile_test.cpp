@@ -10,6 +10,7 @@
 
 #include "bridgetest.h"
 #include "recordfiles.h"
+#include "scene.h"
 
 #include <bit>
 #include <cmath>

@@ -5,6 +5,7 @@
 // in turn, nothing leaks or crashes.
 #include "bitmaps.h"
 #include "containers.h"
+#include "descriptions.h"
 #include "documents.h"
 #include "falloffs.h"
 #include "hld_basebitmap.h"

@@ -1,6 +1,7 @@
 // The dynamics effector against the stand-in: the entry per generator, the recording of the generator's cache, the
 // pull toward it by weight, what it leaves alone, memory running short in PrepareClones and Execute, and its host side:
 // the elements it adds to the description, its banner, and a node without a container.
+#include "descriptions.h"
 #include "hld_basedocument.h"
 #include "hld_baselink.h"
 #include "hld_baseobject.h"

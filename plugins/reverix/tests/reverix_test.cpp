@@ -1,5 +1,6 @@
 // The caching effector's host side against the stand-in: its defaults and enabling, the scene data at every disk
 // level, copies that share their records, the clear command, and the cache files written and read back.
+#include "descriptions.h"
 #include "hld_basedocument.h"
 #include "hld_baselink.h"
 #include "hld_baseobject.h"

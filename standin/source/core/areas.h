@@ -1,5 +1,8 @@
 // The areas of the stand-in host, listed once: what each implements of the host interfaces, of HLDOS and of the host
 // libraries, and how a test puts it back as a fresh host has it. A new area is one line of the list.
+//
+// The tables walk the list when they are built; the list names every area of every folder, so it is the top folder's
+// to define (host/areas.cpp).
 #pragma once
 
 #include <vector>

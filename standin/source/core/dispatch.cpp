@@ -1,7 +1,7 @@
 #include "dispatch.h"
 
 #include "areas.h"
-#include "binding.h"
+#include "hosterrors.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,9 +1,6 @@
 // The host's libraries: function tables built from the shared library rows, each entry the stand-in's implementation
-// or a trap that names the library, the offset and the entry, installed in the host registry under their ids.
-//
-// The description library keeps description ids as a 16-byte record: a pointer to a block of levels on the host heap
-// (null for an id without levels), then the number of levels. An id holds at most DESCID_MAX_DEPTH levels; a level
-// pushed beyond that is dropped.
+// or a trap that names the library, the offset and the entry, installed in the host registry under their ids. Each
+// area puts its own entries there (STANDIN_IMPLEMENT_LIBRARY_ENTRY) after InstallHostLibraries has built the tables.
 #pragma once
 
 #include "dispatch.h"
@@ -35,15 +32,8 @@ struct RecordedEntry<Calls, Offset, R (*)(P...)>
 
 using ostrid::Int32;
 
-struct Level
-{
-	Int32 id;
-	Int32 dtype;
-	Int32 creator;
-};
-static_assert(sizeof(Level) == 12);
-
-// Puts the host's libraries into the registry; done once, when the host's tables are first built.
+// Builds the host's libraries' tables and puts them into the registry; done once, by the first area that puts its
+// entries there.
 void InstallHostLibraries();
 // The host's own table of a library, or null for one the host does not offer.
 hld::HLDLibrary* HostTableOf(Int32 id);
@@ -62,47 +52,6 @@ void RestoreSize(Int32 id);
 // Tests: the registry answers `table` for `id` instead of the host's own; Reinstall brings the host's back.
 void Substitute(Int32 id, void* table);
 void Reinstall(Int32 id);
-
-// The levels of a description id.
-std::vector<Level> LevelsOf(const DescID* id);
-// A description's elements, by the first-level id of each, in the order they were set.
-std::vector<Int32> ElementIdsOf(const Description* description);
-// Tests: copies the settings of a description's element of first-level id `id` into `settings` and puts the
-// first-level id of its group in `group`; false when the description has no such element.
-bool CopyElement(const Description* description, Int32 id, BaseContainer* settings, Int32* group);
-// A new empty description, as the host hands a node to fill in; null when memory is short. FreeDescription frees it
-// (null does nothing).
-Description* NewDescription();
-void FreeDescription(Description* description);
-// Adds (or replaces) a description's element of first-level id `id` and data type `dtype`, with no settings and no
-// group, as a host library adds its own parameters to an object's description; false when memory is short.
-bool AddElement(Description* description, Int32 id, Int32 dtype);
-// Registered description resources by plug-in id.
-std::string RegisteredDescription(Int32 pluginId);
-// The container value type that the description resource registered for `nodeType` declares for parameter `id`
-// (resources::ReadDescriptionKinds); VALUE_NONE when it declares none. A resource file that cannot be read declares
-// nothing and is reported as unreadable.
-Int32 DeclaredType(Int32 nodeType, Int32 id);
-// Tests: the one element a description asks for (empty: every element).
-void SetSingleDescID(Description* description, const std::vector<Level>& levels);
-
-// A description id the host makes itself to hand to a plug-in, in the library's record; its levels go with it.
-class HostDescID
-{
-public:
-	// Null() is true when memory was short.
-	explicit HostDescID(const std::vector<Level>& levels);
-	~HostDescID();
-	HostDescID(const HostDescID&) = delete;
-	HostDescID& operator=(const HostDescID&) = delete;
-
-	const DescID* Get() const { return reinterpret_cast<const DescID*>(_record); }
-	bool Null() const { return _null; }
-
-private:
-	alignas(8) unsigned char _record[hld::DESCID_RECORD_SIZE] = {};
-	bool _null = false;
-};
 
 } // namespace standin::libraries
 

@@ -1,7 +1,7 @@
 #include "scene.h"
 
+#include "descriptions.h"
 #include "hoststrings.h"
-#include "libraries.h"
 #include "memory.h"
 #include "ostrid/refcount.h"
 #include "registry.h"
@@ -70,8 +70,26 @@ LiveNodes& Live()
 	return *live;
 }
 
+// Links (containers, link lists, record files) are values and find their targets through the scene. Installed with the
+// first node: before it no handle is a node, which is what the values answer without it.
+void InstallLinkTargets()
+{
+	static const containers::LinkTargets targets{
+		[](const void* handle) { return IdentityOf(handle); },
+		[](UInt64 identity, const void* document, Int32 instanceType) -> void* {
+			return Resolve(identity, document, instanceType);
+		},
+		[](const void* handle, Int32 instanceType) {
+			const Node* node = NodeOf(handle);
+			return node != nullptr && IsInstanceOf(node, instanceType);
+		}};
+	static const bool installed = (containers::SetLinkTargets(&targets), true);
+	(void)installed;
+}
+
 Node* Allocate(Int32 type, NodeKind kind, const std::vector<Int32>& baseTypes)
 {
+	InstallLinkTargets();
 	void* block = memory::Allocate(sizeof(Node), false, &NODE_LOCATION);
 	if (block == nullptr)
 		return nullptr;

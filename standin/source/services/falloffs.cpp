@@ -1,6 +1,7 @@
 #include "falloffs.h"
 
 #include "containers.h"
+#include "descriptions.h"
 #include "drawing.h"
 #include "hld_objectplugin.h"
 #include "libraries.h"

@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include "containers.h"
+#include "descriptions.h"
 #include "hldos.h"
 #include "hoststrings.h"
 #include "memory.h"
@@ -365,6 +366,10 @@ BaseContainer* GetMenuResource(const String*)
 
 void RegisterResourceEntries()
 {
+	// The description library (a value) reads its resource files through the resources.
+	static const DescriptionResources descriptionResources{&resources::LastDirectory, &resources::ReadDescriptionKinds,
+														   &resources::ReportUnreadable};
+	SetDescriptionResources(&descriptionResources);
 	STANDIN_IMPLEMENT_ENTRY(GeResourceFunctions, Load, Load);
 	STANDIN_IMPLEMENT_ENTRY(GeResourceFunctions, LoadString, LoadString);
 	STANDIN_IMPLEMENT_ENTRY(GeResourceFunctions, FreeData, FreeData);

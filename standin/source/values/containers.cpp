@@ -5,10 +5,10 @@
 #include "memory.h"
 #include "ostrid/refcount.h"
 #include "recordfiles.h"
-#include "scene.h"
 #include "tables.h"
 #include "values.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -765,13 +765,13 @@ BaseList2D* GetLink(const BaseContainer* self, Int32 id, const BaseDocument* doc
 	const ValueRecord* value = Typed(self, id, VALUE_LINK);
 	if (value == nullptr)
 		return nullptr;
-	return scene::HandleOf<BaseList2D>(scene::Resolve(BoxOf<LinkRecord>(value)->target, document, instanceType));
+	return static_cast<BaseList2D*>(ResolveTarget(BoxOf<LinkRecord>(value)->target, document, instanceType));
 }
 
 void SetLink(BaseContainer* self, Int32 id, HLDAtomGoal* atom)
 {
 	ValueRecord record{};
-	if (MakeLinkValue(&record, scene::IdentityOf(atom)))
+	if (MakeLinkValue(&record, TargetIdentityOf(atom)))
 		Put(self, id, record);
 }
 
@@ -1003,12 +1003,12 @@ void LinkFree(BaseLink* link)
 
 BaseList2D* LinkGetLink(const BaseLink* link, const BaseDocument* document, Int32 instanceType)
 {
-	return scene::HandleOf<BaseList2D>(scene::Resolve(LinkOf(link)->target, document, instanceType));
+	return static_cast<BaseList2D*>(ResolveTarget(LinkOf(link)->target, document, instanceType));
 }
 
 void LinkSetLink(BaseLink* link, HLDAtomGoal* atom)
 {
-	LinkOf(link)->target = scene::IdentityOf(atom);
+	LinkOf(link)->target = TargetIdentityOf(atom);
 }
 
 Bool LinkCopyTo(const BaseLink* source, BaseLink* destination, Int32, AliasTrans*)
@@ -1019,6 +1019,38 @@ Bool LinkCopyTo(const BaseLink* source, BaseLink* destination, Int32, AliasTrans
 }
 
 } // namespace
+
+// ---- link targets ----
+
+namespace
+{
+
+std::atomic<const LinkTargets*> g_linkTargets{nullptr};
+
+} // namespace
+
+void SetLinkTargets(const LinkTargets* targets)
+{
+	g_linkTargets.store(targets, std::memory_order_release);
+}
+
+UInt64 TargetIdentityOf(const void* handle)
+{
+	const LinkTargets* targets = g_linkTargets.load(std::memory_order_acquire);
+	return targets != nullptr ? targets->identityOf(handle) : 0;
+}
+
+void* ResolveTarget(UInt64 identity, const void* document, Int32 instanceType)
+{
+	const LinkTargets* targets = g_linkTargets.load(std::memory_order_acquire);
+	return targets != nullptr ? targets->resolve(identity, document, instanceType) : nullptr;
+}
+
+bool TargetIsInstanceOf(const void* handle, Int32 instanceType)
+{
+	const LinkTargets* targets = g_linkTargets.load(std::memory_order_acquire);
+	return targets != nullptr && targets->isInstanceOf(handle, instanceType);
+}
 
 } // namespace containers
 

@@ -136,4 +136,22 @@ struct CustomDataKind
 };
 void RegisterCustomDataKind(Int32 type, ostrid::Int size, CustomDataKind kind = {});
 
+// Link targets are the scene's nodes, a layer above the values: the scene installs how a handle and an identity are
+// answered (SetLinkTargets) when it makes its first node. Until then no handle is a node, and no identity resolves.
+struct LinkTargets
+{
+	// The identity of the live node of a handle; 0 for anything else.
+	UInt64 (*identityOf)(const void* handle);
+	// The live node of an identity when it lies in `document` (null: in no document) and answers to the instance type
+	// (0: any); null otherwise.
+	void* (*resolve)(UInt64 identity, const void* document, Int32 instanceType);
+	// Whether a handle is a live node that answers to the instance type.
+	bool (*isInstanceOf)(const void* handle, Int32 instanceType);
+};
+// `targets` stays the host's for the life of the process.
+void SetLinkTargets(const LinkTargets* targets);
+UInt64 TargetIdentityOf(const void* handle);
+void* ResolveTarget(UInt64 identity, const void* document, Int32 instanceType);
+bool TargetIsInstanceOf(const void* handle, Int32 instanceType);
+
 } // namespace standin::containers

@@ -1,7 +1,7 @@
 #include "datatypes.h"
 
-#include "binding.h"
 #include "dispatch.h"
+#include "hosterrors.h"
 #include "hostregistries.h"
 #include "memory.h"
 #include "values.h"

@@ -1,6 +1,6 @@
 // The host's enum describer: the text of a value of an enumeration a library describes.
-#include "binding.h"
 #include "dispatch.h"
+#include "hosterrors.h"
 #include "hoststrings.h"
 #include "ostrid/enums.h"
 

@@ -1,7 +1,7 @@
 #include "hoststrings.h"
 
-#include "binding.h"
 #include "dispatch.h"
+#include "hosterrors.h"
 #include "memory.h"
 #include "ostrid/arrayadapter.h"
 #include "ostrid/refcount.h"

@@ -271,7 +271,7 @@ void PendingLinks::Resolve(const std::function<scene::Node*(Int32 number)>& node
 		links.swap(_links);
 	}
 	for (const auto& [link, number] : links)
-		const_cast<LinkRecord*>(link)->target = scene::IdentityOf(nodeOf(number));
+		const_cast<LinkRecord*>(link)->target = containers::TargetIdentityOf(nodeOf(number));
 }
 
 void ForgetLink(const LinkRecord* link)
@@ -371,7 +371,7 @@ struct Codec
 		const LinkNumbering* numbering = file._numbering;
 		if (numbering == nullptr || !numbering->numberOf)
 			return NO_NUMBER;
-		scene::Node* node = scene::Resolve(target, numbering->document, 0);
+		scene::Node* node = static_cast<scene::Node*>(containers::ResolveTarget(target, numbering->document, 0));
 		return node != nullptr ? numbering->numberOf(node) : NO_NUMBER;
 	}
 

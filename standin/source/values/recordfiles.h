@@ -19,7 +19,6 @@
 
 #include "containers.h"
 #include "replacefiles.h"
-#include "scene.h"
 
 #include <functional>
 #include <string>
@@ -27,6 +26,11 @@
 #include <vector>
 
 class HyperFile;
+
+namespace standin::scene
+{
+struct Node;
+}
 
 namespace standin::recordfiles
 {

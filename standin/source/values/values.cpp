@@ -1,7 +1,7 @@
 #include "values.h"
 
-#include "binding.h"
 #include "dispatch.h"
+#include "hosterrors.h"
 #include "memory.h"
 #include "ostrid/objectref.h"
 #include "ostrid/refcount.h"
@@ -413,6 +413,14 @@ void RegisterValueMethods()
 	STANDIN_IMPLEMENT(Class, CopyInstance, ClassCopyInstance);
 	STANDIN_IMPLEMENT(Class, DestructInstance, ClassDestructInstance);
 	STANDIN_IMPLEMENT(Class, DeleteInstance, ClassDeleteInstance);
+	// The host's shared errors (hosterrors.h) are objects of these classes.
+	static const ErrorObjects errorObjects{
+		[](const std::string& declarationId) -> ObjectInstance* {
+			const char* interfaceId = ErrorInterfaceOfDeclaration(declarationId);
+			return interfaceId != nullptr ? MakeSharedError(interfaceId) : nullptr;
+		},
+		&ReleaseObject};
+	SetErrorObjects(&errorObjects);
 }
 
 } // namespace standin

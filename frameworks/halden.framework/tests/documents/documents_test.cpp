@@ -1,5 +1,6 @@
 // Object and scene-hook records, the object defaults reached through them, and documents with their settings and
 // commands, against the stand-in.
+#include "descriptions.h"
 #include "hld_basebitmap.h"
 #include "hld_basedocument.h"
 #include "hld_library.h"

@@ -1,5 +1,6 @@
 // Effectors: the 832-byte record RegisterEffector hands the host, the EffectorData defaults against a library table
 // the tests control and against the stand-in's own effector library, and the host's execution pass.
+#include "descriptions.h"
 #include "hld_basedocument.h"
 #include "hld_effector.h"
 

@@ -2,6 +2,7 @@
 // that never ends an id.
 #include "hld_description.h"
 
+#include "descriptions.h"
 #include "valuestest.h"
 
 #include <initializer_list>

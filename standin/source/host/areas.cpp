@@ -24,7 +24,7 @@ namespace standin
 
 void RegisterMemoryMethods();
 void RegisterClassicMemoryEntries();
-void RegisterBindingMethods();
+void RegisterErrorMethods();
 void RegisterLibraries();
 void RegisterValueMethods();
 void RegisterStringMethods();
@@ -34,6 +34,7 @@ void RegisterDataTypeMethods();
 void RegisterEnumMethods();
 void RegisterWeakReferenceMethods();
 void RegisterRecordFileEntries();
+void RegisterDescriptionEntries();
 void RegisterSceneEntries();
 void RegisterDocumentEntries();
 void RegisterObjectEntries();
@@ -83,7 +84,7 @@ const std::vector<Area>& Areas()
 		// the host's core
 		{"memory", &RegisterMemoryMethods, &RegisterClassicMemoryEntries, &NoAllocationFailure},
 		{"dispatch", nullptr, nullptr, &ClearTraps},
-		{"binding", &RegisterBindingMethods, nullptr, nullptr},
+		{"errors", &RegisterErrorMethods, nullptr, nullptr},
 		{"libraries", nullptr, &RegisterLibraries, nullptr},
 		// values
 		{"values", &RegisterValueMethods, nullptr, nullptr},
@@ -94,13 +95,15 @@ const std::vector<Area>& Areas()
 		{"enums", &RegisterEnumMethods, nullptr, nullptr},
 		{"weakrefs", &RegisterWeakReferenceMethods, nullptr, nullptr},
 		{"recordfiles", nullptr, &RegisterRecordFileEntries, nullptr},
+		{"descriptions", nullptr, &RegisterDescriptionEntries, nullptr},
 		// the scene
 		{"scene", nullptr, &RegisterSceneEntries, nullptr},
 		{"documents", nullptr, &RegisterDocumentEntries, &documents::Reset},
 		{"objects", nullptr, &RegisterObjectEntries, &objects::ResetDirtyMarks},
 		{"selections", nullptr, &RegisterSelectionEntries, nullptr},
 		{"effectors", nullptr, &RegisterEffectorEntries, &effectors::Reset},
-		// services
+		// services; among them, in the order they have always registered in, the registry's entries (the registry is in
+		// core/), host registries and link lists (values/), threads, jobs, clone data, custom data and drawing (scene/)
 		{"registry", nullptr, &RegisterRegistryEntries, nullptr},
 		{"hostregistries", &RegisterHostRegistryMethods, nullptr, nullptr},
 		{"configuration", &RegisterConfigurationMethods, nullptr, nullptr},

@@ -1,8 +1,8 @@
 #include "hostregistries.h"
 
-#include "binding.h"
 #include "datatypes.h"
 #include "dispatch.h"
+#include "hosterrors.h"
 #include "values.h"
 
 #include <map>

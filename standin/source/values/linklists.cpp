@@ -5,7 +5,6 @@
 #include "hld_objectlinklist.h"
 #include "libraries.h"
 #include "memory.h"
-#include "scene.h"
 
 #include <cstring>
 #include <limits>
@@ -115,17 +114,16 @@ bool Insert(ListRecord* list, UInt64 identity, Int32 flags)
 
 BaseObject* ObjectIn(const Entry& entry, const BaseDocument* document)
 {
-	return scene::HandleOf<BaseObject>(scene::Resolve(entry.identity, document, INSTANCETYPE_OBJECT));
+	return static_cast<BaseObject*>(containers::ResolveTarget(entry.identity, document, INSTANCETYPE_OBJECT));
 }
 
 // ---- the library's entries ----
 
 Bool InsertObject(ObjectLinkList* list, BaseObject* object, Int32 flags)
 {
-	if (list == nullptr || scene::NodeOf(object) == nullptr
-		|| !scene::IsInstanceOf(scene::NodeOf(object), INSTANCETYPE_OBJECT))
+	if (list == nullptr || !containers::TargetIsInstanceOf(object, INSTANCETYPE_OBJECT))
 		return false;
-	return Insert(ListOf(list), scene::IdentityOf(object), flags);
+	return Insert(ListOf(list), containers::TargetIdentityOf(object), flags);
 }
 
 Int32 GetObjectCount(ObjectLinkList* list)

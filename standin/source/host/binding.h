@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dispatch.h"
+#include "hosterrors.h"
 #include "hld_generations.h"
 #include "ostrid/records.h"
 
@@ -121,22 +122,5 @@ private:
 
 // The initializer the host writes into the chain export.
 void HostInitializer(ostrid::ErrorWord* out, const void* binding, const ostrid::IdWords* id);
-
-// The host's answer to a failure that has no error object of its own: the shared unresolved error.
-ostrid::ErrorWord HostUnresolvedError();
-
-// The host's out-of-memory error, made the calling thread's current error.
-ostrid::ErrorWord HostOutOfMemoryError();
-
-// An identifier's characters; the empty text for none.
-std::string TextOfId(const ostrid::IdWords& id);
-
-// Drops one reference to a host-interned identifier; the last one frees it.
-void ReleaseInternedId(ostrid::InternedIdBlock* block);
-
-// The calling thread's current error, and dropping every thread's (when a library is unloaded).
-const ostrid::ObjectInstance* CurrentError();
-void ClearCurrentErrors();
-
 
 } // namespace standin

@@ -5,6 +5,8 @@
 
 #include "hld_generations.h"
 
+#include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,5 +78,28 @@ bool RemoveEntry(int id, int type);
 bool NextEntry(const void* handle, void** next);
 // Tests: the host answers an entry as missing although it holds it (a host library that is not installed).
 void AnswerMissing(int id, int type, bool missing);
+
+// ---- for the registry's entries (services/registryentries.cpp): GeRegisterPlugin, FindPlugin, RegistryAdd, ... ----
+
+// What the registry keeps, all under `mutex`. Lists, so that the handles the host gives out stay valid while other
+// elements come and go.
+struct Kept
+{
+	std::mutex mutex;
+	std::list<Registration> registrations;
+	std::list<Entry> entries;
+	int currentLibrary = 0;
+	int currentApiVersion = HLD_API_VERSION;
+	bool refuse = false;
+	int refusedId = 0;
+};
+Kept& State();
+// Whether the registry answers an entry it holds (AnswerMissing); under the mutex.
+bool Answers(const Entry& entry);
+// Adds an entry of `library` (0: the host's own); false when the registry already holds the id for the type.
+bool AddEntryOf(int library, int id, int type, void* data);
+// A scene hook's registration node is the scene's: the registry's entries, which make them, install how the registry
+// frees one when its library goes.
+void SetNodeRelease(void (*freeNode)(scene::Node* node));
 
 } // namespace standin::registry

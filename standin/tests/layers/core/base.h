@@ -1,0 +1,2 @@
+// The bottom of the fixture.
+#pragma once

@@ -1,0 +1,2 @@
+// Named in two folders.
+#pragma once

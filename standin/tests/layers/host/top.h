@@ -1,0 +1,3 @@
+// The top of the fixture.
+#pragma once
+#include "scenething.h"

@@ -1,0 +1,3 @@
+// Reaches up from a header, indented.
+#pragma once
+  #  include "top.h"

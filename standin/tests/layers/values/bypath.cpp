@@ -1,0 +1,2 @@
+// Reaches up by a path.
+#include "../host/top.h"

@@ -1,0 +1,3 @@
+// Reaches down only.
+#pragma once
+#include "base.h"
