@@ -1,7 +1,6 @@
 #include "spherecam_lens.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -31,19 +30,6 @@ constexpr Float64 ZONE_MARGIN = 1e-9;
 // rounding.
 constexpr Float64 LEAST_ACROSS = 1e-150;
 constexpr Float64 MOST_ACROSS = 1e150;
-
-// Stamps for settled lenses; 0 stays with the lenses never settled.
-std::atomic<std::uint64_t> g_lastStamp{0};
-
-// The equirectangular row a render thread is on, under the stamp of the settled lens that worked it out. The
-// renderer asks for a row's pixels one after another, so each thread works a row's terms out once.
-struct RowMemo
-{
-	std::uint64_t stamp = 0;
-	Float64 y = 0.0;
-	SpherecamLens::Row row;
-};
-thread_local RowMemo t_row;
 
 bool Merges(Int32 merging)
 {
@@ -83,7 +69,7 @@ SpherecamLens::Shared SpherecamLens::Derive() const
 void SpherecamLens::Settle()
 {
 	_shared = Derive();
-	_stamp = ++g_lastStamp;
+	_settled = true;
 }
 
 SpherecamLens::Row SpherecamLens::DeriveRow(Float64 y) const
@@ -101,23 +87,6 @@ SpherecamLens::Row SpherecamLens::DeriveRow(Float64 y) const
 	return row;
 }
 
-const SpherecamLens::Row& SpherecamLens::RowAt(Float64 y, Row& scratch) const
-{
-	if (_stamp == 0)
-	{
-		scratch = DeriveRow(y);
-		return scratch;
-	}
-	RowMemo& memo = t_row;
-	if (memo.stamp != _stamp || memo.y != y)
-	{
-		memo.row = DeriveRow(y);
-		memo.stamp = _stamp;
-		memo.y = y;
-	}
-	return memo.row;
-}
-
 void SpherecamLens::CreateRay(LensRay& ray, Float64 x, Float64 y) const
 {
 	Vector64 eye;
@@ -129,8 +98,7 @@ void SpherecamLens::CreateRay(LensRay& ray, Float64 x, Float64 y) const
 		case PROJECTION_EQUIRECTANGULAR:
 		case PROJECTION_MONO_EQUIRECTANGULAR:
 		{
-			Row scratch;
-			const Row& row = RowAt(y, scratch);
+			const Row row = DeriveRow(y);
 			const Float64 longitude = -2.0 * PI * (x / width);
 			const Float64 sinLongitude = std::sin(longitude);
 			const Float64 cosLongitude = std::cos(longitude);
@@ -147,7 +115,7 @@ void SpherecamLens::CreateRay(LensRay& ray, Float64 x, Float64 y) const
 		case PROJECTION_CUBE_STRIP_PERPENDICULAR:
 		{
 			Shared derived;
-			const Shared& shared = _stamp != 0 ? _shared : (derived = Derive());
+			const Shared& shared = _settled ? _shared : (derived = Derive());
 			if (stereo == STEREO_MONO && cubeMapping == MAPPING_PERCENT && projection == PROJECTION_CUBE_STRIP)
 			{
 				x += 0.5;
@@ -304,7 +272,7 @@ Float64 SpherecamLens::CubeMerging(const Shared& shared, const Vector64& D, Floa
 void SpherecamLens::CalculateCubicLeftRight(Float64 x, Float64 y, Float64, Float64 v, Float64 offset,
 	Float64& latitude, Vector64& eye, Vector64& direction) const
 {
-	const Shared shared = _stamp != 0 ? _shared : Derive();
+	const Shared shared = _settled ? _shared : Derive();
 	Vector64 d;
 	FaceDirection(shared, x, y, v, d);
 	direction = camera.TransformVector(d);

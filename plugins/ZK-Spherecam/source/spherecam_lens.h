@@ -1,11 +1,9 @@
 // The 360-degree lens: the ray of a pixel from the settings a render snapshot holds. Plain values in, a ray out;
-// nothing here calls the host or allocates, and what a ray keeps for the next one it keeps per thread, so the renderer
-// may ask for rays from several threads at once.
+// nothing here calls the host, allocates or keeps anything from one ray for the next, so the renderer may ask for rays
+// from several threads at once.
 #pragma once
 
 #include "hld_matrix.h"
-
-#include <cstdint>
 
 namespace spherecam
 {
@@ -70,9 +68,9 @@ public:
 	SpherecamLens& operator=(const SpherecamLens&) = default;
 	virtual ~SpherecamLens() = default;
 
-	// Works out from the fields what all rays share: the cube faces' size and correction, the merging zones' bounds,
-	// and a stamp under which each render thread keeps the terms of the row it is on. Call it once the fields are
-	// filled and again whenever one changes; a lens never settled works the shared terms out for every ray.
+	// Works out from the fields what all rays share: the cube faces' size and correction and the merging zones'
+	// bounds. Call it once the fields are filled and again whenever one changes; a lens never settled works the shared
+	// terms out for every ray.
 	void Settle();
 
 	// The ray through pixel position (x, y).
@@ -111,7 +109,8 @@ public:
 		Float64 bottomHeight = 0.0;
 	};
 
-	// The terms an equirectangular row shares: its eye offset, its latitude's sine and cosine, its pole merging.
+	// The terms every ray of an equirectangular row shares: its eye offset, its latitude's sine and cosine, its pole
+	// merging.
 	struct Row
 	{
 		Float64 offset = 0.0;
@@ -123,7 +122,6 @@ public:
 private:
 	Shared Derive() const;
 	Row DeriveRow(Float64 y) const;
-	const Row& RowAt(Float64 y, Row& scratch) const;
 	// The direction in camera axes of a pixel of the cube strip; false, with d left zero, off the strip.
 	bool FaceDirection(const Shared& shared, Float64 x, Float64 y, Float64 v, Vector64& d) const;
 	// The eye offset of the cube strip at the longitude of the world direction D.
@@ -132,7 +130,7 @@ private:
 	Float64 CubeMerging(const Shared& shared, const Vector64& D, Float64 length) const;
 
 	Shared _shared;
-	std::uint64_t _stamp = 0;  // 0 until settled; each Settle takes a stamp no other settling had
+	bool _settled = false;
 };
 
 }  // namespace spherecam

@@ -640,8 +640,8 @@ TEST(SpherecamLens, RaysAlongTheCubeAxesFollowTheFormulas)
 			}
 }
 
-// A settled lens keeps the terms of the row it is on for each thread: rays of two settled lenses asked for in turn,
-// from this thread and from another, and a lens settled again after a change, each follow their own settings.
+// Rays of two settled lenses asked for in turn, from this thread and from another, and a lens settled again after a
+// change, each follow their own settings.
 TEST(SpherecamLens, SettledLensesKeepTheirOwnRows)
 {
 	SpherecamLens first = BaseLens();
