@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
 namespace patchloft
@@ -32,6 +36,25 @@ bool BreakRequested(HierarchyHelp* hh)
 bool Near(const Vector64& a, const Vector64& b, ostrid::Float distance)
 {
 	return (a - b).GetLength() <= distance;
+}
+
+// The record of four corners as the host reads it, in pairs of doubles: each pair written with one store, so that the
+// host's copy takes it straight from that store rather than waiting for two narrower ones to reach the cache.
+UVWStruct InPairs(const Vector64& a, const Vector64& b, const Vector64& c, const Vector64& d)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+	UVWStruct record;
+	Float64* to = &record.a.x;
+	_mm_storeu_pd(to, _mm_set_pd(a.y, a.x));
+	_mm_storeu_pd(to + 2, _mm_set_pd(b.x, a.z));
+	_mm_storeu_pd(to + 4, _mm_set_pd(b.z, b.y));
+	_mm_storeu_pd(to + 6, _mm_set_pd(c.y, c.x));
+	_mm_storeu_pd(to + 8, _mm_set_pd(d.x, c.z));
+	_mm_storeu_pd(to + 10, _mm_set_pd(d.z, d.y));
+	return record;
+#else
+	return {a, b, c, d};
+#endif
 }
 
 // The polygons of row i's cells from column `first` to before `end`, and with a UVW array their UV records. Every cell
@@ -60,9 +83,10 @@ void FillCells(GridSize size, Int32 i, Int32 first, Int32 end, const std::array<
 			const auto index = cell + static_cast<Int32>(k);
 			polygons[index] = CPolygon{moved(a, shape.a), moved(a, shape.b), moved(a, shape.c), moved(a, shape.d)};
 			if (uvw != nullptr)
-				UVWTag::Set(uvw, index,
-					UVWStruct{CornerUV(PICKS[k][0], places), CornerUV(PICKS[k][1], places), CornerUV(PICKS[k][2], places),
-						CornerUV(PICKS[k][3], places)});
+			{
+				UVWTag::Set(uvw, index, InPairs(CornerUV(PICKS[k][0], places), CornerUV(PICKS[k][1], places),
+					CornerUV(PICKS[k][2], places), CornerUV(PICKS[k][3], places)));
+			}
 		}
 	}
 }
@@ -157,7 +181,7 @@ ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchBou
 			if (BreakRequested(hh))
 				return {};
 			const Int32 end = std::min(first + BREAK_TEST_COLUMNS, size.columns);
-			PatchPoints(boundary, i, first, end - first, row + first);
+			PatchPoints(boundary, columnPlaces.GetFirst(), i, first, end - first, row + first);
 			if (!lastRow)
 				fillCells(size, i, first, std::min(end, size.columns - 1), rowPlaces, columnPlaces.GetFirst(), polygons,
 					uvw);

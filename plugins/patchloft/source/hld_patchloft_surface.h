@@ -113,8 +113,10 @@ struct PatchBoundary
 };
 
 // `count` points of row i from column `first` on into `out`: at (u, v) the ruled surface between curves 1 and 3, plus
-// the one between curves 2 and 4, minus the bilinear surface through the corners.
-void PatchPoints(const PatchBoundary& boundary, Int32 i, Int32 first, Int32 count, Vector64* out);
+// the one between curves 2 and 4, minus the bilinear surface through the corners. `columnPlaces` holds every column's
+// v = Fraction(j, columns - 1), divided once for the whole patch rather than once per point.
+void PatchPoints(const PatchBoundary& boundary, const Float64* columnPlaces, Int32 i, Int32 first, Int32 count,
+	Vector64* out);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Polygons and UV corners.
