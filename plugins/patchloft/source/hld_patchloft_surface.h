@@ -234,7 +234,8 @@ template <typename Record = PolygonUV>
 Record PolygonUVs(GridSize size, const Polygon& polygon, const CellPlaces& places)
 {
 	const std::array<CornerPick, 4> picks = CornerPicks(size, polygon);
-	return {CornerUV(picks[0], places), CornerUV(picks[1], places), CornerUV(picks[2], places), CornerUV(picks[3], places)};
+	return {CornerUV(picks[0], places), CornerUV(picks[1], places), CornerUV(picks[2], places),
+		CornerUV(picks[3], places)};
 }
 
 } // namespace patchloft
