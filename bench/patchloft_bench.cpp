@@ -1,6 +1,6 @@
 // The Patchloft generator rebuilding a 1024 x 1024-cell patch from four cubic splines, loaded and evaluated by the
 // stand-in host as a scene would be, against a memcpy of the bytes the patch holds (points, polygons, UVW records).
-// The program prints the ratio of the rebuild to the copy after the runs.
+// The program prints the ratio of the rebuild to the copy after the runs, with its goal of 1.5, and exits 0 either way.
 #include "loader.h"
 
 #include <benchmark/benchmark.h>
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
 	}
 	std::printf("patch bytes: %zu (%.1f MiB)\n", PATCH_BYTES, static_cast<double>(PATCH_BYTES) / (1 << 20));
 	const int status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
-		reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpy");
+		reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpy", 1.5);
 		reporter.PrintRatio("PatchBytesMemcpyFreshTarget", "PatchBytesMemcpy");
 		reporter.PrintRatio("PatchRebuild", "PatchBytesMemcpyFreshTarget");
 	});

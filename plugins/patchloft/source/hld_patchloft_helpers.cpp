@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 OSTRID_TRANSLATION_UNIT(::ostrid_plugin_module::g_module)
 
 namespace patchloft
@@ -32,6 +36,69 @@ bool BreakRequested(HierarchyHelp* hh)
 bool Near(const Vector64& a, const Vector64& b, ostrid::Float distance)
 {
 	return (a - b).GetLength() <= distance;
+}
+
+// The record of four corners as the host reads it, in pairs of doubles: each pair written with one store, so that the
+// host's copy takes it straight from that store rather than waiting for two narrower ones to reach the cache.
+UVWStruct InPairs(const Vector64& a, const Vector64& b, const Vector64& c, const Vector64& d)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+	UVWStruct record;
+	Float64* to = &record.a.x;
+	_mm_storeu_pd(to, _mm_set_pd(a.y, a.x));
+	_mm_storeu_pd(to + 2, _mm_set_pd(b.x, a.z));
+	_mm_storeu_pd(to + 4, _mm_set_pd(b.z, b.y));
+	_mm_storeu_pd(to + 6, _mm_set_pd(c.y, c.x));
+	_mm_storeu_pd(to + 8, _mm_set_pd(d.x, c.z));
+	_mm_storeu_pd(to + 10, _mm_set_pd(d.z, d.y));
+	return record;
+#else
+	return {a, b, c, d};
+#endif
+}
+
+// The polygons of row i's cells from column `first` to before `end`, and with a UVW array their UV records. Every cell
+// has the shape of the one cell of the smallest grid: its polygons name the same rows and columns of the cell, and
+// their corners pick the same places. Worked out there at compile time, the shape leaves the stores per cell.
+template <PolygonLayout LAYOUT, bool FLIP>
+void FillCells(GridSize size, Int32 i, Int32 first, Int32 end, const std::array<Float64, 2>& rowPlaces,
+	const Float64* columnPlaces, CPolygon* polygons, void* uvw)
+{
+	static constexpr GridSize SMALLEST{2, 2};
+	static constexpr CellPolygons SHAPE = PolygonsOfCell(SMALLEST, 0, 0, FLIP, LAYOUT);
+	static constexpr std::array<std::array<CornerPick, 4>, 2> PICKS = {
+		CornerPicks(SMALLEST, SHAPE.polygons[0]), CornerPicks(SMALLEST, SHAPE.polygons[1])};
+	// A point of the smallest grid's cell, at the same row and column of the cell whose first point is `a`.
+	const auto moved = [&](Int32 a, Int32 point) {
+		return a + (point / SMALLEST.columns) * size.columns + point % SMALLEST.columns;
+	};
+	for (Int32 j = first; j < end; ++j)
+	{
+		const Int32 a = j + i * size.columns;
+		const Int32 cell = SHAPE.count * (j + i * (size.columns - 1));
+		const CellPlaces places{rowPlaces, {columnPlaces[j], columnPlaces[j + 1]}};
+		for (std::size_t k = 0; k < static_cast<std::size_t>(SHAPE.count); ++k)
+		{
+			const Polygon& shape = SHAPE.polygons[k];
+			const auto index = cell + static_cast<Int32>(k);
+			polygons[index] = CPolygon{moved(a, shape.a), moved(a, shape.b), moved(a, shape.c), moved(a, shape.d)};
+			if (uvw != nullptr)
+			{
+				UVWTag::Set(uvw, index, InPairs(CornerUV(PICKS[k][0], places), CornerUV(PICKS[k][1], places),
+					CornerUV(PICKS[k][2], places), CornerUV(PICKS[k][3], places)));
+			}
+		}
+	}
+}
+
+using CellFill = void (*)(GridSize, Int32, Int32, Int32, const std::array<Float64, 2>&, const Float64*, CPolygon*,
+	void*);
+
+CellFill CellFillOf(PolygonLayout layout, bool flip)
+{
+	if (layout == PolygonLayout::quads)
+		return flip ? FillCells<PolygonLayout::quads, true> : FillCells<PolygonLayout::quads, false>;
+	return flip ? FillCells<PolygonLayout::triangles, true> : FillCells<PolygonLayout::triangles, false>;
 }
 
 } // namespace
@@ -102,33 +169,22 @@ ostrid::Result<void> FillPolygonObjectData(PolygonObject* object, const PatchBou
 	for (Int32 j = 0; j < size.columns; ++j)
 		columnPlaces[j] = Fraction(j, size.columns - 1);
 
+	const CellFill fillCells = CellFillOf(*layout, flip);
 	for (Int32 i = 0; i < size.rows; ++i)
 	{
 		Vector64* row = points + static_cast<ostrid::Int>(i) * size.columns;
 		const bool lastRow = i == size.rows - 1;
-		CellPlaces places;
-		places.u = {Fraction(i, size.rows - 1), lastRow ? 0.0 : Fraction(i + 1, size.rows - 1)};
+		const std::array<Float64, 2> rowPlaces = {Fraction(i, size.rows - 1),
+			lastRow ? 0.0 : Fraction(i + 1, size.rows - 1)};
 		for (Int32 first = 0; first < size.columns; first += BREAK_TEST_COLUMNS)
 		{
 			if (BreakRequested(hh))
 				return {};
 			const Int32 end = std::min(first + BREAK_TEST_COLUMNS, size.columns);
-			PatchPoints(boundary, i, first, end - first, row + first);
-			if (lastRow)
-				continue;
-			for (Int32 j = first; j < end && j < size.columns - 1; ++j)
-			{
-				places.v = {columnPlaces[j], columnPlaces[j + 1]};
-				const CellPolygons cell = PolygonsOfCell(size, i, j, flip, *layout);
-				for (Int32 k = 0; k < cell.count; ++k)
-				{
-					const Polygon& polygon = cell.polygons[static_cast<std::size_t>(k)];
-					polygons[cell.first + k] = CPolygon{polygon.a, polygon.b, polygon.c, polygon.d};
-					if (uvw == nullptr)
-						continue;
-					UVWTag::Set(uvw, cell.first + k, PolygonUVs<UVWStruct>(size, polygon, places));
-				}
-			}
+			PatchPoints(boundary, columnPlaces.GetFirst(), i, first, end - first, row + first);
+			if (!lastRow)
+				fillCells(size, i, first, std::min(end, size.columns - 1), rowPlaces, columnPlaces.GetFirst(), polygons,
+					uvw);
 		}
 	}
 	return {};

@@ -124,7 +124,8 @@ std::optional<GridSize> SizeGrid(Int32 cellsU, Int32 cellsV)
 	return GridSize{static_cast<Int32>(rows), static_cast<Int32>(columns)};
 }
 
-void PatchPoints(const PatchBoundary& boundary, Int32 i, Int32 first, Int32 count, Vector64* out)
+void PatchPoints(const PatchBoundary& boundary, const Float64* columnPlaces, Int32 i, Int32 first, Int32 count,
+	Vector64* out)
 {
 	const GridSize size = boundary.size;
 	const Float64 u = Fraction(i, size.rows - 1);
@@ -138,7 +139,7 @@ void PatchPoints(const PatchBoundary& boundary, Int32 i, Int32 first, Int32 coun
 	const Vector64 p11 = boundary.curve3[size.rows - 1];
 	for (Int32 j = first; j < first + count; ++j)
 	{
-		const Float64 v = Fraction(j, size.columns - 1);
+		const Float64 v = columnPlaces[j];
 		out[j - first] = Mix(alongU1, alongU3, v) + Mix(boundary.curve2[j], boundary.curve4[j], u) -
 				 Bilinear(p00, p10, p01, p11, u, v);
 	}

@@ -113,8 +113,10 @@ struct PatchBoundary
 };
 
 // `count` points of row i from column `first` on into `out`: at (u, v) the ruled surface between curves 1 and 3, plus
-// the one between curves 2 and 4, minus the bilinear surface through the corners.
-void PatchPoints(const PatchBoundary& boundary, Int32 i, Int32 first, Int32 count, Vector64* out);
+// the one between curves 2 and 4, minus the bilinear surface through the corners. `columnPlaces` holds every column's
+// v = Fraction(j, columns - 1), divided once for the whole patch rather than once per point.
+void PatchPoints(const PatchBoundary& boundary, const Float64* columnPlaces, Int32 i, Int32 first, Int32 count,
+	Vector64* out);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Polygons and UV corners.
@@ -159,7 +161,7 @@ struct CellPolygons
 
 // The polygons of the cell whose first corner is point (i, j), for i < rows − 1 and j < columns − 1; each starts at
 // that corner. Without flip the quad runs (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1); flip reverses that order.
-inline CellPolygons PolygonsOfCell(GridSize size, Int32 i, Int32 j, bool flip, PolygonLayout layout)
+constexpr CellPolygons PolygonsOfCell(GridSize size, Int32 i, Int32 j, bool flip, PolygonLayout layout)
 {
 	const Int32 a = j + i * size.columns;
 	const Int32 b = j + (i + 1) * size.columns;
@@ -195,22 +197,45 @@ inline CellPlaces PlacesOfCell(GridSize size, Int32 i, Int32 j)
 			{Fraction(j, size.columns - 1), Fraction(j + 1, size.columns - 1)}};
 }
 
+// Where each corner of a cell's polygon takes its UV from: the cell's row (0 or 1) and column (0 or 1) of the point
+// it names, or nothing for the repeated fourth corner of a triangle, which gets zero. Every polygon of a cell starts at
+// the cell's first point, so a corner's offset from it says which row and column of the cell it lies in; the picks are
+// therefore the same for the polygon in the same place of every cell.
+struct CornerPick
+{
+	Int32 down = 0;
+	Int32 right = 0;
+	bool zero = false;
+};
+
+constexpr std::array<CornerPick, 4> CornerPicks(GridSize size, const Polygon& polygon)
+{
+	// The corners follow their points rather than their places in the polygon: with flip the points come in the
+	// other order, and fixed corner UVs would transpose the texture in every cell.
+	const auto pick = [&](Int32 point) {
+		const Int32 offset = point - polygon.a;
+		const Int32 down = offset >= size.columns ? 1 : 0;
+		return CornerPick{down, offset - down * size.columns, false};
+	};
+	const bool triangle = polygon.c == polygon.d;
+	return {pick(polygon.a), pick(polygon.b), pick(polygon.c), triangle ? CornerPick{0, 0, true} : pick(polygon.d)};
+}
+
+// The UV a corner picks from the cell's places.
+inline Vector64 CornerUV(const CornerPick& pick, const CellPlaces& places)
+{
+	return pick.zero ? Vector64{} : Vector64{places.u[pick.down], places.v[pick.right], 0.0};
+}
+
 // The UV corners of one of the cell's polygons. Each corner takes the UV (u, v, 0) of the point it names, so a point
 // shared by several polygons has one UV in every orientation; the repeated fourth corner of a triangle gets zero.
 // Made straight as any record of four corners a to d, such as the host's, so that no copy stands between.
 template <typename Record = PolygonUV>
 Record PolygonUVs(GridSize size, const Polygon& polygon, const CellPlaces& places)
 {
-	// The corners follow their points rather than their places in the polygon: with flip the points come in the
-	// other order, and fixed corner UVs would transpose the texture in every cell. Every polygon of a cell starts at
-	// the cell's first point, so a corner's offset from it says which row and column of the cell it lies in.
-	const auto uv = [&](Int32 point) {
-		const Int32 offset = point - polygon.a;
-		const Int32 down = offset >= size.columns ? 1 : 0;
-		return Vector64{places.u[down], places.v[offset - down * size.columns], 0.0};
-	};
-	const bool triangle = polygon.c == polygon.d;
-	return {uv(polygon.a), uv(polygon.b), uv(polygon.c), triangle ? Vector64{} : uv(polygon.d)};
+	const std::array<CornerPick, 4> picks = CornerPicks(size, polygon);
+	return {CornerUV(picks[0], places), CornerUV(picks[1], places), CornerUV(picks[2], places),
+		CornerUV(picks[3], places)};
 }
 
 } // namespace patchloft

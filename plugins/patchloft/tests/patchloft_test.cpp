@@ -361,6 +361,57 @@ TEST_F(PatchloftTest, ABreakEndsTheFillAtTheColumnItWasAskedAtAndIsNoError)
 	}
 }
 
+TEST_F(PatchloftTest, TheFillWritesEveryCellsPolygonsAndTheUVsOfTheirPoints)
+{
+	// Three cells along U and two along V, so that a transposed UV or a polygon of the wrong cell shows. Every
+	// polygon is the cell's from its first point a, with b the point below it; each corner's UV is that of the point it
+	// names, (i / 3, j / 2, 0), and a triangle's repeated fourth corner gets zero.
+	const SquareBoundary square(3, 2);
+	const Int32 columns = square.size.columns;
+	const auto uvOf = [&](Int32 point) {
+		return Vector64{(point / columns) / 3.0, (point % columns) / 2.0, 0.0};
+	};
+	for (const bool triangles : {false, true})
+		for (const bool flip : {false, true})
+		{
+			SCOPED_TRACE(std::string(triangles ? "triangles" : "quads") + (flip ? ", flip" : ""));
+			const Int32 perCell = triangles ? 2 : 1;
+			PolygonObject* object = PolygonObject::Alloc(square.size.PointCount(), perCell * square.size.CellCount());
+			ASSERT_NE(object, nullptr);
+			ASSERT_FALSE(patchloft::FillPolygonObjectData(object, square.Get(), nullptr, flip).IsError());
+			const CPolygon* polygons = object->GetPolygonR();
+			const auto* tag = static_cast<const UVWTag*>(object->GetTag(Tuvw));
+			ASSERT_NE(tag, nullptr);
+			const auto* uvs = static_cast<const UVWStruct*>(tag->GetDataAddressR());
+			for (Int32 i = 0; i < 3; ++i)
+				for (Int32 j = 0; j < 2; ++j)
+				{
+					const Int32 a = j + i * columns;
+					const Int32 b = a + columns;
+					const Int32 cell = j + i * 2;
+					std::vector<CPolygon> expected;
+					if (!triangles)
+						expected = {flip ? CPolygon{a, a + 1, b + 1, b} : CPolygon{a, b, b + 1, a + 1}};
+					else if (flip)
+						expected = {CPolygon{a, b + 1, b, b}, CPolygon{a, a + 1, b + 1, b + 1}};
+					else
+						expected = {CPolygon{a, b, b + 1, b + 1}, CPolygon{a, b + 1, a + 1, a + 1}};
+					for (Int32 k = 0; k < perCell; ++k)
+					{
+						const Int32 index = perCell * cell + k;
+						const CPolygon& want = expected[static_cast<std::size_t>(k)];
+						const CPolygon& got = polygons[index];
+						EXPECT_TRUE(got == want)
+							<< "polygon " << index << ": " << got.a << " " << got.b << " " << got.c << " " << got.d;
+						const UVWStruct wantUV{uvOf(want.a), uvOf(want.b), uvOf(want.c),
+							triangles ? Vector64{} : uvOf(want.d)};
+						EXPECT_EQ(uvs[index], wantUV) << "UV of polygon " << index;
+					}
+				}
+			PolygonObject::Free(object);
+		}
+}
+
 TEST_F(PatchloftTest, ThePatchTakesACopyOfTheGeneratorsPhongTagInPlaceOfItsOwn)
 {
 	BaseObject* generator = Own(BaseObject::Alloc(Onull));

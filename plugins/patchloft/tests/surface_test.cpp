@@ -119,6 +119,15 @@ struct Samples
 	{
 		return {size, curves[0].data(), curves[1].data(), curves[2].data(), curves[3].data()};
 	}
+
+	// Every column's place, as the fill hands them to the rows.
+	std::vector<double> ColumnPlaces() const
+	{
+		std::vector<double> places;
+		for (std::int32_t j = 0; j < size.columns; ++j)
+			places.push_back(patchloft::Fraction(j, size.columns - 1));
+		return places;
+	}
 };
 
 Samples SampleCurves(const std::array<Curve, 4>& curves, const std::array<bool, 4>& reversed, GridSize size)
@@ -149,8 +158,10 @@ Patch BuildFrom(const std::array<Curve, 4>& curves, std::int32_t cellsU, std::in
 	Patch patch{patchloft::CheckCurvesDirection(EndsOf(curves), tolerance), *patchloft::SizeGrid(cellsU, cellsV), {}};
 	const Samples samples = SampleCurves(curves, patch.directions.reversed, patch.size);
 	patch.points.resize(static_cast<std::size_t>(patch.size.PointCount()));
+	const std::vector<double> places = samples.ColumnPlaces();
 	for (std::int32_t i = 0; i < patch.size.rows; ++i)
-		patchloft::PatchPoints(samples.Boundary(), i, 0, patch.size.columns, &patch.points[i * patch.size.columns]);
+		patchloft::PatchPoints(samples.Boundary(), places.data(), i, 0, patch.size.columns,
+			&patch.points[i * patch.size.columns]);
 	return patch;
 }
 
@@ -363,13 +374,15 @@ TEST(PatchSurfaceTest, ARowComputedInPiecesIsTheWholeRow)
 	// The fill computes each row 64 columns at a time; where a piece starts must not change a point.
 	const GridSize size = *patchloft::SizeGrid(3, 130);
 	const Samples samples = SampleCurves(CurvedCurves(), {}, size);
+	const std::vector<double> places = samples.ColumnPlaces();
 	for (std::int32_t i = 0; i < size.rows; ++i)
 	{
 		std::vector<Vector64> whole(static_cast<std::size_t>(size.columns));
 		std::vector<Vector64> pieces(static_cast<std::size_t>(size.columns));
-		patchloft::PatchPoints(samples.Boundary(), i, 0, size.columns, whole.data());
+		patchloft::PatchPoints(samples.Boundary(), places.data(), i, 0, size.columns, whole.data());
 		for (std::int32_t first = 0; first < size.columns; first += 64)
-			patchloft::PatchPoints(samples.Boundary(), i, first, std::min(64, size.columns - first), &pieces[first]);
+			patchloft::PatchPoints(samples.Boundary(), places.data(), i, first, std::min(64, size.columns - first),
+				&pieces[first]);
 		EXPECT_EQ(pieces, whole) << "row " << i;
 	}
 }
