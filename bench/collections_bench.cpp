@@ -157,13 +157,13 @@ struct Comparison
 	const char* baseline;
 	double goal;
 };
-// The HashMap goals are the issue's; the others were set from runs of today with room (BaseArray about 1, the host's
-// share of an unordered_map run about 0.2).
+// The HashMap goals are the issue's; the others were set from runs of today with room (BaseArray 0.6 to 1.05, the
+// host's share of an unordered_map run 0.08 to 0.13).
 constexpr Comparison COMPARISONS[] = {
 	{"BaseArrayAppend", "VectorPushBack", 1.5},
 	{"HashMapInsertFind", "UnorderedMapInsertFind", 1.3},
 	{"HashMapInsertFind/runtime-allocator", "UnorderedMapInsertFind", 1.0},
-	{"HostAllocFree", "UnorderedMapInsertFind", 0.5},
+	{"HostAllocFree", "UnorderedMapInsertFind", 0.25},
 };
 
 void Report(const RatioReporter& reporter)
