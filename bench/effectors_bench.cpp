@@ -166,7 +166,8 @@ int main(int argc, char** argv)
 	int status = 1;
 	if (g_fixture.Open(&error))
 		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
-			reporter.PrintRatio("PushThroughEntry", "PushPlainLoop");
+			// Goal set from today's runs (about 0.7), with room.
+			reporter.PrintRatio("PushThroughEntry", "PushPlainLoop", 1.0);
 		});
 	else
 		std::fprintf(stderr, "cannot set up the clone generator in the stand-in host: %s\n", error.c_str());

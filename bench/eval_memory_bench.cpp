@@ -154,9 +154,14 @@ int main(int argc, char** argv)
 	for (const Measured& run : runs)
 		std::printf("peak resident set, %-36s %8.1f MiB\n", run.what, MiB(run.peak));
 	std::printf("\n");
+	// The goal: a run holds at most three times the patch's own bytes beyond what the one-cell run holds.
+	constexpr double GOAL = 3.0;
 	const long long baseline = runs.front().peak;
 	for (size_t i = 1; i < runs.size(); ++i)
-		std::printf("(peak - baseline) / patch bytes, %-36s = %.2f\n", runs[i].what,
-					static_cast<double>(runs[i].peak - baseline) / static_cast<double>(patchBytes));
+	{
+		const double ratio = static_cast<double>(runs[i].peak - baseline) / static_cast<double>(patchBytes);
+		std::printf("(peak - baseline) / patch bytes, %-36s = %.2f  (%s %.2f)\n", runs[i].what, ratio,
+					ratio <= GOAL ? "within" : "OVER", GOAL);
+	}
 	return 0;
 }

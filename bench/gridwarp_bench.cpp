@@ -389,8 +389,10 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	const int status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
-		reporter.PrintRatio("DeformerPass3x3", "PlainLoop3x3");
-		reporter.PrintRatio("DeformerPass10x10", "PlainLoop10x10");
+		// The pass does the loop's per-point work and no more; the goal, set from today's runs (about 0.85 for
+		// both cages), leaves room for the host's side of the pass.
+		reporter.PrintRatio("DeformerPass3x3", "PlainLoop3x3", 1.5);
+		reporter.PrintRatio("DeformerPass10x10", "PlainLoop10x10", 1.5);
 	});
 	CloseAll();
 	return status;

@@ -131,7 +131,8 @@ int main(int argc, char** argv)
 			}
 		}
 	return RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
-		reporter.PrintRatio("QuatBlend", "NormalisedLerpLoop");
-		reporter.PrintRatio("QuatSlerp", "NormalisedLerpLoop");
+		// Goals set from today's runs (about 1.7 and 6), with room: a slerp pays for its arc cosine and sines.
+		reporter.PrintRatio("QuatBlend", "NormalisedLerpLoop", 2.5);
+		reporter.PrintRatio("QuatSlerp", "NormalisedLerpLoop", 8.0);
 	});
 }

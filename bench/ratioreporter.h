@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -12,6 +14,9 @@
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+	// Colours only for a terminal: a table written to a file or a pipe stays plain text.
+	RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
 	void ReportRuns(const std::vector<Run>& reports) override
 	{
 		ConsoleReporter::ReportRuns(reports);

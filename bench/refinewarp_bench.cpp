@@ -299,9 +299,10 @@ int main(int argc, char** argv)
 		agree = host.Agree(&error);
 		if (!agree)
 			return;
-		reporter.PrintRatio("BM_ModifyObject", "BM_PlainLoop");
-		reporter.PrintRatio("BM_ModifyObjectWithoutThread", "BM_PlainLoop");
-		reporter.PrintRatio("BM_ModifyObjectNoneSelected", "BM_PlainLoop");
+		// Goals set from today's runs (about 5.3, 2.9 and 5.2), with room.
+		reporter.PrintRatio("BM_ModifyObject", "BM_PlainLoop", 8.0);
+		reporter.PrintRatio("BM_ModifyObjectWithoutThread", "BM_PlainLoop", 4.0);
+		reporter.PrintRatio("BM_ModifyObjectNoneSelected", "BM_PlainLoop", 8.0);
 	});
 	if (!agree)
 	{

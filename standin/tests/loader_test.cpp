@@ -7,8 +7,11 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -95,6 +98,76 @@ TEST_F(LibraryOpenTest, ABareNameIsALibraryInTheWorkingDirectory)
 	EXPECT_EQ(library->Send(6, reinterpret_cast<void*>(PLUGIN_PATH), path), 1);
 	EXPECT_EQ(std::string(path), ".") << "the plug-in's directory is the one it was loaded from";
 	ExpectCleanUnload(std::move(library));
+}
+
+// The leak report names each block's file as its bare name, cut to 47 characters, from the host's own copy: the text
+// the location pointed at may be gone (its library unloaded) by the time the report is written.
+TEST_F(LibraryOpenTest, ALiveBlockIsReportedWithItsBareFileNameAfterItsLocationTextIsGone)
+{
+	struct Case
+	{
+		const char* path;
+		const char* reported;
+	};
+	const std::string longName(60, 'n');
+	const Case cases[] = {
+		{"frameworks/core.framework/source/ostrid/hashmap", "hashmap"},
+		{"c:\\halden\\source\\classic.cpp", "classic.cpp"},
+		{"c:\\halden/source\\classic.cpp", "source\\classic.cpp"},
+		{"plain.cpp", "plain.cpp"},
+		{"ends/with/", ""},
+		{nullptr, "?"},
+	};
+	std::vector<Case> all(std::begin(cases), std::end(cases));
+	const std::string longPath = "some/folder/" + longName;
+	const std::string longReported = longName.substr(0, 47);
+	all.push_back({longPath.c_str(), longReported.c_str()});
+	for (const Case& c : all)
+	{
+		SCOPED_TRACE(c.reported);
+		std::string text = c.path != nullptr ? c.path : "";
+		const ostrid::SourceLocation location{c.path != nullptr ? text.c_str() : nullptr, 7, nullptr};
+		void* block = memory::Allocate(24, false, &location);
+		ASSERT_NE(block, nullptr);
+		std::memset(text.data(), 'x', text.size());
+		EXPECT_EQ(memory::DescribeLiveBlocks(1).at(0), "24 bytes from " + std::string(c.reported) + "(7)");
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+		EXPECT_EQ(static_cast<const ostrid::UInt64*>(block)[-1], 0u) << "a fresh block holds no reference";
+		block = memory::Reallocate(block, 4000, nullptr);
+		ASSERT_NE(block, nullptr);
+		EXPECT_EQ(memory::DescribeLiveBlocks(1).at(0), "4000 bytes from " + std::string(c.reported) + "(7)")
+			<< "a reallocation without a location keeps the block's";
+		memory::Release(block);
+	}
+	EXPECT_EQ(memory::Live().blocks, _before.blocks);
+}
+
+// Threads that allocate and release at once leave the host's list and counts as they found them.
+TEST_F(LibraryOpenTest, ThreadsAllocatingAtOnceLeaveTheCountsAsTheyFoundThem)
+{
+	const memory::Counts before = memory::Live();
+	const ostrid::Int allocations = memory::AllocationCount();
+	const ostrid::Int badReleases = memory::BadReleases();
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([t] {
+			const ostrid::SourceLocation location{"threads.cpp", t, nullptr};
+			std::vector<void*> blocks;
+			for (int round = 0; round < 20; ++round)
+			{
+				for (int k = 0; k < 200; ++k)
+					blocks.push_back(memory::Allocate(16 + k, (k & 1) != 0, &location));
+				for (void* block : blocks)
+					memory::Release(block);
+				blocks.clear();
+			}
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(memory::AllocationCount() - allocations, 4 * 20 * 200);
+	EXPECT_EQ(memory::Live().blocks, before.blocks);
+	EXPECT_EQ(memory::Live().bytes, before.bytes);
+	EXPECT_EQ(memory::BadReleases(), badReleases);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "memory.h"
 
-#include "ostrid/id.h"
-
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
 
 namespace standin::memory
 {
@@ -18,8 +21,9 @@ constexpr ostrid::UInt64 LIVE_TAG = 0x4c495645424c4f43ULL;  // marks a header of
 constexpr ostrid::UInt64 FREED_TAG = 0x4652454544424c4bULL; // marks one that was released
 
 // Header in front of every block. Live blocks are chained in a list, so that tracking costs no allocation of its
-// own; the counter word the framework sees at address - 8 comes last. The location is copied: its text may live in
-// a library that is unloaded before the leak check reads it.
+// own; the counter word the framework sees at address - 8 comes last. The location's file name is the host's own
+// copy (see FileNames): its text may live in a library that is unloaded before the leak check reads it. The header
+// is kept to 64 bytes, so that a small block with its header stays among the sizes the C runtime recycles fastest.
 struct alignas(16) Header
 {
 	Header* previous;
@@ -27,11 +31,16 @@ struct alignas(16) Header
 	Int size;
 	Int line;
 	ostrid::UInt64 tag;
-	char file[48];
+	const char* file;
+	ostrid::UInt64 unused;
 	ostrid::UInt64 counter;
 };
-static_assert(sizeof(Header) == 96);
+static_assert(sizeof(Header) == 64);
 static_assert(offsetof(Header, counter) == sizeof(Header) - 8);
+
+// Bare file names kept longer than any library: every location's name is copied once, on its first allocation, and
+// each header points at the copy. Names are cut to this many characters.
+constexpr size_t FILE_NAME_LIMIT = 47;
 
 // Large blocks that were released are kept for the next allocation of about their size, as a host's pools would
 // keep them: a generator that rebuilds its object on every pass then writes into memory it already has instead of
@@ -53,9 +62,27 @@ struct KeptBlock
 	size_t capacity = 0; // bytes of the system block, header included
 };
 
+// The lock around the allocator's state. Every allocation and release takes it, and holds it only for a few list
+// and count updates and the C runtime's call, so a waiting thread spins (yielding its time slice) rather than
+// sleeping in the kernel; taken alone it costs one atomic exchange, a fraction of a system mutex.
+class SpinLock
+{
+public:
+	void lock()
+	{
+		while (_held.exchange(true, std::memory_order_acquire))
+			while (_held.load(std::memory_order_relaxed))
+				std::this_thread::yield();
+	}
+	void unlock() { _held.store(false, std::memory_order_release); }
+
+private:
+	std::atomic<bool> _held{false};
+};
+
 struct State
 {
-	std::mutex mutex;
+	SpinLock mutex;
 	std::array<KeptBlock, KEPT_BLOCKS> kept{};
 	size_t keptBytes = 0;
 	Header live{}; // the list's anchor: live.next is the most recent block
@@ -67,6 +94,7 @@ struct State
 	Int sizeLimit = 0;
 	Int refused = 0;
 	Int badReleases = 0;
+	std::unordered_set<std::string_view> fileNames; // views of copies that are never freed
 
 	State() { live.previous = live.next = &live; }
 };
@@ -106,15 +134,36 @@ Header* LiveHeader(const void* block)
 	return header->tag == LIVE_TAG ? header : nullptr;
 }
 
-void Link(State& s, Header* header, Int size, const ostrid::SourceLocation* location)
+// The host's copy of a location's bare file name (after the last '/', else after the last '\\', cut to the limit).
+// Every allocation names its location, so the path is searched with the library's string routines rather than
+// character by character. A name that cannot be copied reads "?".
+const char* FileNameOf(State& s, const char* path)
+{
+	const size_t length = std::strlen(path);
+	const char* bare = path;
+	if (const void* slash = memrchr(path, '/', length); slash != nullptr)
+		bare = static_cast<const char*>(slash) + 1;
+	else if (const void* backslash = memrchr(path, '\\', length); backslash != nullptr)
+		bare = static_cast<const char*>(backslash) + 1;
+	const std::string_view name(bare, std::min(length - static_cast<size_t>(bare - path), FILE_NAME_LIMIT));
+	if (const auto found = s.fileNames.find(name); found != s.fileNames.end())
+		return found->data();
+	char* copy = static_cast<char*>(std::malloc(name.size() + 1));
+	if (copy == nullptr)
+		return "?";
+	std::memcpy(copy, name.data(), name.size());
+	copy[name.size()] = 0;
+	s.fileNames.insert(std::string_view(copy, name.size()));
+	return copy;
+}
+
+// `file` is the host's copy of the name (FileNameOf).
+void Link(State& s, Header* header, Int size, Int line, const char* file)
 {
 	header->size = size;
-	header->line = location != nullptr ? location->line : 0;
+	header->line = line;
 	header->tag = LIVE_TAG;
-	const char* file = location != nullptr && location->file != nullptr ? ostrid::BareFileName(location->file) : "?";
-	const size_t length = strnlen(file, sizeof(header->file) - 1);
-	std::memcpy(header->file, file, length);
-	header->file[length] = 0;
+	header->file = file;
 	header->next = s.live.next;
 	header->previous = &s.live;
 	s.live.next->previous = header;
@@ -217,7 +266,8 @@ void* Allocate(Int size, bool clear, const ostrid::SourceLocation* location)
 		}
 	}
 	header->counter = 0;
-	Link(s, header, size, location);
+	Link(s, header, size, location != nullptr ? location->line : 0,
+		 FileNameOf(s, location != nullptr && location->file != nullptr ? location->file : "?"));
 	return header + 1;
 }
 
@@ -235,21 +285,20 @@ void* Reallocate(void* block, Int size, const ostrid::SourceLocation* location)
 	}
 	if (size < 0 || ShouldFail(s, size))
 		return nullptr;
-	// Without a location of its own the block keeps the one it was allocated at.
-	char file[sizeof(old->file)];
-	std::memcpy(file, old->file, sizeof(file));
-	const ostrid::SourceLocation kept{file, old->line, nullptr};
-	if (location == nullptr)
-		location = &kept;
+	// Without a location of its own the block keeps the one it was allocated at, name as the host holds it; a block
+	// that cannot be moved stays as it was, location included.
+	const Int line = location != nullptr ? location->line : old->line;
+	const char* file =
+		location == nullptr ? old->file : FileNameOf(s, location->file != nullptr ? location->file : "?");
 	Unlink(s, old);
 	auto* header = static_cast<Header*>(std::realloc(old, sizeof(Header) + static_cast<size_t>(size)));
 	if (header == nullptr)
 	{
-		Link(s, old, old->size, location);
+		Link(s, old, old->size, old->line, old->file);
 		++s.refused;
 		return nullptr;
 	}
-	Link(s, header, size, location);
+	Link(s, header, size, line, file);
 	return header + 1;
 }
 
