@@ -42,8 +42,9 @@ constexpr Int32 FRAMES = 100;
 constexpr Int32 CLONES = 10000;
 constexpr Int32 MATRIX_TYPE = 25;
 constexpr Int32 COLOUR_TYPE = 23;
-// The most a load may take against fread of the same frames; the export has no goal of its own.
+// The most a load may take against fread of the same frames, and an export against fwrite of them.
 constexpr double LOAD_GOAL = 1.5;
+constexpr double EXPORT_GOAL = 6;
 
 struct Fixture
 {
@@ -268,7 +269,7 @@ int main(int argc, char** argv)
 	int status = 1;
 	if (g_fixture.Open(&error))
 		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
-			reporter.PrintRatio("ExportThroughEffector", "FwriteFrames");
+			reporter.PrintRatio("ExportThroughEffector", "FwriteFrames", EXPORT_GOAL);
 			reporter.PrintRatio("LoadThroughEffector", "FreadFrames", LOAD_GOAL);
 		});
 	else

@@ -42,8 +42,9 @@ constexpr Float64 WEIGHT = 0.7;
 constexpr double TIME_NUMERATOR = 3;
 constexpr double TIME_DENOMINATOR = 60;
 constexpr Float64 FRACTION = 0.5;
-// The most matrix playback may take against the plain lerp; the colours have no goal of their own.
+// The most matrix playback may take against the plain lerp, and colour playback against its lerp.
 constexpr double MATRIX_GOAL = 12;
+constexpr double COLOUR_GOAL = 2.5;
 
 // One generator with a caching effector that records and plays back one of its arrays.
 struct Played
@@ -272,7 +273,7 @@ int main(int argc, char** argv)
 		status = RunBenchmarks(argc, argv, [](const RatioReporter& reporter) {
 			PrintPerClone(reporter);
 			reporter.PrintRatio("Timed/MatrixPlayback", "Timed/MatrixLerpLoop", MATRIX_GOAL);
-			reporter.PrintRatio("Timed/VectorPlayback", "Timed/VectorLerpLoop");
+			reporter.PrintRatio("Timed/VectorPlayback", "Timed/VectorLerpLoop", COLOUR_GOAL);
 		});
 	else
 		std::fprintf(stderr, "cannot set up the caching effectors in the stand-in host: %s\n", error.c_str());
