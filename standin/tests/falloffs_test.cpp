@@ -390,7 +390,9 @@ TEST_F(FalloffTest, AStrayHandleIsATrapNotARead)
 {
 	double weight = 0.25;
 	const Vector64 centre{};
-	alignas(8) unsigned char stray[64] = {};
+	// The host looks for a block's header just before a handle, so the stray one has readable memory on both sides.
+	alignas(16) unsigned char memory[256] = {};
+	unsigned char* stray = memory + 128;
 	EXPECT_FALSE(FALLOFF_ENTRY(Sample)(reinterpret_cast<FalloffSampler*>(stray), &centre, &weight, 1, 0));
 	EXPECT_EQ(weight, 0.25);
 	ASSERT_EQ(Traps().size(), 1u);
