@@ -3,10 +3,10 @@
 // with the effect's defaults, and every pixel of a 6144 x 512 stereo cube strip (corrected mapping). One thread each.
 // A render through the renderer first takes the effect's snapshot for the image size. The program prints rays per
 // second and the ratio record / loop for each with its goal: at most 3 for the panorama and at most 6 for the strip.
-// Where the time goes: the plain loop evaluates two sine-cosine pairs per ray. A panorama ray evaluates the same two,
-// its longitude's, which the direction and the eye offset share, and its latitude's, with the row's eye and pole
-// merging; beyond that it pays the camera turn, the normalisation (a square root and a division) and the record, entry
-// stub and virtual call. A strip ray evaluates no trigonometric term outside the
+// Where the time goes: the plain loop evaluates two sine-cosine pairs per ray. A panorama ray evaluates one, its
+// longitude's, which the direction and the eye offset share; the latitude's pair, the eye and the pole merging of each
+// whole row are worked out once when the render starts. Beyond that it pays the camera turn, the normalisation (a
+// square root and a division), the row lookup and the record, entry stub and virtual call. A strip ray evaluates no trigonometric term outside the
 // merging zones: its longitude's cosine and sine come from the horizontal direction (a square root and a division),
 // and only a direction inside a zone (56 % of this strip's: two whole faces and the others' corners) takes an arc
 // cosine for its latitude and a cosine for its merging factor. The rest is the face arithmetic, the normalisation and

@@ -137,12 +137,33 @@ Int32 Spherecam::Execute(GeListNode* node, VideoPostStruct* call)
 		if (const RayCamera* camera = call->vd->GetRayCamera())
 			_lens.camera = camera->matrix;
 	_lens.Settle();
+	KeepRows();
 	return 0;
+}
+
+void Spherecam::KeepRows()
+{
+	_rows.Flush();
+	const bool equirectangular = _lens.projection == spherecam::PROJECTION_EQUIRECTANGULAR
+								 || _lens.projection == spherecam::PROJECTION_MONO_EQUIRECTANGULAR;
+	if (!equirectangular || !(_lens.height >= 1.0 && _lens.height <= static_cast<Float64>(KEPT_ROWS)))
+		return;
+	const ostrid::Int count = static_cast<ostrid::Int>(_lens.height);
+	if (!_rows.Resize(count))
+	{
+		_rows.Flush();
+		return;
+	}
+	for (ostrid::Int y = 0; y < count; ++y)
+		_rows[y] = _lens.DeriveRow(static_cast<Float64>(y));
 }
 
 void Spherecam::CreateRay(GeListNode*, Ray* ray, Float x, Float y)
 {
-	_lens.CreateRay(*reinterpret_cast<spherecam::LensRay*>(ray), x, y);
+	const spherecam::SpherecamLens::Row* row = nullptr;
+	if (y >= 0.0 && y < static_cast<Float64>(_rows.GetCount()) && y == static_cast<Float64>(static_cast<ostrid::Int>(y)))
+		row = &_rows[static_cast<ostrid::Int>(y)];
+	_lens.CreateRay(*reinterpret_cast<spherecam::LensRay*>(ray), x, y, row);
 }
 
 Float64 Spherecam::ConvertPercent(Float64 t) const

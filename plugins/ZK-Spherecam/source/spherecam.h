@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hld_videopost.h"
+#include "ostrid/collections.h"
 #include "spherecam_lens.h"
 #include "spherecam_parameters.h"
 
@@ -39,6 +40,11 @@ public:
 	const spherecam::SpherecamLens& Snapshot() const { return _lens; }
 
 private:
+	// The most rows of an equirectangular render whose terms are kept (2 MB of them).
+	static constexpr ostrid::Int KEPT_ROWS = 65536;
+
+	void KeepRows();
+
 	// The lens, with the mapping that asks the effect routed back to it.
 	class RoutedLens : public spherecam::SpherecamLens
 	{
@@ -51,6 +57,10 @@ private:
 	};
 
 	RoutedLens _lens;
+	// The terms of each whole row of an equirectangular render, worked out when the render starts, which the rays of
+	// those rows read instead of their latitude; empty for a cube strip, for more rows than it keeps, or when memory was
+	// short (every ray then works its row out itself).
+	ostrid::BaseArray<spherecam::SpherecamLens::Row> _rows;
 };
 
 // Registers the effect under its id, named by string 0 of the library's resources; true when the host took it.

@@ -89,6 +89,11 @@ SpherecamLens::Row SpherecamLens::DeriveRow(Float64 y) const
 
 void SpherecamLens::CreateRay(LensRay& ray, Float64 x, Float64 y) const
 {
+	CreateRay(ray, x, y, nullptr);
+}
+
+void SpherecamLens::CreateRay(LensRay& ray, Float64 x, Float64 y, const Row* row) const
+{
 	Vector64 eye;
 	Float64 merging = 1.0;
 	Vector64 direction;
@@ -98,16 +103,17 @@ void SpherecamLens::CreateRay(LensRay& ray, Float64 x, Float64 y) const
 		case PROJECTION_EQUIRECTANGULAR:
 		case PROJECTION_MONO_EQUIRECTANGULAR:
 		{
-			const Row row = DeriveRow(y);
+			Row derived;
+			const Row& terms = row != nullptr ? *row : (derived = DeriveRow(y));
 			const Float64 longitude = -2.0 * PI * (x / width);
 			const Float64 sinLongitude = std::sin(longitude);
 			const Float64 cosLongitude = std::cos(longitude);
 			direction = camera.TransformVector(
-				{row.cosLatitude * sinLongitude, row.sinLatitude, -row.cosLatitude * cosLongitude});
+				{terms.cosLatitude * sinLongitude, terms.sinLatitude, -terms.cosLatitude * cosLongitude});
 			// The eye offset stays in world axes: the camera turns the view, not the eyes' baseline.
 			if (stereo != STEREO_MONO)
-				eye = {cosLongitude * row.offset, 0.0, sinLongitude * row.offset};
-			merging = row.merging;
+				eye = {cosLongitude * terms.offset, 0.0, sinLongitude * terms.offset};
+			merging = terms.merging;
 			length = direction.GetLength();
 			break;
 		}

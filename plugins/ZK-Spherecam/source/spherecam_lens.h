@@ -119,9 +119,14 @@ public:
 		Float64 merging = 1.0;
 	};
 
+	// The terms of the equirectangular row at y, as a ray of that row works them out.
+	Row DeriveRow(Float64 y) const;
+	// The ray through pixel position (x, y), with `row` (when not null) the terms DeriveRow(y) gives: a caller that
+	// keeps each row's terms for a render spares every equirectangular ray its latitude. The cube strip ignores it.
+	void CreateRay(LensRay& ray, Float64 x, Float64 y, const Row* row) const;
+
 private:
 	Shared Derive() const;
-	Row DeriveRow(Float64 y) const;
 	// The direction in camera axes of a pixel of the cube strip; false, with d left zero, off the strip.
 	bool FaceDirection(const Shared& shared, Float64 x, Float64 y, Float64 v, Vector64& d) const;
 	// The eye offset of the cube strip at the longitude of the world direction D.

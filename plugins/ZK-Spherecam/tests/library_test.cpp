@@ -363,6 +363,34 @@ TEST_F(SpherecamLibrary, OnlyARenderStartChangesTheSnapshot)
 	}
 }
 
+// A render keeps the terms of its whole rows; a ray between rows, past the last one or before the first works its row
+// out, and every ray equals the lens's own.
+TEST_F(SpherecamLibrary, RaysOffTheKeptRowsAreTheLenssOwn)
+{
+	const Matrix64 camera = TurnedCamera();
+	Render(camera, PIXELS);
+	// The effect's defaults: both eyes, merging toward both poles.
+	spherecam::SpherecamLens lens = ReferenceLens(camera);
+	lens.stereo = 1;
+	lens.cubeMapping = 3;
+	lens.eyeSeparation = 6.5;
+	lens.perpendicularOffset = 6.5;
+	lens.topMerging = lens.bottomMerging = 2;
+	lens.topAngle = THIRTY_DEGREES;
+	lens.bottomLimit = -THIRTY_DEGREES;
+	lens.topPower = lens.bottomPower = 1.0;
+	for (const double y : {0.0, 2.5, 11.0, 23.0, 23.25, 24.0, 40.0, -1.0, -0.5})
+	{
+		SCOPED_TRACE("y " + std::to_string(y));
+		render::Ray ray{};
+		effect->CreateRay(&ray, 7.0, y);
+		spherecam::LensRay expected{};
+		lens.CreateRay(expected, 7.0, y);
+		EXPECT_EQ(0, std::memcmp(&ray.origin, &expected.p, sizeof(expected.p)));
+		EXPECT_EQ(0, std::memcmp(&ray.direction, &expected.v, sizeof(expected.v)));
+	}
+}
+
 TEST_F(SpherecamLibrary, TheUnusedSwitchChangesNoRay)
 {
 	const Matrix64 camera = TurnedCamera();
