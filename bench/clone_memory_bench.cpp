@@ -17,14 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#ifndef HLDHOST_PROGRAM
-#error "HLDHOST_PROGRAM names the built hldhost"
-#endif
+#include "hldhostruns.h"
 
 namespace
 {
@@ -41,48 +34,6 @@ std::string CloneScene(long long count)
 	return R"({"objects": [{"name": "row", "type": "cloner", "clones": {"count": )" + std::to_string(count)
 		   + R"(, "step": [1, 0, 0], "velocity": [0, 0, 30], "rotation": 0.001, "timeStep": 0.01}}],
  "steps": ["evaluate", {"time": 1}, "evaluate"]})";
-}
-
-// Runs hldhost with the arguments, its standard output to /dev/null; the child's peak resident set in bytes, or -1
-// when it could not be run or did not exit with 0.
-long long PeakOfRun(const std::vector<std::string>& arguments)
-{
-	std::vector<char*> argv{const_cast<char*>(HLDHOST_PROGRAM)};
-	for (const std::string& argument : arguments)
-		argv.push_back(const_cast<char*>(argument.c_str()));
-	argv.push_back(nullptr);
-	const pid_t child = fork();
-	if (child < 0)
-		return -1;
-	if (child == 0)
-	{
-		const int descriptor = open("/dev/null", O_WRONLY);
-		if (descriptor < 0 || dup2(descriptor, STDOUT_FILENO) < 0)
-			_exit(127);
-		execv(HLDHOST_PROGRAM, argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	rusage usage{};
-	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-	{
-		std::fprintf(stderr, "hldhost %s did not succeed (status %d)\n", arguments.front().c_str(), status);
-		return -1;
-	}
-	return static_cast<long long>(usage.ru_maxrss) * 1024; // Linux reports kibibytes
-}
-
-double MiB(long long bytes)
-{
-	return static_cast<double>(bytes) / (1 << 20);
-}
-
-bool Write(const fs::path& path, const std::string& text)
-{
-	std::ofstream output(path);
-	output << text;
-	output.close();
-	return !output.fail();
 }
 
 } // namespace
@@ -105,8 +56,8 @@ int main(int argc, char** argv)
 	const std::string one = (directory / "one.json").string();
 	const std::string many = (directory / "many.json").string();
 	const bool written = Write(one, CloneScene(1)) && Write(many, CloneScene(clones));
-	const long long baseline = written ? PeakOfRun({"eval", one, "--no-geometry"}) : -1;
-	const long long peak = written ? PeakOfRun({"eval", many, "--no-geometry"}) : -1;
+	const long long baseline = written ? PeakOfRun({"eval", one, "--no-geometry"}, "/dev/null") : -1;
+	const long long peak = written ? PeakOfRun({"eval", many, "--no-geometry"}, "/dev/null") : -1;
 	fs::remove_all(directory);
 	if (baseline <= 0 || peak <= 0)
 	{

@@ -24,48 +24,16 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "hldhostruns.h"
 
-#ifndef HLDHOST_PROGRAM
-#error "HLDHOST_PROGRAM names the built hldhost, PLUGIN_DIRECTORY the directory of its plug-ins"
+#ifndef PLUGIN_DIRECTORY
+#error "PLUGIN_DIRECTORY names the directory of the built plug-ins"
 #endif
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-// Runs hldhost with the arguments, its standard output to `output`; the child's peak resident set in bytes, or -1
-// when it could not be run or did not exit with 0.
-long long PeakOfRun(const std::vector<std::string>& arguments, const std::string& output)
-{
-	std::vector<char*> argv{const_cast<char*>(HLDHOST_PROGRAM)};
-	for (const std::string& argument : arguments)
-		argv.push_back(const_cast<char*>(argument.c_str()));
-	argv.push_back(nullptr);
-	const pid_t child = fork();
-	if (child < 0)
-		return -1;
-	if (child == 0)
-	{
-		const int descriptor = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		if (descriptor < 0 || dup2(descriptor, STDOUT_FILENO) < 0)
-			_exit(127);
-		execv(HLDHOST_PROGRAM, argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	rusage usage{};
-	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-	{
-		std::fprintf(stderr, "hldhost %s did not succeed (status %d)\n", arguments.front().c_str(), status);
-		return -1;
-	}
-	return static_cast<long long>(usage.ru_maxrss) * 1024; // Linux reports kibibytes
-}
 
 // The bytes of the patch's point, polygon and UVW arrays, at the counts hldhost's --no-geometry JSON gives for the
 // generator's cache; -1 when it gives none.
@@ -84,19 +52,6 @@ long long PatchBytes(const std::string& jsonPath)
 				   + geometry.value("uvwCount", 0LL) * static_cast<long long>(sizeof(UVWStruct));
 		}
 	return -1;
-}
-
-double MiB(long long bytes)
-{
-	return static_cast<double>(bytes) / (1 << 20);
-}
-
-bool Write(const fs::path& path, const std::string& text)
-{
-	std::ofstream output(path);
-	output << text;
-	output.close();
-	return !output.fail();
 }
 
 } // namespace

@@ -174,6 +174,21 @@ spherecam::SpherecamLens ReferenceLens(const Matrix64& camera)
 	return lens;
 }
 
+// The lens of a render with the effect's defaults: both eyes, merging toward both poles.
+spherecam::SpherecamLens DefaultLens(const Matrix64& camera)
+{
+	spherecam::SpherecamLens lens = ReferenceLens(camera);
+	lens.stereo = 1;
+	lens.cubeMapping = 3;
+	lens.eyeSeparation = 6.5;
+	lens.perpendicularOffset = 6.5;
+	lens.topMerging = lens.bottomMerging = 2;
+	lens.topAngle = THIRTY_DEGREES;
+	lens.bottomLimit = -THIRTY_DEGREES;
+	lens.topPower = lens.bottomPower = 1.0;
+	return lens;
+}
+
 void ExpectSameRays(const std::vector<render::Ray>& rays, const spherecam::SpherecamLens& lens,
 					const std::vector<std::pair<Int32, Int32>>& pixels)
 {
@@ -349,16 +364,8 @@ TEST_F(SpherecamLibrary, OnlyARenderStartChangesTheSnapshot)
 		SCOPED_TRACE(withVolumeData ? "volume data without a camera" : "no volume data");
 		SetInt(PROJECTION, withVolumeData ? 3 : 0);
 		EXPECT_EQ(ExecuteOutsideARender(4, withVolumeData, false), 0);
-		spherecam::SpherecamLens lens = ReferenceLens(camera);
+		spherecam::SpherecamLens lens = DefaultLens(camera);
 		lens.projection = withVolumeData ? 3 : 0;
-		lens.stereo = 1;
-		lens.cubeMapping = 3;
-		lens.eyeSeparation = 6.5;
-		lens.perpendicularOffset = 6.5;
-		lens.topMerging = lens.bottomMerging = 2;
-		lens.topAngle = THIRTY_DEGREES;
-		lens.bottomLimit = -THIRTY_DEGREES;
-		lens.topPower = lens.bottomPower = 1.0;
 		ExpectSameRays(Rays(PIXELS), lens, PIXELS);
 	}
 }
@@ -369,16 +376,7 @@ TEST_F(SpherecamLibrary, RaysOffTheKeptRowsAreTheLenssOwn)
 {
 	const Matrix64 camera = TurnedCamera();
 	Render(camera, PIXELS);
-	// The effect's defaults: both eyes, merging toward both poles.
-	spherecam::SpherecamLens lens = ReferenceLens(camera);
-	lens.stereo = 1;
-	lens.cubeMapping = 3;
-	lens.eyeSeparation = 6.5;
-	lens.perpendicularOffset = 6.5;
-	lens.topMerging = lens.bottomMerging = 2;
-	lens.topAngle = THIRTY_DEGREES;
-	lens.bottomLimit = -THIRTY_DEGREES;
-	lens.topPower = lens.bottomPower = 1.0;
+	const spherecam::SpherecamLens lens = DefaultLens(camera);
 	for (const double y : {0.0, 2.5, 11.0, 23.0, 23.25, 24.0, 40.0, -1.0, -0.5})
 	{
 		SCOPED_TRACE("y " + std::to_string(y));
